@@ -1,0 +1,203 @@
+#include "data/archive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/bytes.h"
+#include "base/diag.h"
+#include "base/sjis.h"
+
+namespace kv {
+
+namespace {
+
+int HeaderSize(ArchiveFormat format) { return format == ArchiveFormat::Script ? 4 : 8; }
+
+class FileHandle {
+ public:
+  explicit FileHandle(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  int64_t Size() const {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+  }
+  // Reads exactly `length` bytes at `offset`; false on any short read.
+  bool ReadAt(int64_t offset, uint8_t* out, size_t length) const {
+    size_t done = 0;
+    while (done < length) {
+      ssize_t n = ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+int ArchiveIndex::Lookup(std::string_view name) const {
+  auto found = byName.find(UpperSjis(name));
+  return found == byName.end() ? -1 : found->second;
+}
+
+bool ArchiveIndex::MemberInBounds(int position) const {
+  if (position < 0 || position >= count) return false;
+  int64_t offset = offsets[position], size = sizes[position];
+  return offset >= 0 && size >= 0 && offset + size <= fileSize;
+}
+
+IndexResult ParseArchiveIndex(std::span<const uint8_t> head, ArchiveFormat format, int64_t fileSize) {
+  IndexResult result;
+  const int headerSize = HeaderSize(format);
+  if (head.size() < static_cast<size_t>(headerSize) || fileSize < headerSize) {
+    result.error = "file too short for an archive header";
+    return result;
+  }
+  int32_t count = ReadLE32(head, 0);
+  int32_t nameLength = format == ArchiveFormat::Script ? kScriptNameField : ReadLE32(head, 4);
+  if (count < 0) {
+    result.error = "negative member count " + std::to_string(count);
+    return result;
+  }
+  if (nameLength <= 0 || nameLength > kMaxMediaNameLength) {
+    result.error = "implausible name field length " + std::to_string(nameLength);
+    return result;
+  }
+  const int64_t entrySize = nameLength + 8;
+  const int64_t indexEnd = headerSize + entrySize * count;
+  if (indexEnd > fileSize) {
+    result.error = "index of " + std::to_string(count) + " entries of " + std::to_string(entrySize) +
+                   " bytes does not fit a file of " + std::to_string(fileSize) + " bytes";
+    return result;
+  }
+  if (static_cast<int64_t>(head.size()) < indexEnd) {
+    result.error = "index truncated";
+    return result;
+  }
+
+  ArchiveIndex index;
+  index.format = format;
+  index.count = count;
+  index.nameLength = format == ArchiveFormat::Media ? nameLength : 0;
+  index.fileSize = fileSize;
+  index.names.reserve(count);
+  index.storedNames.reserve(count);
+  index.offsets.reserve(count);
+  index.sizes.reserve(count);
+  index.byName.reserve(count);
+  for (int32_t i = 0; i < count; ++i) {
+    size_t entry = headerSize + static_cast<size_t>(entrySize) * i;
+    const char* field = reinterpret_cast<const char*>(head.data() + entry);
+    size_t length = strnlen(field, nameLength);
+    index.storedNames.emplace_back(field, length);
+    index.names.push_back(UpperSjis(index.storedNames.back()));
+    index.offsets.push_back(ReadLE32(head, entry + nameLength));
+    index.sizes.push_back(ReadLE32(head, entry + nameLength + 4));
+    index.byName.emplace(index.names.back(), i);  // keeps the first of equal names
+  }
+  result.index = std::move(index);
+  return result;
+}
+
+IndexResult OpenArchiveIndex(const std::string& path, ArchiveFormat format) {
+  IndexResult result;
+  FileHandle file(path);
+  if (!file.ok()) {
+    result.error = "cannot open";
+    return result;
+  }
+  const int64_t fileSize = file.Size();
+  uint8_t header[8] = {};
+  const int headerSize = HeaderSize(format);
+  if (fileSize < headerSize || !file.ReadAt(0, header, headerSize)) {
+    result.error = "file too short for an archive header";
+    DiagnosticF("archive %s: %s", path.c_str(), result.error.c_str());
+    return result;
+  }
+  // Size the index read from the header, but never beyond the file.
+  int32_t count = ReadLE32(header, 0);
+  int64_t nameLength = format == ArchiveFormat::Script ? kScriptNameField : ReadLE32(header, 4);
+  int64_t indexEnd = headerSize + (nameLength + 8) * static_cast<int64_t>(count < 0 ? 0 : count);
+  if (count < 0 || nameLength <= 0 || nameLength > kMaxMediaNameLength || indexEnd > fileSize) {
+    result = ParseArchiveIndex(std::span(header, headerSize), format, fileSize);
+  } else {
+    std::vector<uint8_t> head(static_cast<size_t>(indexEnd));
+    if (!file.ReadAt(0, head.data(), head.size())) {
+      result.error = "cannot read index";
+    } else {
+      result = ParseArchiveIndex(head, format, fileSize);
+    }
+  }
+  if (result.index) {
+    result.index->path = path;
+  } else {
+    DiagnosticF("archive %s refused: %s", path.c_str(), result.error.c_str());
+  }
+  return result;
+}
+
+std::optional<std::vector<uint8_t>> ReadMember(const ArchiveIndex& index, int position) {
+  if (index.Absent() || position < 0 || position >= index.count) return std::nullopt;
+  FileHandle file(index.path);
+  if (!file.ok()) return std::nullopt;
+  const int64_t offset = index.offsets[position], size = index.sizes[position];
+  // The file may have changed since the index was read; check it as it is now.
+  if (offset < 0 || size < 0 || offset + size > file.Size()) {
+    DiagnosticF("archive %s: member %s (offset %lld, size %lld) lies outside the file", index.path.c_str(),
+                index.names[position].c_str(), static_cast<long long>(offset), static_cast<long long>(size));
+    return std::nullopt;
+  }
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  if (!file.ReadAt(offset, data.data(), data.size())) return std::nullopt;
+  return data;
+}
+
+BuildResult BuildArchive(ArchiveFormat format, const std::vector<ArchiveMember>& members, int nameLength) {
+  BuildResult result;
+  const int field = format == ArchiveFormat::Script ? kScriptNameField : nameLength;
+  if (field <= 0 || field > kMaxMediaNameLength) {
+    result.error = "name field length must be 1.." + std::to_string(kMaxMediaNameLength);
+    return result;
+  }
+  const int64_t headerSize = HeaderSize(format);
+  int64_t dataOffset = headerSize + static_cast<int64_t>(field + 8) * members.size();
+  std::vector<uint8_t>& out = result.bytes;
+  AppendLE32(out, static_cast<int32_t>(members.size()));
+  if (format == ArchiveFormat::Media) AppendLE32(out, field);
+  for (const auto& m : members) {
+    if (m.name.empty() || m.name.size() >= static_cast<size_t>(field) || m.name.find('\0') != std::string::npos) {
+      result.error = "member name \"" + SjisToUtf8(m.name) + "\" does not fit a " + std::to_string(field) +
+                     "-byte name field";
+      result.bytes.clear();
+      return result;
+    }
+    if (dataOffset + static_cast<int64_t>(m.data.size()) > INT32_MAX) {
+      result.error = "archive would exceed 2 GiB";
+      result.bytes.clear();
+      return result;
+    }
+    size_t start = out.size();
+    out.resize(start + field, 0);
+    std::memcpy(out.data() + start, m.name.data(), m.name.size());
+    AppendLE32(out, static_cast<int32_t>(dataOffset));
+    AppendLE32(out, static_cast<int32_t>(m.data.size()));
+    dataOffset += static_cast<int64_t>(m.data.size());
+  }
+  for (const auto& m : members) out.insert(out.end(), m.data.begin(), m.data.end());
+  return result;
+}
+
+}  // namespace kv

@@ -1,0 +1,83 @@
+#pragma once
+// Game data archives ("*.kvl"): an index of member names, offsets and sizes at
+// the start of the file, followed by the member data.
+//
+// Script archives ("kv_data.kvl", "kv_data2.kvl"), little-endian:
+//   int32 n; then n entries of 24 bytes:
+//     char name[16] (NUL-terminated, NUL-padded), int32 offset, int32 size
+// Media archives (every other family):
+//   int32 n; int32 L; then n entries of L + 8 bytes:
+//     char name[L] (NUL-terminated within the field), int32 offset, int32 size
+// Offsets count from the start of the file. Names are matched without regard
+// to ASCII case (Shift-JIS aware); the first of two equal names wins.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kv {
+
+enum class ArchiveFormat { Script, Media };
+
+inline constexpr int kScriptNameField = 16;
+inline constexpr int kScriptEntrySize = 24;
+inline constexpr int kDefaultMediaNameLength = 32;
+// Name fields longer than this are taken as a damaged header, not a format.
+inline constexpr int kMaxMediaNameLength = 4096;
+
+struct ArchiveIndex {
+  std::string path;                // file actually used; empty when absent
+  ArchiveFormat format = ArchiveFormat::Media;
+  std::vector<std::string> names;  // upper-cased, in index order
+  std::vector<std::string> storedNames;  // as written in the index (for tools)
+  std::vector<int32_t> offsets;
+  std::vector<int32_t> sizes;
+  int32_t count = 0;
+  int32_t nameLength = 0;          // media archives: L as read
+  int64_t fileSize = 0;
+
+  bool Absent() const { return path.empty(); }
+  // Position of the first member with this name (any case), or -1.
+  int Lookup(std::string_view name) const;
+  // Whether the member lies wholly inside the file.
+  bool MemberInBounds(int position) const;
+
+  // Built once after parsing: upper-cased name -> first position.
+  std::unordered_map<std::string, int> byName;
+};
+
+// Parses an index from the first bytes of an archive. `fileSize` is the size
+// of the whole file: an index whose count or entry size does not fit it is
+// refused. The result has an empty `path`.
+struct IndexResult {
+  std::optional<ArchiveIndex> index;
+  std::string error;
+};
+IndexResult ParseArchiveIndex(std::span<const uint8_t> head, ArchiveFormat format, int64_t fileSize);
+
+// Reads an archive's index from disk. A file that cannot be opened gives an
+// absent archive; a damaged index does too, with the reason in `error`.
+IndexResult OpenArchiveIndex(const std::string& path, ArchiveFormat format);
+
+// Reads one member. A position outside the index, a member reaching past the
+// end of the file or a failing read gives nothing: the member is missing.
+std::optional<std::vector<uint8_t>> ReadMember(const ArchiveIndex& index, int position);
+
+// Builds a complete archive in memory. Names keep the case they are given;
+// a name that does not fit its field (with its NUL) is an error.
+struct ArchiveMember {
+  std::string name;  // Shift-JIS
+  std::vector<uint8_t> data;
+};
+struct BuildResult {
+  std::vector<uint8_t> bytes;
+  std::string error;
+};
+BuildResult BuildArchive(ArchiveFormat format, const std::vector<ArchiveMember>& members,
+                         int nameLength = kDefaultMediaNameLength);
+
+}  // namespace kv

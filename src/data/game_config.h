@@ -1,0 +1,79 @@
+#pragma once
+// The per-game configuration, read once at start-up from the definition
+// script "_config" in the script archives. Lines are "KEY:value"; keys match
+// after upper-casing, values keep their case and every blank. ";" and "*"
+// start comments; a line "END" (any case) ends the file.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+inline constexpr int kSpeakerCount = 60;  // entries 0..59; 0 is never matched
+
+struct Speaker {
+  bool defined = false;
+  std::string name;      // Shift-JIS
+  uint32_t colour = 0;   // 0x00BBGGRR
+};
+
+using ButtonRect = std::array<int32_t, 4>;  // left, top, right, bottom
+using IntPair = std::array<int32_t, 2>;
+
+struct GameConfig {
+  // Identity and names (Shift-JIS).
+  std::string title, makerReg, gameId, defaultName, defaultName2, fontName;
+
+  // Message window and text layout.
+  int32_t txwOfsX = 0, txwOfsY = 0, txwSizeX = 0, txwSizeY = 0;
+  int32_t txwColorR = 0, txwColorG = 0, txwColorB = 0, txwAlpha = 0, txwAlpha2 = 0;
+  int32_t fontSize = 0;
+  int32_t txOfsX = 0, txOfsY = 0, txPitchX = 0, txPitchY = 0, mojiMaxX = 0, mojiMaxY = 0;
+  int32_t tx2OfsX = 0, tx2OfsY = 0, tx2PitchX = 0, tx2PitchY = 0, mojiMax2X = 0, mojiMax2Y = 0;
+  int32_t clickWaitOfsX = 0, clickWaitOfsY = 0, clickWaitSizeX = 0, clickWaitSizeY = 0;
+  int32_t clickWaitPat = 0, clickWaitTiming = 0;
+  int32_t npOfsX = 0, npOfsY = 0, npSzX = 0, npSzY = 0;
+
+  // Archives, sound, pictures.
+  int32_t kvdGra = 0, kvdWav = 0, kvdOgg = 0, kvdSe = 0, kvdGjp = 0, kvdAnim = 0;
+  std::array<int32_t, 4> volume{};  // VOLUME1..VOLUME4
+  int32_t tachiType = 0;
+
+  // Configuration screen layout.
+  std::array<std::string, 2> cfgGra;
+  ButtonRect cfgWmWin{}, cfgWmFull{}, cfgGmNormal{}, cfgGmFast{}, cfgTmNormal{}, cfgTmFast{}, cfgMsStop{},
+      cfgMsNone{}, cfgClose{}, cfgDetail{}, cfgVolDefault{}, cfgVolCvtest{};
+  IntPair cfgVolBar{};
+  std::string cfgVolKnob;
+  std::array<IntPair, 4> cfgVol{};  // CFG_VOL1..CFG_VOL4
+
+  std::array<Speaker, kSpeakerCount> speakers;
+};
+
+// A value that is not a valid integer stops start-up; this says which.
+struct ConfigError {
+  std::string key;   // upper-cased key
+  std::string text;  // the offending text (Shift-JIS)
+  std::string Message() const;  // Shift-JIS, for the "Error!" box
+};
+
+struct ConfigResult {
+  GameConfig config;
+  std::optional<ConfigError> error;
+};
+
+// Parses the unmasked "_config" member: NUL-terminated lines.
+ConfigResult ParseGameConfig(std::string_view text);
+
+// The n-th comma-separated field (from 0); empty when there are fewer.
+std::string CsvField(std::string_view text, int n);
+
+// Decodes a speaker colour field: up to three characters for red, green and
+// blue; "0".."9"/"A".."F" give 16 x digit, "G" gives 255, others 0; an empty
+// field is white.
+uint32_t DecodeSpeakerColour(std::string_view field);
+
+}  // namespace kv

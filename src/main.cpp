@@ -1,0 +1,172 @@
+// kvengine: plays a game from the folder holding its kv_*.kvl archives.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/diag.h"
+#include "base/files.h"
+#include "base/numbers.h"
+#include "base/png.h"
+#include "platform/headless/headless_backend.h"
+#include "platform/ini_settings_store.h"
+#include "platform/instance_lock.h"
+#include "platform/sdl/sdl_backend.h"
+#include "shell/engine.h"
+#include "shell/runner.h"
+#include "shell/state_dump.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: kvengine [GAME_DIR] [options]\n"
+    "  --headless            run without a window or sound card, on a virtual clock\n"
+    "  --run-ms N            stop after N ms of (virtual) time\n"
+    "  --events FILE         timed input for headless runs\n"
+    "  --dump-state FILE     write the engine state as JSON when the run ends\n"
+    "  --dump-frame FILE     write the stage as PNG when the run ends\n"
+    "  --config-dir DIR      where the player's settings live\n"
+    "  --save-dir DIR        where saved games live\n"
+    "  --seed N              random generator seed\n"
+    "  --trace               print script lines and engine diagnostics to stderr\n";
+
+struct CommandLine {
+  std::string gameDir = ".";
+  bool headless = false;
+  int64_t runMs = -1;
+  std::string eventsFile, dumpState, dumpFrame, configDir, saveDir;
+  std::optional<uint32_t> seed;
+  bool trace = false;
+};
+
+bool Parse(int argc, char** argv, CommandLine& cl, std::string& error) {
+  bool haveDir = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    auto number = [&](int64_t& out, int64_t min) {
+      std::string text;
+      if (!value(text)) return false;
+      auto n = kv::ParseStrictInt(text);
+      if (!n || *n < min) {
+        error = arg + ": bad number \"" + text + "\"";
+        return false;
+      }
+      out = *n;
+      return true;
+    };
+    if (arg == "--headless") {
+      cl.headless = true;
+    } else if (arg == "--trace") {
+      cl.trace = true;
+    } else if (arg == "--run-ms") {
+      if (!number(cl.runMs, 0)) return false;
+    } else if (arg == "--seed") {
+      int64_t seed = 0;
+      if (!number(seed, INT32_MIN)) return false;
+      cl.seed = static_cast<uint32_t>(seed);
+    } else if (arg == "--events") {
+      if (!value(cl.eventsFile)) return false;
+    } else if (arg == "--dump-state") {
+      if (!value(cl.dumpState)) return false;
+    } else if (arg == "--dump-frame") {
+      if (!value(cl.dumpFrame)) return false;
+    } else if (arg == "--config-dir") {
+      if (!value(cl.configDir)) return false;
+    } else if (arg == "--save-dir") {
+      if (!value(cl.saveDir)) return false;
+    } else if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (!arg.empty() && arg[0] == '-') {
+      error = "unknown option " + arg;
+      return false;
+    } else if (!haveDir) {
+      cl.gameDir = arg;
+      haveDir = true;
+    } else {
+      error = "more than one game folder given";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  return kv::WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CommandLine cl;
+  std::string error;
+  if (!Parse(argc, argv, cl, error)) {
+    std::fprintf(stderr, "kvengine: %s\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  if (cl.trace) kv::SetDiagnosticSink([](std::string_view m) { std::fprintf(stderr, "%.*s\n", int(m.size()), m.data()); });
+
+  std::vector<kv::ScriptedEvent> events;
+  if (!cl.eventsFile.empty()) {
+    auto bytes = kv::ReadWholeFile(cl.eventsFile);
+    if (!bytes) {
+      std::fprintf(stderr, "kvengine: cannot read %s\n", cl.eventsFile.c_str());
+      return 2;
+    }
+    auto parsed = kv::ParseEventScript(std::string(bytes->begin(), bytes->end()));
+    if (!parsed.error.empty()) {
+      std::fprintf(stderr, "kvengine: %s: %s\n", cl.eventsFile.c_str(), parsed.error.c_str());
+      return 2;
+    }
+    events = std::move(parsed.events);
+  }
+
+  kv::IniSettingsStore store(cl.configDir.empty() ? kv::IniSettingsStore::DefaultRoot() : cl.configDir);
+  kv::EngineOptions options;
+  options.gameDir = cl.gameDir;
+  options.saveDir = cl.saveDir;
+  options.seed = cl.seed;
+
+  int exitCode = 0;
+  if (cl.headless) {
+    // Headless runs take no instance lock, so tests can run side by side.
+    kv::HeadlessBackend backend(std::move(events), cl.trace);
+    kv::Platform platform{backend.clock, backend.display, backend.events, backend.audio, backend.dialogs, store};
+    kv::Engine engine(platform, options);
+    exitCode = kv::RunEngine(engine, cl.runMs);
+    if (!cl.dumpState.empty() && !WriteText(cl.dumpState, kv::DumpStateJson(engine))) {
+      std::fprintf(stderr, "kvengine: cannot write %s\n", cl.dumpState.c_str());
+      exitCode = exitCode ? exitCode : 3;
+    }
+    if (!cl.dumpFrame.empty() && !kv::WritePng(cl.dumpFrame, backend.display.frame())) {
+      std::fprintf(stderr, "kvengine: cannot write %s\n", cl.dumpFrame.c_str());
+      exitCode = exitCode ? exitCode : 3;
+    }
+    return exitCode;
+  }
+
+  kv::InstanceLock lock;
+  if (!lock.Acquire()) return 1;  // another engine is running: leave silently
+  auto backend = kv::SdlBackend::Create(&error);
+  if (!backend) {
+    std::fprintf(stderr, "kvengine: %s\n", error.c_str());
+    return 1;
+  }
+  kv::Platform platform{backend->clock(), backend->display(), backend->events(), backend->audio(),
+                        backend->dialogs(), store};
+  kv::Engine engine(platform, options);
+  exitCode = kv::RunEngine(engine, cl.runMs);
+  if (!cl.dumpState.empty()) WriteText(cl.dumpState, kv::DumpStateJson(engine));
+  return exitCode;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kv {
+
+class Bitmap;
+
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+// How the window is shown: in a window with the toolbar strip, full screen
+// with the display mode changed to 800 x 600, or a borderless window covering
+// the desktop without a mode change.
+enum class DisplayMode { Windowed = 0, FullScreenExclusive = 1, FullScreenBorderless = 2 };
+
+// The window's stage area.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Shows `area` of the 800 x 600 stage bitmap (the whole stage by default).
+  virtual void Present(const Bitmap& stage, const Rect& area) = 0;
+  virtual void SetTitle(const char* sjisTitle) = 0;
+  // Places the window (in desktop pixels); negative values centre it.
+  virtual void SetPosition(int left, int top) = 0;
+  // True when the requested mode is now in effect.
+  virtual bool SetDisplayMode(DisplayMode mode) = 0;
+  virtual int DesktopWidth() = 0;
+  virtual int DesktopHeight() = 0;
+};
+
+}  // namespace kv

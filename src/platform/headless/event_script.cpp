@@ -1,0 +1,122 @@
+#include "platform/headless/event_script.h"
+
+#include <strings.h>
+
+#include <sstream>
+
+#include "base/numbers.h"
+#include "base/sjis.h"
+#include "platform/input.h"
+
+namespace kv {
+
+std::optional<int> KeyCodeFromName(const std::string& name) {
+  static const struct {
+    const char* name;
+    int code;
+  } kNames[] = {{"Return", key::Return}, {"Escape", key::Escape}, {"Space", key::Space},
+                {"Tab", key::Tab},       {"Backspace", key::Backspace}, {"Left", key::Left},
+                {"Right", key::Right},   {"Up", key::Up},       {"Down", key::Down},
+                {"Ctrl", key::Ctrl},     {"Shift", key::Shift}};
+  for (const auto& k : kNames)
+    if (strcasecmp(name.c_str(), k.name) == 0) return k.code;
+  if (name.size() >= 2 && name.size() <= 3 && (name[0] == 'F' || name[0] == 'f')) {
+    auto n = ParseStrictInt(name.substr(1));
+    if (n && *n >= 1 && *n <= 12) return key::F1 + *n - 1;
+  }
+  if (name.size() == 1) {
+    char c = name[0];
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+  }
+  return std::nullopt;
+}
+
+EventScriptResult ParseEventScript(const std::string& text) {
+  using Kind = ScriptedEvent::Kind;
+  static const struct {
+    const char* word;
+    Kind kind;
+  } kWords[] = {{"click", Kind::Click},     {"rclick", Kind::RightClick}, {"press", Kind::Press},
+                {"release", Kind::Release}, {"move", Kind::Move},         {"wheel", Kind::Wheel},
+                {"keydown", Kind::KeyDown}, {"keyup", Kind::KeyUp},       {"key", Kind::Key},
+                {"char", Kind::Char},       {"close", Kind::Close},       {"dialog", Kind::Dialog}};
+
+  EventScriptResult result;
+  std::istringstream lines(text);
+  std::string line;
+  int lineNumber = 0;
+  int64_t lastTime = 0;
+  auto fail = [&](const std::string& why) {
+    result.error = "line " + std::to_string(lineNumber) + ": " + why;
+    result.events.clear();
+    return result;
+  };
+  while (std::getline(lines, line)) {
+    ++lineNumber;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string timeWord, kindWord;
+    if (!(words >> timeWord)) continue;
+    auto time = ParseStrictInt(timeWord);
+    if (!time || *time < 0) return fail("bad time \"" + timeWord + "\"");
+    if (*time < lastTime) return fail("events must be in time order");
+    lastTime = *time;
+    if (!(words >> kindWord)) return fail("missing event");
+    ScriptedEvent event;
+    event.timeMs = *time;
+    event.line = lineNumber;
+    bool known = false;
+    for (const auto& w : kWords)
+      if (kindWord == w.word) {
+        event.kind = w.kind;
+        known = true;
+      }
+    if (!known) return fail("unknown event \"" + kindWord + "\"");
+
+    auto readInt = [&](int& out) {
+      std::string word;
+      if (!(words >> word)) return false;
+      auto v = ParseStrictInt(word);
+      if (!v) return false;
+      out = *v;
+      return true;
+    };
+    switch (event.kind) {
+      case Kind::Click: case Kind::RightClick: case Kind::Press: case Kind::Release: case Kind::Move:
+        if (!readInt(event.x) || !readInt(event.y)) return fail(kindWord + " needs X Y");
+        break;
+      case Kind::Wheel:
+        if (!readInt(event.x)) return fail("wheel needs a delta");
+        break;
+      case Kind::KeyDown: case Kind::KeyUp: case Kind::Key: {
+        std::string name;
+        words >> name;
+        auto code = KeyCodeFromName(name);
+        if (!code) return fail("unknown key \"" + name + "\"");
+        event.keyCode = *code;
+        break;
+      }
+      case Kind::Char: {
+        std::string c;
+        if (!(words >> c)) return fail("char needs a character");
+        event.text = Utf8ToSjis(c);
+        break;
+      }
+      case Kind::Dialog: {
+        std::string answer, rest;
+        if (!(words >> answer)) return fail("dialog needs an answer");
+        // Later dialogs may take several words (a name, a slot); keep them all.
+        std::getline(words, rest);
+        event.text = answer + rest;
+        break;
+      }
+      case Kind::Close:
+        break;
+    }
+    result.events.push_back(std::move(event));
+  }
+  return result;
+}
+
+}  // namespace kv

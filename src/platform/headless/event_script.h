@@ -1,0 +1,36 @@
+#pragma once
+// Timed input for headless runs, one event per line ("#" starts a comment):
+//   <ms> click X Y | rclick X Y | press X Y | release X Y | move X Y
+//   <ms> wheel DELTA | keydown KEY | keyup KEY | key KEY | char C
+//   <ms> close | dialog ANSWER
+// Times count from the start of the run; X and Y are stage coordinates.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+struct ScriptedEvent {
+  enum class Kind { Click, RightClick, Press, Release, Move, Wheel, KeyDown, KeyUp, Key, Char, Close, Dialog };
+  int64_t timeMs = 0;
+  Kind kind = Kind::Click;
+  int x = 0, y = 0;     // positions; Wheel keeps its delta in x
+  int keyCode = 0;
+  std::string text;     // Char: Shift-JIS bytes; Dialog: the answer word
+  int line = 0;
+};
+
+struct EventScriptResult {
+  std::vector<ScriptedEvent> events;  // in file order, times non-decreasing
+  std::string error;                  // "line N: ..." on the first bad line
+};
+
+EventScriptResult ParseEventScript(const std::string& text);
+
+// Key names: Return, Escape, Space, Tab, Backspace, Left, Right, Up, Down,
+// Ctrl, Shift, F1..F12 and single letters or digits.
+std::optional<int> KeyCodeFromName(const std::string& name);
+
+}  // namespace kv

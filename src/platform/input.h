@@ -1,0 +1,48 @@
+#pragma once
+// The events the window delivers to the engine. Positions are stage
+// coordinates: (0, 0) is the top-left pixel of the 800 x 600 stage, whatever
+// the size of the real window; the toolbar strip lies at negative y.
+
+#include <cstdint>
+#include <string>
+
+namespace kv {
+
+enum class MouseButton { Left, Right, Middle };
+
+// Key codes, numbered like the virtual keys the games' key handling was
+// written against, so the engine's tables read naturally.
+namespace key {
+constexpr int Backspace = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Ctrl = 0x11, Escape = 0x1B,
+              Space = 0x20, Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28, F1 = 0x70, F12 = 0x7B;
+// Letters are their upper-case ASCII codes ('A'..'Z'), digits '0'..'9'.
+}  // namespace key
+
+struct KeyModifiers {
+  bool shift = false;
+  bool ctrl = false;
+};
+
+class InputSink {
+ public:
+  virtual ~InputSink() = default;
+  virtual void OnMouseDown(MouseButton button, int x, int y, KeyModifiers mods) = 0;
+  virtual void OnMouseUp(MouseButton button, int x, int y, KeyModifiers mods) = 0;
+  virtual void OnMouseMove(int x, int y, KeyModifiers mods) = 0;
+  // delta > 0: turned away from the user; 120 per notch.
+  virtual void OnWheel(int delta, int x, int y, KeyModifiers mods) = 0;
+  virtual void OnKeyDown(int keyCode, KeyModifiers mods) = 0;
+  virtual void OnKeyUp(int keyCode, KeyModifiers mods) = 0;
+  // One typed character, as Shift-JIS bytes (one or two).
+  virtual void OnChar(const std::string& sjis) = 0;
+  // The window's close box (or the desktop asking the program to quit).
+  virtual void OnCloseRequest() = 0;
+  // The 55 ms window timer.
+  virtual void OnTimer() = 0;
+  // The window became active or inactive.
+  virtual void OnFocusChange(bool active) = 0;
+  // The window's contents were lost and must be drawn again.
+  virtual void OnExpose() = 0;
+};
+
+}  // namespace kv

@@ -1,0 +1,552 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "base/diag.h"
+#include "base/sjis.h"
+#include "graphics/bitmap.h"
+#include "platform/audio_device.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/display.h"
+#include "platform/event_source.h"
+#include "platform/input.h"
+#include "platform/sdl/stage_layout.h"
+
+namespace kv {
+namespace {
+
+constexpr int kStageW = StageLayout::kStageWidth;
+constexpr int kStageH = StageLayout::kStageHeight;
+
+// The toolbar strip is a flat panel in the classic dialog grey, closed off
+// from the stage by a one pixel shadow line.
+constexpr SDL_Color kStripColour{0xD4, 0xD0, 0xC8, 0xFF};
+constexpr SDL_Color kStripShadow{0x80, 0x80, 0x80, 0xFF};
+
+// SDL's global state: initialised first, shut down after everything else.
+class SdlSession {
+ public:
+  SdlSession() = default;
+  SdlSession(const SdlSession&) = delete;
+  SdlSession& operator=(const SdlSession&) = delete;
+  ~SdlSession() {
+    if (started_) SDL_Quit();
+  }
+
+  bool Start(std::string* error) {
+    // One window: its close box is a close request like any other, not an
+    // SDL_QUIT on top of the window event (which would ask "End game?" twice).
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A full-screen window must stay up while a message box has the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      *error = std::string("cannot start SDL video: ") + SDL_GetError();
+      return false;
+    }
+    started_ = true;
+    audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!audioReady_) DiagnosticF("sdl: no sound (%s)", SDL_GetError());
+    return true;
+  }
+
+  bool AudioReady() const { return audioReady_; }
+
+ private:
+  bool started_ = false;
+  bool audioReady_ = false;
+};
+
+class SdlClock final : public Clock {
+ public:
+  SdlClock() : startTicks_(SDL_GetTicks64()) {}
+
+  int64_t NowMs() override { return static_cast<int64_t>(SDL_GetTicks64() - startTicks_); }
+
+  void SleepUntil(int64_t ms) override {
+    // SDL_Delay may wake a little early; go round until the moment is here.
+    for (int64_t now = NowMs(); now < ms; now = NowMs()) SDL_Delay(static_cast<Uint32>(ms - now));
+  }
+
+ private:
+  Uint64 startTicks_;
+};
+
+// The window, its renderer and the stage texture, which doubles as the
+// backing store: the last presented frame stays in it for repaints.
+class SdlWindow final : public Display {
+ public:
+  SdlWindow() = default;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+  ~SdlWindow() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+  }
+
+  bool Open(std::string* error) {
+    window_ = SDL_CreateWindow("kvengine", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStageW,
+                               kStageH + StageLayout::kStripHeight, SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+      *error = std::string("cannot open the window: ") + SDL_GetError();
+      return false;
+    }
+    SDL_SetWindowMinimumSize(window_, kStageW / 4, (kStageH + StageLayout::kStripHeight) / 4);
+    // No vsync: the engine paces its frames by the clock, and a present must
+    // not stall a transition that updates the stage many times per frame.
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+      *error = std::string("cannot create a renderer: ") + SDL_GetError();
+      return false;
+    }
+    if (!CreateTexture()) {
+      *error = std::string("cannot create the stage texture: ") + SDL_GetError();
+      return false;
+    }
+    Repaint();
+    return true;
+  }
+
+  SDL_Window* Window() const { return window_; }
+  Uint32 WindowId() const { return SDL_GetWindowID(window_); }
+  bool StripShown() const { return stripShown_; }
+
+  // The layout in window coordinates, the ones mouse events use.
+  StageLayout WindowLayout() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return ComputeStageLayout(w, h, stripShown_);
+  }
+
+  // Draws strip and stage from the kept frame.
+  void Repaint() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const StageLayout l = ComputeStageLayout(w, h, stripShown_);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0xFF);
+    SDL_RenderClear(renderer_);
+    if (l.strip.h > 0) {
+      const SDL_Rect strip{l.strip.x, l.strip.y, l.strip.w, l.strip.h};
+      SetColour(kStripColour);
+      SDL_RenderFillRect(renderer_, &strip);
+      const int line = std::max(1, (l.strip.h + StageLayout::kStripHeight / 2) / StageLayout::kStripHeight);
+      const SDL_Rect shadow{l.strip.x, l.strip.y + l.strip.h - line, l.strip.w, line};
+      SetColour(kStripShadow);
+      SDL_RenderFillRect(renderer_, &shadow);
+    }
+    const SDL_Rect stage{l.stage.x, l.stage.y, l.stage.w, l.stage.h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &stage);
+    SDL_RenderPresent(renderer_);
+  }
+
+  // The renderer lost its textures (a graphics driver reset); the engine
+  // presents the whole stage again when it sees the expose that follows.
+  void ResetTexture() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    if (!CreateTexture()) DiagnosticF("sdl: cannot recreate the stage texture: %s", SDL_GetError());
+  }
+
+  // Display
+  void Present(const Bitmap& stage, const Rect& area) override {
+    const int left = std::max(area.left, 0), top = std::max(area.top, 0);
+    const int right = std::min({area.right, stage.Width(), kStageW});
+    const int bottom = std::min({area.bottom, stage.Height(), kStageH});
+    if (right <= left || bottom <= top || !texture_) return;
+    const SDL_Rect r{left, top, right - left, bottom - top};
+    SDL_UpdateTexture(texture_, &r, stage.Row(top) + left * 3, stage.Stride());
+    Repaint();
+  }
+
+  void SetTitle(const char* sjisTitle) override {
+    SDL_SetWindowTitle(window_, SjisToUtf8(sjisTitle ? sjisTitle : "").c_str());
+  }
+
+  void SetPosition(int left, int top) override {
+    SDL_SetWindowPosition(window_, left < 0 ? SDL_WINDOWPOS_CENTERED : left, top < 0 ? SDL_WINDOWPOS_CENTERED : top);
+  }
+
+  bool SetDisplayMode(DisplayMode mode) override {
+    bool ok = false;
+    switch (mode) {
+      case DisplayMode::Windowed:
+        ok = SDL_SetWindowFullscreen(window_, 0) == 0;
+        break;
+      case DisplayMode::FullScreenExclusive:
+        ok = EnterExclusiveFullScreen() || SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+        break;
+      case DisplayMode::FullScreenBorderless:
+        ok = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+        break;
+    }
+    if (ok) {
+      stripShown_ = mode == DisplayMode::Windowed;
+    } else {
+      DiagnosticF("sdl: display mode %d failed: %s", static_cast<int>(mode), SDL_GetError());
+    }
+    Repaint();
+    return ok;
+  }
+
+  int DesktopWidth() override { return DesktopMode().w; }
+  int DesktopHeight() override { return DesktopMode().h; }
+
+ private:
+  bool CreateTexture() {
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, kStageW, kStageH);
+    if (!texture_) return false;
+    // Black until the engine presents its first frame.
+    std::vector<uint8_t> black(static_cast<size_t>(kStageW) * 3 * kStageH, 0);
+    SDL_UpdateTexture(texture_, nullptr, black.data(), kStageW * 3);
+    return true;
+  }
+
+  bool EnterExclusiveFullScreen() {
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    SDL_DisplayMode want{};
+    want.w = kStageW;
+    want.h = kStageH;
+    SDL_DisplayMode mode{};
+    if (!SDL_GetClosestDisplayMode(display, &want, &mode)) return false;
+    return SDL_SetWindowDisplayMode(window_, &mode) == 0 && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0;
+  }
+
+  SDL_DisplayMode DesktopMode() const {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window_)), &mode) != 0) {
+      mode.w = kStageW;
+      mode.h = kStageH + StageLayout::kStripHeight;
+    }
+    return mode;
+  }
+
+  void SetColour(SDL_Color c) { SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a); }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool stripShown_ = true;
+};
+
+KeyModifiers ModifiersOf(Uint16 sdlMods) {
+  KeyModifiers m;
+  m.shift = (sdlMods & KMOD_SHIFT) != 0;
+  m.ctrl = (sdlMods & KMOD_CTRL) != 0;
+  return m;
+}
+
+// The engine's key code for an SDL key, or 0 for keys the engine has no use for.
+int KeyCodeOf(SDL_Keycode sym) {
+  if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
+  if (sym >= SDLK_0 && sym <= SDLK_9) return '0' + (sym - SDLK_0);
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return key::F1 + (sym - SDLK_F1);
+  switch (sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return key::Return;
+    case SDLK_ESCAPE: return key::Escape;
+    case SDLK_SPACE: return key::Space;
+    case SDLK_TAB: return key::Tab;
+    case SDLK_BACKSPACE: return key::Backspace;
+    case SDLK_LEFT: return key::Left;
+    case SDLK_UP: return key::Up;
+    case SDLK_RIGHT: return key::Right;
+    case SDLK_DOWN: return key::Down;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return key::Shift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return key::Ctrl;
+    default: return 0;
+  }
+}
+
+// Keys that also type a control character. The games' key-press handlers act
+// on Enter, Backspace and Escape as characters, but SDL's text input never
+// carries control characters, so they are made here after the key-down.
+char ControlCharOf(int keyCode) {
+  switch (keyCode) {
+    case key::Return: return '\r';
+    case key::Backspace: return '\b';
+    case key::Escape: return '\x1b';
+    case key::Tab: return '\t';
+    default: return 0;
+  }
+}
+
+bool ButtonOf(Uint8 sdlButton, MouseButton* out) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: *out = MouseButton::Left; return true;
+    case SDL_BUTTON_RIGHT: *out = MouseButton::Right; return true;
+    case SDL_BUTTON_MIDDLE: *out = MouseButton::Middle; return true;
+    default: return false;
+  }
+}
+
+// Length of the UTF-8 sequence that starts with `lead` (1 for stray bytes,
+// which the conversion then replaces).
+size_t Utf8Length(uint8_t lead) {
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  return 1;
+}
+
+class SdlEvents final : public EventSource {
+ public:
+  SdlEvents(SdlWindow& window, Clock& clock) : window_(window), clock_(clock), timer_(clock.NowMs()) {
+    mods_ = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
+    SDL_StartTextInput();
+  }
+  ~SdlEvents() override { SDL_StopTextInput(); }
+
+  void PumpEvents(InputSink& sink) override {
+    // Take what is queued now; events that arrive while the handlers run
+    // wait for the next pump, so a stream of mouse moves cannot keep the
+    // engine in here.
+    SDL_PumpEvents();
+    SDL_Event e;
+    bool exposed = false;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Dispatch(e, sink, &exposed);
+    if (exposed) {
+      window_.Repaint();
+      sink.OnExpose();
+    }
+    if (timer_.Due(clock_.NowMs())) sink.OnTimer();
+  }
+
+ private:
+  void Dispatch(const SDL_Event& e, InputSink& sink, bool* exposed) {
+    switch (e.type) {
+      case SDL_QUIT:
+        sink.OnCloseRequest();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.windowID != window_.WindowId()) break;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: sink.OnCloseRequest(); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            mods_ = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
+            sink.OnFocusChange(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: sink.OnFocusChange(false); break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_RESIZED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED: *exposed = true; break;
+          default: break;
+        }
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        window_.ResetTexture();
+        *exposed = true;
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        *exposed = true;
+        break;
+      case SDL_MOUSEMOTION:
+        ToStage(e.motion.x, e.motion.y);
+        sink.OnMouseMove(mouseX_, mouseY_, mods_);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        MouseButton button;
+        if (!ButtonOf(e.button.button, &button)) break;
+        ToStage(e.button.x, e.button.y);
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+          sink.OnMouseDown(button, mouseX_, mouseY_, mods_);
+        } else {
+          sink.OnMouseUp(button, mouseX_, mouseY_, mods_);
+        }
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (notches != 0) sink.OnWheel(notches * 120, mouseX_, mouseY_, mods_);
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        mods_ = ModifiersOf(e.key.keysym.mod);
+        const int code = KeyCodeOf(e.key.keysym.sym);
+        if (code == 0) break;
+        if (e.type == SDL_KEYUP) {
+          sink.OnKeyUp(code, mods_);
+          break;
+        }
+        sink.OnKeyDown(code, mods_);
+        if (char c = ControlCharOf(code)) sink.OnChar(std::string(1, c));
+        break;
+      }
+      case SDL_TEXTINPUT: {
+        const std::string_view text(e.text.text, strnlen(e.text.text, sizeof e.text.text));
+        for (size_t i = 0; i < text.size();) {
+          const size_t n = std::min(Utf8Length(static_cast<uint8_t>(text[i])), text.size() - i);
+          const std::string sjis = Utf8ToSjis(text.substr(i, n));
+          if (!sjis.empty()) sink.OnChar(sjis);
+          i += n;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void ToStage(int wx, int wy) { WindowToStage(window_.WindowLayout(), wx, wy, &mouseX_, &mouseY_); }
+
+  SdlWindow& window_;
+  Clock& clock_;
+  TimerSchedule timer_;
+  KeyModifiers mods_;
+  int mouseX_ = 0, mouseY_ = 0;
+};
+
+class SdlDialogs final : public Dialogs {
+ public:
+  explicit SdlDialogs(SdlWindow& window) : window_(window) {}
+
+  DialogAnswer MessageBox(const std::string& text, const std::string& caption, DialogButtons buttons,
+                          DialogIcon icon) override {
+    constexpr Uint32 kReturn = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    constexpr Uint32 kEscape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    SDL_MessageBoxButtonData choices[2];
+    int count = 2;
+    // The answer when the box is closed without a choice or cannot be shown
+    // at all: never the one that ends or overwrites something.
+    DialogAnswer dismissed;
+    switch (buttons) {
+      case DialogButtons::Ok:
+        choices[0] = {kReturn | kEscape, static_cast<int>(DialogAnswer::Ok), "OK"};
+        count = 1;
+        dismissed = DialogAnswer::Ok;
+        break;
+      case DialogButtons::OkCancel:
+        choices[0] = {kReturn, static_cast<int>(DialogAnswer::Ok), "OK"};
+        choices[1] = {kEscape, static_cast<int>(DialogAnswer::Cancel), "Cancel"};
+        dismissed = DialogAnswer::Cancel;
+        break;
+      case DialogButtons::YesNo:
+      default:
+        choices[0] = {kReturn, static_cast<int>(DialogAnswer::Yes), "Yes"};
+        choices[1] = {kEscape, static_cast<int>(DialogAnswer::No), "No"};
+        dismissed = DialogAnswer::No;
+        break;
+    }
+    Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    switch (icon) {
+      case DialogIcon::Stop: flags |= SDL_MESSAGEBOX_ERROR; break;
+      case DialogIcon::Question:
+      case DialogIcon::Information: flags |= SDL_MESSAGEBOX_INFORMATION; break;
+      case DialogIcon::None: break;
+    }
+    const std::string utf8Text = SjisToUtf8(text);
+    const std::string utf8Caption = SjisToUtf8(caption);
+    const SDL_MessageBoxData box{flags, window_.Window(), utf8Caption.c_str(), utf8Text.c_str(), count, choices,
+                                 nullptr};
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+      DiagnosticF("sdl: cannot show a message box: %s", SDL_GetError());
+      return dismissed;
+    }
+    return chosen < 0 ? dismissed : static_cast<DialogAnswer>(chosen);
+  }
+
+ private:
+  SdlWindow& window_;
+};
+
+class SdlAudio final : public AudioDevice {
+ public:
+  explicit SdlAudio(bool subsystemReady) : subsystemReady_(subsystemReady) {}
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+  ~SdlAudio() override { Close(); }
+
+  bool HasOutput() override {
+    if (!subsystemReady_) return false;
+    if (device_ != 0 || SDL_GetNumAudioDevices(0) > 0) return true;
+    // Some drivers list no devices (the dummy driver, servers that route
+    // sound themselves) yet open a default one: try it.
+    const SDL_AudioDeviceID probe = OpenDevice();
+    if (probe == 0) return false;
+    SDL_CloseAudioDevice(probe);
+    return true;
+  }
+
+  bool Open() override {
+    if (device_ != 0) return true;
+    if (!subsystemReady_) return false;
+    device_ = OpenDevice();
+    if (device_ == 0) {
+      DiagnosticF("sdl: cannot open the sound output: %s", SDL_GetError());
+      return false;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  void Close() override {
+    if (device_ == 0) return;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+  }
+
+ private:
+  static SDL_AudioDeviceID OpenDevice() {
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = &FillSilence;
+    // No allowed changes: SDL converts to whatever the hardware takes.
+    return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  }
+
+  // Runs on SDL's audio thread.
+  static void FillSilence(void*, Uint8* stream, int len) { std::memset(stream, 0, static_cast<size_t>(len)); }
+
+  bool subsystemReady_;
+  SDL_AudioDeviceID device_ = 0;
+};
+
+}  // namespace
+
+// Members are destroyed in reverse order: the session, declared first, shuts
+// SDL down after the window and the sound device are gone.
+class SdlBackend::Impl {
+ public:
+  SdlSession session;
+  std::unique_ptr<SdlClock> clock;
+  SdlWindow window;
+  std::unique_ptr<SdlEvents> events;
+  std::unique_ptr<SdlAudio> audio;
+  std::unique_ptr<SdlDialogs> dialogs;
+};
+
+std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error) {
+  auto impl = std::make_unique<Impl>();
+  if (!impl->session.Start(error)) return nullptr;
+  impl->clock = std::make_unique<SdlClock>();
+  if (!impl->window.Open(error)) return nullptr;
+  impl->events = std::make_unique<SdlEvents>(impl->window, *impl->clock);
+  impl->audio = std::make_unique<SdlAudio>(impl->session.AudioReady());
+  impl->dialogs = std::make_unique<SdlDialogs>(impl->window);
+  return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
+}
+
+SdlBackend::SdlBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SdlBackend::~SdlBackend() = default;
+
+Clock& SdlBackend::clock() { return *impl_->clock; }
+Display& SdlBackend::display() { return impl_->window; }
+EventSource& SdlBackend::events() { return *impl_->events; }
+AudioDevice& SdlBackend::audio() { return *impl_->audio; }
+Dialogs& SdlBackend::dialogs() { return *impl_->dialogs; }
+
+}  // namespace kv

@@ -1,0 +1,61 @@
+#pragma once
+// The real machine: one SDL window with the toolbar strip and the stage,
+// its input, the sound output and message boxes.
+//
+// The window's client area starts at 800 x 624: a 24 pixel toolbar strip
+// above the 800 x 600 stage. It may be resized freely; strip and stage are
+// then scaled together with their aspect ratio kept and letterboxed in black
+// (see stage_layout.h), and mouse positions are mapped back to stage
+// coordinates. In full screen the strip is hidden and the stage alone fills
+// the screen the same way.
+//
+// Only one SdlBackend may exist at a time (it owns SDL's global state). All
+// calls belong on the thread that created it; the audio callback is the only
+// other thread.
+
+#include <memory>
+#include <string>
+
+namespace kv {
+
+class AudioDevice;
+class Clock;
+class Dialogs;
+class Display;
+class EventSource;
+
+class SdlBackend {
+ public:
+  // Initialises SDL and opens the window. Sound is optional: when the audio
+  // subsystem cannot start, audio().HasOutput() is false. Returns nullptr
+  // and sets *error when there is no window.
+  static std::unique_ptr<SdlBackend> Create(std::string* error);
+  ~SdlBackend();
+
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+
+  // NowMs() counts from Create.
+  Clock& clock();
+  // Present() keeps the frame, so the window repaints itself after it was
+  // covered or resized; the engine is told through InputSink::OnExpose too.
+  // SetDisplayMode(FullScreenExclusive) asks for an 800 x 600 display mode and
+  // settles for a desktop-sized full screen when that cannot be had; both
+  // count as success.
+  Display& display();
+  // Mouse positions arrive in stage coordinates. Return, Backspace, Escape
+  // and Tab produce a character after their key-down as well as the key, as
+  // the games' key-press handlers expect; typed text arrives as Shift-JIS.
+  EventSource& events();
+  // 44100 Hz, 16-bit stereo. Plays silence until the mixer is attached.
+  AudioDevice& audio();
+  // Native modal message boxes over the window.
+  Dialogs& dialogs();
+
+ private:
+  class Impl;
+  explicit SdlBackend(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kv

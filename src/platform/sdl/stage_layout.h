@@ -1,0 +1,87 @@
+#pragma once
+// Where the toolbar strip and the 800 x 600 stage land in a window of any
+// size, and the way back from a window pixel to a stage position.
+//
+// The window's contents are laid out at their natural size (the 24 pixel
+// strip above the stage, 800 x 624 in all; the stage alone in full screen),
+// scaled by one factor so they fit the window with the aspect ratio kept, and
+// centred; the bars left over are black. Pure arithmetic, so the tests can use
+// it without a window.
+
+#include <cstdint>
+
+namespace kv {
+
+struct LayoutBox {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+struct StageLayout {
+  static constexpr int kStageWidth = 800;
+  static constexpr int kStageHeight = 600;
+  static constexpr int kStripHeight = 24;
+
+  LayoutBox content;  // strip and stage together, in window pixels
+  LayoutBox strip;    // zero height when the strip is hidden
+  LayoutBox stage;
+};
+
+namespace layout_detail {
+
+// Division rounding towards minus infinity; positions left of or above the
+// stage must map to negative coordinates, not to 0.
+constexpr int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+constexpr int64_t RoundDiv(int64_t a, int64_t b) { return (a + b / 2) / b; }
+
+}  // namespace layout_detail
+
+constexpr StageLayout ComputeStageLayout(int winW, int winH, bool showStrip) {
+  using layout_detail::RoundDiv;
+  const int stripH = showStrip ? StageLayout::kStripHeight : 0;
+  const int64_t natW = StageLayout::kStageWidth;
+  const int64_t natH = StageLayout::kStageHeight + stripH;
+  StageLayout l;
+  if (winW <= 0 || winH <= 0) return l;
+
+  int64_t cw, ch;
+  if (winW * natH <= winH * natW) {  // the width limits the scale
+    cw = winW;
+    ch = RoundDiv(winW * natH, natW);
+  } else {
+    ch = winH;
+    cw = RoundDiv(winH * natW, natH);
+  }
+  l.content = {static_cast<int>((winW - cw) / 2), static_cast<int>((winH - ch) / 2), static_cast<int>(cw),
+               static_cast<int>(ch)};
+  const int scaledStrip = static_cast<int>(RoundDiv(stripH * ch, natH));
+  l.strip = {l.content.x, l.content.y, l.content.w, scaledStrip};
+  l.stage = {l.content.x, l.content.y + scaledStrip, l.content.w, l.content.h - scaledStrip};
+  return l;
+}
+
+// Maps a window pixel to the stage pixel drawn there. Positions over the
+// strip come out with negative y, positions in the black bars outside the
+// stage's range. The mapping follows the stage box exactly as it is drawn, so
+// a click always lands on the stage pixel under the pointer.
+constexpr void WindowToStage(const StageLayout& l, int wx, int wy, int* sx, int* sy) {
+  using layout_detail::FloorDiv;
+  if (l.stage.w <= 0 || l.stage.h <= 0) {  // minimised: nothing is drawn
+    *sx = wx;
+    *sy = wy;
+    return;
+  }
+  // Take the centre of the window pixel (2 * d + 1 over 2) so that
+  // enlarged stage pixels are split evenly between the window pixels.
+  *sx = static_cast<int>(FloorDiv((2 * int64_t{wx - l.stage.x} + 1) * StageLayout::kStageWidth, 2 * int64_t{l.stage.w}));
+  *sy = static_cast<int>(FloorDiv((2 * int64_t{wy - l.stage.y} + 1) * StageLayout::kStageHeight, 2 * int64_t{l.stage.h}));
+}
+
+constexpr void WindowToStage(int winW, int winH, bool showStrip, int wx, int wy, int* sx, int* sy) {
+  WindowToStage(ComputeStageLayout(winW, winH, showStrip), wx, wy, sx, sy);
+}
+
+}  // namespace kv

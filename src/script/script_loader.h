@@ -1,0 +1,60 @@
+#pragma once
+// Finding scripts by name in the script archives, unmasking them and holding
+// them in the two script buffers: the story script the interpreter runs and
+// the definition script a subsystem is parsing.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+struct ArchiveSet;
+struct EngineState;
+struct Variables;
+
+inline constexpr int kScriptBufferSize = 262144;
+
+// Scripts are stored XOR-masked with this repeating 12-byte key (six
+// two-byte Shift-JIS characters). Masking is its own inverse.
+inline constexpr char kScriptKeyString[] = "\x82\xa9\x82\xba\x82\xcc\x82\xc6\x82\xd1\x82\xe7";
+void MaskScript(std::span<uint8_t> bytes);
+
+// Clears text and wait state before a new script runs.
+void ResetWaitState(EngineState& state);
+
+enum class ScriptTarget { Main = 1, Aux = 2 };
+
+class ScriptLoader {
+ public:
+  ScriptLoader(const ArchiveSet& archives, EngineState& state, Variables& vars);
+
+  // Loads `name` (any case) from kv_data2.kvl, else kv_data.kvl. A name in
+  // neither archive empties the target buffer and gives false; so does a
+  // member too large for the buffer, which is refused whole (never cut into
+  // half a script).
+  bool LoadScript(std::string_view name, ScriptTarget target);
+
+  // The NUL-terminated line at `pos` of the auxiliary buffer; advances `pos`
+  // past its NUL. A last line without NUL ends at the end of the data.
+  std::string ReadAuxLine(int32_t& pos) const;
+
+  std::span<const uint8_t> Script() const { return {scriptBuffer_.data(), static_cast<size_t>(scriptSize_)}; }
+  std::span<const uint8_t> Aux() const { return {auxBuffer_.data(), static_cast<size_t>(auxSize_)}; }
+  int32_t scriptSize() const { return scriptSize_; }
+  int32_t auxSize() const { return auxSize_; }
+  int32_t auxPos = 0;
+
+ private:
+  const ArchiveSet& archives_;
+  EngineState& state_;
+  Variables& vars_;
+  std::vector<uint8_t> scriptBuffer_;
+  std::vector<uint8_t> auxBuffer_;
+  int32_t scriptSize_ = 0;
+  int32_t auxSize_ = 0;
+};
+
+}  // namespace kv

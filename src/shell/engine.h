@@ -1,0 +1,105 @@
+#pragma once
+// The engine: owns one object per subsystem and the shared records, and runs
+// the two clocks that drive everything — the idle tick (AppIdle), called again
+// and again while no event is pending, and the 55 ms window timer.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "base/random.h"
+#include "data/archive_set.h"
+#include "data/game_config.h"
+#include "data/settings.h"
+#include "graphics/animations.h"
+#include "graphics/stage.h"
+#include "logic/choices.h"
+#include "logic/variables.h"
+#include "platform/input.h"
+#include "platform/platform.h"
+#include "save/global_data.h"
+#include "screens/screens.h"
+#include "script/script_loader.h"
+#include "shell/engine_state.h"
+#include "shell/frame_clock.h"
+#include "sound/sound_system.h"
+#include "text/backlog.h"
+#include "text/message_window.h"
+
+namespace kv {
+
+struct EngineOptions {
+  std::string gameDir = ".";
+  std::string saveDir;                // empty: chosen later by the save subsystem
+  std::optional<uint32_t> seed;       // random seed; default: from the time of day
+};
+
+class Engine final : public InputSink {
+ public:
+  Engine(Platform& platform, EngineOptions options);
+
+  // The main window's creation: InitEngine, then the caption.
+  void FormCreate();
+  void InitEngine();
+  void Boot();
+  void AppIdle();
+  void Timer1Timer();
+  void PBPaint();
+  // True when the close may go ahead; may ask "End game?".
+  bool FormCloseQuery();
+  void FormDestroy();
+  // Closes the main window: asks FormCloseQuery, then destroys.
+  void Close();
+  // Ends a run from outside (a time limit): no question, but the same cleanup.
+  void EndRun();
+
+  // Lets the window process its pending messages (input, timer).
+  void ProcessMessages();
+
+  bool closed() const { return closed_; }
+  // Non-zero when start-up failed (missing game data, malformed configuration).
+  int exitCode() const { return startupFailed_ ? 1 : 0; }
+
+  // InputSink: events from the window.
+  void OnMouseDown(MouseButton button, int x, int y, KeyModifiers mods) override;
+  void OnMouseUp(MouseButton button, int x, int y, KeyModifiers mods) override;
+  void OnMouseMove(int x, int y, KeyModifiers mods) override;
+  void OnWheel(int delta, int x, int y, KeyModifiers mods) override;
+  void OnKeyDown(int keyCode, KeyModifiers mods) override;
+  void OnKeyUp(int keyCode, KeyModifiers mods) override;
+  void OnChar(const std::string& sjis) override;
+  void OnCloseRequest() override;
+  void OnTimer() override;
+  void OnFocusChange(bool active) override;
+  void OnExpose() override;
+
+  // Shared records and subsystems, in dependency order.
+  Platform& platform;
+  EngineOptions options;
+  EngineState state;
+  Variables vars;
+  Random random;
+  ArchiveSet archives;
+  GameConfig config;
+  Settings settings;
+  ScriptLoader loader;
+  Stage stage;
+  FrameClock frameClock;
+  SoundSystem sound;
+  MessageWindow messageWindow;
+  Backlog backlog;
+  GlobalData globalData;
+  Animations animations;
+  Choices choices;
+  Screens screens;
+
+ private:
+  // Shows a start-up error box and makes the engine close on the first tick.
+  void FailStartup(const std::string& text);
+  void StepScript();
+  DisplayMode currentDisplay_ = DisplayMode::Windowed;
+  bool closed_ = false;
+  bool startupFailed_ = false;
+};
+
+}  // namespace kv

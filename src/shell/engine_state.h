@@ -1,0 +1,80 @@
+#pragma once
+// The engine-wide record every subsystem reads: the mode, the gates that
+// decide whether the interpreter may step, the waits, and the script position.
+// Plain data; behaviour lives in the subsystems.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace kv {
+
+enum EngineMode : int32_t {
+  ModeScript = 0,
+  ModeWindowHidden = 1,
+  ModeStaffRoll = 3,
+  ModeMapScreen = 4,
+  ModeCgViewer = 6,
+  ModePictureScroll = 7,
+  ModeSceneReplay = 8,
+  ModeHistoryView = 9,
+};
+
+inline constexpr int kMaxCallDepth = 9;
+inline constexpr int kScriptNameSize = 30;  // bytes including the NUL
+
+struct CallFrame {
+  std::string name;       // the caller's scriptName (at most 29 bytes)
+  int32_t resumePos = 0;  // the caller's readPos after the call line
+};
+
+struct EngineState {
+  // Mode and gates.
+  int32_t engineMode = ModeScript;
+  bool scriptRunning = false;
+  bool busy = false;
+  bool exitRequested = false;
+  bool bootPending = false;
+  int32_t stepHold = 0;
+  int32_t choiceState = 0;
+  int32_t sysMenuOpen = 0;
+  bool backlogOpen = false;
+  int32_t saveScreenState = 0;
+  bool interruptible = false;
+  int32_t interruptRequest = 0;  // 1 cut short, 2 cut short and ask "End game?"
+
+  // Waits.
+  int32_t waitTicks = 0;
+  int32_t clickWait = 0;  // 1 page end, 2 line wait, 4 page end keeping the voice, 5 quiet page end
+  bool voiceWait = false;
+  int32_t skipMode = 0;
+  int32_t autoCountdown = 0;
+  int32_t pageChars = 0;
+  int32_t clickCooldown = 0;
+
+  // Counters.
+  int32_t idleTicks = 0;
+  int32_t timerTicks = 0;
+
+  // Script position.
+  int32_t readPos = 0;
+  int32_t lineStart = 0;
+  bool lineDone = true;
+  int32_t charDelay = 1;
+  bool showRest = false;
+  std::string pendingText;  // the insertion text still to be typed
+  std::string scriptName;
+  std::string loadedName;
+  int32_t callDepth = 0;
+  std::array<CallFrame, kMaxCallDepth> callStack;
+
+  // Message window.
+  bool windowOpen = false;
+  int32_t textCol = 0;
+  int32_t textRow = 0;
+
+  // Whether any sound output exists on this machine.
+  bool hasWaveOutput = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,66 @@
+#include "shell/state_dump.h"
+
+#include "base/json_writer.h"
+#include "base/sjis.h"
+#include "shell/engine.h"
+
+namespace kv {
+
+namespace {
+void SetBits(JsonWriter& json, const char* name, const BitArray& bits) {
+  json.Key(name);
+  json.BeginArray();
+  for (int i = 0; i < bits.Size(); ++i)
+    if (bits.Get(i)) json.Int(i);
+  json.EndArray();
+}
+
+void Cells(JsonWriter& json, const char* name, const Variables& vars, int base, int count) {
+  json.Key(name);
+  json.BeginArray();
+  for (int i = 0; i < count; ++i) json.Int(vars.cells[base + i]);
+  json.EndArray();
+}
+
+template <typename Rows>
+void TextRows(JsonWriter& json, const char* name, const Rows& rows) {
+  json.Key(name);
+  json.BeginArray();
+  for (const auto& row : rows) json.String(SjisToUtf8(row));
+  json.EndArray();
+}
+}  // namespace
+
+std::string DumpStateJson(const Engine& engine) {
+  const EngineState& s = engine.state;
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("engineMode"); json.Int(s.engineMode);
+  json.Key("scriptName"); json.String(SjisToUtf8(s.scriptName));
+  json.Key("loadedName"); json.String(SjisToUtf8(s.loadedName));
+  json.Key("callDepth"); json.Int(s.callDepth);
+  json.Key("readPos"); json.Int(s.readPos);
+  json.Key("clickWait"); json.Int(s.clickWait);
+  json.Key("choiceState"); json.Int(s.choiceState);
+  json.Key("windowOpen"); json.Bool(s.windowOpen);
+  json.Key("scriptRunning"); json.Bool(s.scriptRunning);
+  json.Key("busy"); json.Bool(s.busy);
+  json.Key("waitTicks"); json.Int(s.waitTicks);
+  json.Key("skipMode"); json.Int(s.skipMode);
+  json.Key("idleTicks"); json.Int(s.idleTicks);
+  json.Key("timerTicks"); json.Int(s.timerTicks);
+  json.Key("title"); json.String(SjisToUtf8(engine.config.title));
+  Cells(json, "V", engine.vars, 0, 1000);
+  Cells(json, "S", engine.vars, kSBase, 1000);
+  Cells(json, "G", engine.vars, kGBase, 10);
+  SetBits(json, "F", engine.vars.f);
+  SetBits(json, "E", engine.vars.e);
+  SetBits(json, "T", engine.vars.t);
+  TextRows(json, "strings", engine.vars.strings);
+  TextRows(json, "textGrid", engine.messageWindow.TextRows());
+  TextRows(json, "backlog", engine.backlog.Rows());
+  json.EndObject();
+  return json.str() + "\n";
+}
+
+}  // namespace kv

@@ -1,0 +1,35 @@
+#pragma once
+// The engine's sound: device start, the voice and effect channels and the
+// music stream. Until the mixer arrives the engine only opens the device,
+// so a machine without one runs silent.
+
+#include "platform/audio_device.h"
+
+namespace kv {
+
+class SoundSystem {
+ public:
+  explicit SoundSystem(AudioDevice& device) : device_(device) {}
+
+  // Starts output when the machine has any; failure leaves a silent game.
+  void Start(bool hasOutput) { open_ = hasOutput && device_.Open(); }
+  bool IsOpen() const { return open_; }
+
+  // The music service tick on the 55 ms timer.
+  void PumpMusic() {}
+  // The deferred music start's countdown on the timer.
+  void DeferredMusicTick() {}
+  bool IsVoiceOrEffectPlaying() const { return false; }
+  void StopMusic() {}
+  void Shutdown() {
+    StopMusic();
+    if (open_) device_.Close();
+    open_ = false;
+  }
+
+ private:
+  AudioDevice& device_;
+  bool open_ = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Runs kvengine with the real SDL backend in an X server of its own (Xvfb)
+# and checks it the way a player would see it:
+#   - the window opens with an 800 x 624 client area: the toolbar strip in
+#     its grey above the (still black) 800 x 600 stage;
+#   - resized, strip and stage are scaled together, centred, bars in black;
+#   - a close request brings up the "End game?" box; Escape (Cancel) keeps the
+#     game running, a second request answered with Return (OK) ends it with
+#     exit code 0.
+# The close request is SIGTERM, which SDL delivers as a quit event: with no
+# window manager there is nobody to send WM_DELETE_WINDOW.
+#
+# Usage: real_window.sh KVENGINE GAME_DIR
+# Exit codes: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or ImageMagick).
+set -euo pipefail
+
+engine=${1:?usage: real_window.sh KVENGINE GAME_DIR}
+game=${2:?usage: real_window.sh KVENGINE GAME_DIR}
+
+skip() {
+  echo "real_window: SKIPPED: $*"
+  exit 77
+}
+fail() {
+  echo "real_window: FAILED: $*" >&2
+  if [[ -s ${work:-}/engine.log ]]; then
+    echo "--- engine output ---" >&2
+    tail -n 40 "$work/engine.log" >&2
+  fi
+  exit 1
+}
+
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+[[ -x $engine ]] || fail "no engine binary at $engine"
+[[ -d $game ]] || fail "no game folder at $game"
+
+work=$(mktemp -d)
+mismatches=""
+xvfb_pid=""
+engine_pid=""
+cleanup() {
+  set +e
+  [[ -n $engine_pid ]] && kill -KILL "$engine_pid" 2>/dev/null
+  # Taking the server away also ends a message box still showing.
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Polls "$@" every 0.1 s for up to $1 seconds; true once it succeeds.
+poll() {
+  local seconds=$1
+  shift
+  local i
+  for ((i = 0; i < seconds * 10; ++i)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+engine_running() { kill -0 "$engine_pid" 2>/dev/null; }
+
+# --- X server: -displayfd lets Xvfb pick a free display and tell us which.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+poll 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
+
+# --- Start the engine.
+mkdir -p "$work/config"
+SDL_AUDIODRIVER=dummy "$engine" "$game" --config-dir "$work/config" >"$work/engine.log" 2>&1 &
+engine_pid=$!
+
+find_window() {
+  window=$(xdotool search --onlyvisible --pid "$engine_pid" 2>/dev/null | head -n 1)
+  [[ -n $window ]]
+}
+window=""
+poll 10 find_window || {
+  engine_running || fail "the engine exited before opening its window"
+  fail "no engine window appeared within 10 s"
+}
+
+# Reads WIDTH, HEIGHT and the window's position X, Y on the screen (there
+# is no window manager, so no frame: the window is the client area).
+geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
+
+# Compares screen pixels with expected colours: pairs of "x,y" (relative to
+# the window) and RRGGBB. Prints the mismatches; true when there are none.
+pixels_match() {
+  import -window root "$work/shot.png" 2>/dev/null || return 1
+  local format="" expected=() pair
+  while (($#)); do
+    local x=${1%,*} y=${1#*,}
+    format+="%[hex:p{$((X + x)),$((Y + y))}] "
+    expected+=("$1=$2")
+    shift 2
+  done
+  local actual
+  read -r -a actual < <(convert "$work/shot.png" -depth 8 -format "$format" info:)
+  mismatches=""
+  local i
+  for i in "${!expected[@]}"; do
+    pair=${expected[$i]}
+    [[ ${actual[$i]} == "${pair#*=}" ]] || mismatches+=" at (${pair%=*}) ${actual[$i]}, not ${pair#*=};"
+  done
+  [[ -z $mismatches ]]
+}
+
+strip=D4D0C8
+black=000000
+
+# --- The window as it opens.
+geometry
+[[ $WIDTH == 800 && $HEIGHT == 624 ]] || fail "client area is ${WIDTH}x$HEIGHT, expected 800x624"
+# The engine may still be painting its first frame: give it a moment.
+check_opened() {
+  pixels_match 0,0 $strip 400,12 $strip 799,20 $strip \
+    0,24 $black 400,324 $black 799,623 $black 10,600 $black 790,30 $black
+}
+poll 3 check_opened || fail "window contents wrong:$mismatches"
+echo "real_window: window 800x624 with the toolbar strip over a black stage"
+
+# --- Resized to 1000 x 700 the 800 x 624 layout is scaled by 700/624 to
+# 897 x 700 and centred: 51 px bars left and right, a strip 27 px tall.
+xdotool windowmove "$window" 0 0 windowsize "$window" 1000 700
+check_scaled() {
+  geometry
+  [[ $WIDTH == 1000 && $HEIGHT == 700 ]] || return 1
+  pixels_match 49,13 $black 52,13 $strip 946,13 $strip 949,13 $black 500,2 $strip 500,24 $strip 500,29 $black
+}
+poll 3 check_scaled || fail "resized window (${WIDTH}x$HEIGHT) not scaled as expected:$mismatches"
+echo "real_window: resized window letterboxed and scaled"
+
+# --- Close requests. The message box is a new window of its own, which
+# xdotool cannot match by name (SDL gives it a UTF-8 WM_NAME xdotool does not
+# read), so it is found as the window that was not there before.
+all_windows() { xdotool search --onlyvisible --class '' 2>/dev/null | sort; }
+known_windows=$(all_windows)
+find_box() {
+  box=$(comm -13 <(echo "$known_windows") <(all_windows) | head -n 1)
+  [[ -n $box ]]
+}
+box_gone() { ! all_windows | grep -qx "$box"; }
+ask_to_close() {
+  kill -TERM "$engine_pid" 2>/dev/null || fail "the engine is gone before the close request"
+  box=""
+  poll 10 find_box || {
+    engine_running || fail "the engine exited on a close request without asking"
+    fail "no confirmation box appeared within 10 s of the close request"
+  }
+}
+
+ask_to_close
+xdotool key --window "$box" Escape
+poll 5 box_gone || fail "Escape did not dismiss the confirmation box"
+sleep 1
+engine_running || fail "the engine exited although the close request was cancelled"
+echo "real_window: close request cancelled with Escape, engine still running"
+
+ask_to_close
+xdotool key --window "$box" Return
+engine_exited() { ! engine_running; }
+poll 5 engine_exited || fail "the engine did not exit within 5 s of answering OK"
+status=0
+wait "$engine_pid" || status=$?
+engine_pid=""
+((status == 0)) || fail "the engine exited with status $status after OK"
+echo "real_window: close request confirmed with Return, engine exited with 0"
+echo "real_window: PASSED"

@@ -1,0 +1,72 @@
+#pragma once
+// Shared helpers for tests: temporary folders, tiny games built with the
+// tool library, and running the real binaries.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/files.h"
+#include "game_builder.h"
+
+namespace kv::test {
+
+class TempDir {
+ public:
+  TempDir() {
+    char pattern[] = "/tmp/kvtest-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return JoinPath(path_, name); }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+inline std::string ReadText(const std::string& path) {
+  auto bytes = ReadWholeFile(path);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// Builds a game folder from UTF-8 script sources (name -> text).
+inline void MakeGame(const std::string& gameDir, const std::map<std::string, std::string>& scripts) {
+  TempDir src;
+  for (const auto& [name, text] : scripts) WriteText(src / ("scripts/" + name + ".txt"), text);
+  std::string error;
+  if (!tool::BuildGame(src.path(), gameDir, error)) {
+    std::fprintf(stderr, "MakeGame: %s\n", error.c_str());
+    std::abort();
+  }
+}
+
+struct CommandResult {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+
+inline CommandResult RunCommand(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+  int status = pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+}  // namespace kv::test
