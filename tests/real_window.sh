@@ -70,9 +70,12 @@ poll 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.l
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 
-# --- Start the engine.
-mkdir -p "$work/config"
-SDL_AUDIODRIVER=dummy "$engine" "$game" --config-dir "$work/config" >"$work/engine.log" 2>&1 &
+# --- Start the engine. A runtime directory of its own gives it its own
+# single-instance lock, so a game the developer is playing does not stop it.
+mkdir -p "$work/config" "$work/runtime"
+chmod 700 "$work/runtime"
+XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy \
+  "$engine" "$game" --config-dir "$work/config" >"$work/engine.log" 2>&1 &
 engine_pid=$!
 
 find_window() {
@@ -90,7 +93,8 @@ poll 10 find_window || {
 geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
 
 # Compares screen pixels with expected colours: pairs of "x,y" (relative to
-# the window) and RRGGBB. Prints the mismatches; true when there are none.
+# the window) and RRGGBB. True when all match; otherwise $mismatches lists
+# the differences.
 pixels_match() {
   import -window root "$work/shot.png" 2>/dev/null || return 1
   local format="" expected=() pair
@@ -103,10 +107,11 @@ pixels_match() {
   local actual
   read -r -a actual < <(convert "$work/shot.png" -depth 8 -format "$format" info:)
   mismatches=""
-  local i
+  local i got
   for i in "${!expected[@]}"; do
     pair=${expected[$i]}
-    [[ ${actual[$i]} == "${pair#*=}" ]] || mismatches+=" at (${pair%=*}) ${actual[$i]}, not ${pair#*=};"
+    got=${actual[$i]:-nothing}
+    [[ $got == "${pair#*=}" ]] || mismatches+=" at (${pair%=*}) $got, not ${pair#*=};"
   done
   [[ -z $mismatches ]]
 }

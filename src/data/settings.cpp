@@ -10,9 +10,13 @@ namespace kv {
 SettingsLocation LocationOf(const GameConfig& config) { return {config.makerReg, config.gameId}; }
 
 Settings ReadSettings(SettingsStore& store, const GameConfig& config, int desktopWidth) {
-  const auto [key, section] = LocationOf(config);
-  auto integer = [&](const char* name, int32_t fallback) { return store.ReadInteger(key, section, name, fallback); };
-  auto text = [&](const char* name, const std::string& fallback) { return store.ReadString(key, section, name, fallback); };
+  const SettingsLocation at = LocationOf(config);
+  auto integer = [&](const char* name, int32_t fallback) {
+    return store.ReadInteger(at.key, at.section, name, fallback);
+  };
+  auto text = [&](const char* name, const std::string& fallback) {
+    return store.ReadString(at.key, at.section, name, fallback);
+  };
 
   Settings s;
   s.cdDir = text("CDDir", "NULL");

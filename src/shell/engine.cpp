@@ -114,13 +114,41 @@ void Engine::Boot() {
   stage.sceneBitmap.Fill(0);
   stage.frameBitmap.Fill(0);
   PBPaint();
-  if (settings.sMode != 0 && platform.display.SetDisplayMode(static_cast<DisplayMode>(settings.sMode)))
-    currentDisplay_ = static_cast<DisplayMode>(settings.sMode);
+  if (settings.sMode == 1 || settings.sMode == 2) SwitchDisplay(static_cast<DisplayMode>(settings.sMode));
   messageWindow.SetMessageFont();
   state.callDepth = 0;
   state.scriptName = "main";
   loader.LoadScript("main", ScriptTarget::Main);
   sound.Start(state.hasWaveOutput);
+}
+
+void Engine::SwitchDisplay(DisplayMode mode) {
+  if (mode == currentDisplay_) return;
+  const bool wasBusy = state.busy;
+  state.busy = true;
+  auto pause = [this] { frameClock.WaitUntil(platform.clock.NowMs() + 100); };
+  if (currentDisplay_ != DisplayMode::Windowed) {
+    platform.display.SetDisplayMode(DisplayMode::Windowed);
+    currentDisplay_ = DisplayMode::Windowed;
+    if (mode != DisplayMode::Windowed) pause();
+  }
+  if (mode != DisplayMode::Windowed && platform.display.SetDisplayMode(mode)) currentDisplay_ = mode;
+  PBPaint();
+  state.busy = wasBusy;
+}
+
+void Engine::ApplySettings() {
+  const auto [key, section] = LocationOf(config);
+  SettingsStore& store = platform.settings;
+  settings.delay = store.ReadInteger(key, section, "Delay", 0);
+  settings.gMode = store.ReadInteger(key, section, "GMode", 0);
+  const int32_t sMode = store.ReadInteger(key, section, "SMode", settings.sMode);
+  settings.sMode = sMode;
+  const DisplayMode wanted = (sMode == 1 || sMode == 2) ? static_cast<DisplayMode>(sMode) : DisplayMode::Windowed;
+  if (wanted != currentDisplay_) {
+    SwitchDisplay(wanted);
+    WriteSetting(store, config, "SMode", sMode);
+  }
 }
 
 void Engine::StepScript() {

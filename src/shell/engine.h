@@ -52,6 +52,10 @@ class Engine final : public InputSink {
   void Close();
   // Ends a run from outside (a time limit): no question, but the same cleanup.
   void EndRun();
+  // Re-reads the settings the configuration screens change ("Delay", "GMode",
+  // "SMode") and switches the display when the screen mode changed.
+  void ApplySettings();
+  DisplayMode currentDisplay() const { return currentDisplay_; }
 
   // Lets the window process its pending messages (input, timer).
   void ProcessMessages();
@@ -97,6 +101,9 @@ class Engine final : public InputSink {
   // Shows a start-up error box and makes the engine close on the first tick.
   void FailStartup(const std::string& text);
   void StepScript();
+  // Switches the display, leaving full screen first; `busy` meanwhile, with a
+  // pause and message processing after each step.
+  void SwitchDisplay(DisplayMode mode);
   DisplayMode currentDisplay_ = DisplayMode::Windowed;
   bool closed_ = false;
   bool startupFailed_ = false;

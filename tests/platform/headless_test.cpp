@@ -36,7 +36,7 @@ struct Recorder : InputSink {
   void OnWheel(int d, int x, int y, KeyModifiers m) override {}
   void OnKeyDown(int k, KeyModifiers m) override { log.push_back(m.shift ? "key+shift" : "key"); }
   void OnKeyUp(int k, KeyModifiers m) override {}
-  void OnChar(const std::string& s) override {}
+  void OnChar(const std::string& s) override { log.push_back("char " + s); }
   void OnCloseRequest() override { log.push_back("close"); }
   void OnTimer() override { log.push_back("timer"); }
   void OnFocusChange(bool) override {}
@@ -44,20 +44,21 @@ struct Recorder : InputSink {
 };
 
 TEST(HeadlessBackend, EventsArriveWhenDueAndTheTimerCoalesces) {
-  HeadlessBackend b(ParseEventScript("0 keydown Shift\n30 key A\n100 close\n").events);
+  HeadlessBackend b(ParseEventScript("0 keydown Shift\n30 key A\n100 close\n100 key Return\n").events);
   Recorder r;
   b.events.PumpEvents(r);
   EXPECT_EQ(r.log, (std::vector<std::string>{"key+shift"}));
   b.clock.SleepUntil(60);
   b.events.PumpEvents(r);
-  EXPECT_EQ(r.log, (std::vector<std::string>{"key+shift", "key+shift", "timer"}));
+  // A key types its character after the key-down, as a keyboard does.
+  EXPECT_EQ(r.log, (std::vector<std::string>{"key+shift", "key+shift", "char A", "timer"}));
   // Three periods late: one tick, not three.
   b.clock.SleepUntil(300);
   r.log.clear();
   b.events.PumpEvents(r);
-  EXPECT_EQ(r.log, (std::vector<std::string>{"close", "timer"}));
+  EXPECT_EQ(r.log, (std::vector<std::string>{"close", "key+shift", "char \r", "timer"}));
   b.events.PumpEvents(r);
-  EXPECT_EQ(r.log.size(), 2u);
+  EXPECT_EQ(r.log.size(), 4u);
 }
 
 TEST(HeadlessBackend, DialogsTakeScriptedAnswersInOrder) {

@@ -160,3 +160,47 @@ TEST(EngineStart, InitialisationDefaults) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(EngineSettings, ApplySettingsSwitchesTheDisplayAndStoresTheMode) {
+  HeadlessGame g;
+  Engine& e = *g.engine;
+  e.FormCreate();
+  e.AppIdle();
+  ASSERT_EQ(g.backend.display.mode(), DisplayMode::Windowed);
+  WriteSetting(g.store, e.config, "smode", 2);
+  WriteSetting(g.store, e.config, "Delay", 1);
+  const int64_t before = g.backend.clock.NowMs();
+  e.ApplySettings();
+  EXPECT_EQ(e.settings.delay, 1);
+  EXPECT_EQ(g.backend.display.mode(), DisplayMode::FullScreenBorderless);
+  EXPECT_FALSE(e.state.busy);
+  // From one full-screen mode to the other: leave first, pause, enter.
+  WriteSetting(g.store, e.config, "SMode", 1);
+  e.ApplySettings();
+  EXPECT_EQ(g.backend.display.mode(), DisplayMode::FullScreenExclusive);
+  EXPECT_GE(g.backend.clock.NowMs() - before, 100);
+  // Closing leaves full screen.
+  e.FormDestroy();
+  EXPECT_EQ(g.backend.display.mode(), DisplayMode::Windowed);
+}
+
+TEST(EngineSettings, SavedFullScreenModeIsEnteredAtBoot) {
+  HeadlessGame g;
+  WriteSetting(g.store, [] {
+    GameConfig c;
+    c.makerReg = "Software\\T";
+    c.gameId = "t";
+    return c;
+  }(), "SMode", 2);
+  g.engine->FormCreate();
+  g.engine->AppIdle();  // boot
+  EXPECT_EQ(g.backend.display.mode(), DisplayMode::FullScreenBorderless);
+  g.engine->EndRun();
+  EXPECT_EQ(g.backend.display.mode(), DisplayMode::Windowed);
+}
+
+}  // namespace
+}  // namespace kv

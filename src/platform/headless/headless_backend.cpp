@@ -41,6 +41,24 @@ const ScriptedEvent* EventQueue::NextDialogAnswer() {
   return nullptr;
 }
 
+namespace {
+// The character a key press types, as a keyboard would deliver it after the
+// key itself: letters (upper case with Shift), digits, blank and the control
+// characters of Return, Backspace, Escape and Tab.
+std::string CharacterOfKey(int keyCode, KeyModifiers mods) {
+  if (keyCode >= 'A' && keyCode <= 'Z') return std::string(1, static_cast<char>(mods.shift ? keyCode : keyCode + 32));
+  if (keyCode >= '0' && keyCode <= '9') return std::string(1, static_cast<char>(keyCode));
+  switch (keyCode) {
+    case key::Space: return " ";
+    case key::Return: return "\r";
+    case key::Backspace: return "\b";
+    case key::Escape: return "\x1b";
+    case key::Tab: return "\t";
+    default: return {};
+  }
+}
+}  // namespace
+
 void HeadlessEvents::PumpEvents(InputSink& sink) {
   using Kind = ScriptedEvent::Kind;
   while (const ScriptedEvent* e = queue_.NextDue(clock_.NowMs())) {
@@ -75,6 +93,7 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
         if (e->keyCode == key::Shift) mods_.shift = true;
         if (e->keyCode == key::Ctrl) mods_.ctrl = true;
         sink.OnKeyDown(e->keyCode, mods_);
+        if (std::string typed = CharacterOfKey(e->keyCode, mods_); !typed.empty()) sink.OnChar(typed);
         if (e->kind == Kind::KeyDown) break;
         [[fallthrough]];
       case Kind::KeyUp:

@@ -72,6 +72,9 @@ class EventQueue {
   size_t nextInput_ = 0;
 };
 
+// Key events type their character after the key-down, as a keyboard does
+// (letters, digits, blank, Return, Backspace, Escape, Tab); "char" events
+// type text without a key, as an input method does.
 class HeadlessEvents final : public EventSource {
  public:
   HeadlessEvents(VirtualClock& clock, EventQueue& queue) : clock_(clock), queue_(queue) {}

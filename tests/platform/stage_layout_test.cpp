@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "platform/sdl/stage_layout.h"
+
+namespace kv {
+namespace {
+
+bool Same(LayoutBox a, LayoutBox b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+TEST(StageLayout, ScalesStripAndStageTogetherWithTheAspectKept) {
+  struct Case {
+    int w, h;
+    bool strip;
+    LayoutBox content, stripBox, stage;
+  } cases[] = {
+      {800, 624, true, {0, 0, 800, 624}, {0, 0, 800, 24}, {0, 24, 800, 600}},
+      {1600, 1248, true, {0, 0, 1600, 1248}, {0, 0, 1600, 48}, {0, 48, 1600, 1200}},
+      {1000, 624, true, {100, 0, 800, 624}, {100, 0, 800, 24}, {100, 24, 800, 600}},
+      {800, 1000, true, {0, 188, 800, 624}, {0, 188, 800, 24}, {0, 212, 800, 600}},
+      {1000, 700, true, {51, 0, 897, 700}, {51, 0, 897, 27}, {51, 27, 897, 673}},
+      {1920, 1080, false, {240, 0, 1440, 1080}, {240, 0, 1440, 0}, {240, 0, 1440, 1080}},
+      {0, 0, true, {}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    auto l = ComputeStageLayout(c.w, c.h, c.strip);
+    EXPECT_TRUE(Same(l.content, c.content) && Same(l.strip, c.stripBox) && Same(l.stage, c.stage))
+        << c.w << "x" << c.h;
+  }
+}
+
+TEST(StageLayout, MousePositionsMapBackToTheStageAtEverySize) {
+  for (int w = 100; w <= 2000; w += 37)
+    for (int h = 100; h <= 1500; h += 41)
+      for (bool strip : {true, false}) {
+        auto l = ComputeStageLayout(w, h, strip);
+        int x0, y0, x1, y1, xo, yo, xe, ye;
+        WindowToStage(l, l.stage.x, l.stage.y, &x0, &y0);
+        WindowToStage(l, l.stage.x + l.stage.w - 1, l.stage.y + l.stage.h - 1, &x1, &y1);
+        WindowToStage(l, l.stage.x - 1, l.stage.y - 1, &xo, &yo);
+        WindowToStage(l, l.stage.x + l.stage.w, l.stage.y + l.stage.h, &xe, &ye);
+        SCOPED_TRACE(testing::Message() << w << "x" << h << (strip ? " with strip" : ""));
+        // Inside the stage box: inside the stage; just outside: outside.
+        EXPECT_TRUE(x0 >= 0 && y0 >= 0 && x1 <= 799 && y1 <= 599);
+        EXPECT_TRUE(xo < 0 && yo < 0 && xe >= 800 && ye >= 600);
+        if (l.stage.w >= 800) {
+          EXPECT_TRUE(x0 == 0 && x1 == 799);
+        }
+        if (l.stage.h >= 600) {
+          EXPECT_TRUE(y0 == 0 && y1 == 599);
+        }
+        // The strip lies above the stage.
+        for (int r = l.strip.y; strip && r < l.stage.y; ++r) {
+          int sx, sy;
+          WindowToStage(l, l.strip.x, r, &sx, &sy);
+          EXPECT_TRUE(sy >= -25 && sy < 0) << "row " << r;
+        }
+      }
+}
+
+}  // namespace
+}  // namespace kv
