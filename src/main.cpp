@@ -31,7 +31,8 @@ const char kUsage[] =
     "  --config-dir DIR      where the player's settings live\n"
     "  --save-dir DIR        where saved games live\n"
     "  --seed N              random generator seed\n"
-    "  --trace               print script lines and engine diagnostics to stderr\n";
+    "  --trace               print script lines and engine diagnostics to stderr\n"
+    "  --trace-step          with --trace: run one script line per click\n";
 
 struct CommandLine {
   std::string gameDir = ".";
@@ -40,6 +41,7 @@ struct CommandLine {
   std::string eventsFile, dumpState, dumpFrame, configDir, saveDir;
   std::optional<uint32_t> seed;
   bool trace = false;
+  bool traceStep = false;
 };
 
 bool Parse(int argc, char** argv, CommandLine& cl, std::string& error) {
@@ -69,6 +71,8 @@ bool Parse(int argc, char** argv, CommandLine& cl, std::string& error) {
       cl.headless = true;
     } else if (arg == "--trace") {
       cl.trace = true;
+    } else if (arg == "--trace-step") {
+      cl.traceStep = true;
     } else if (arg == "--run-ms") {
       if (!number(cl.runMs, 0)) return false;
     } else if (arg == "--seed") {
@@ -137,6 +141,7 @@ int main(int argc, char** argv) {
   options.gameDir = cl.gameDir;
   options.saveDir = cl.saveDir;
   options.seed = cl.seed;
+  options.traceStep = cl.trace && cl.traceStep;
 
   int exitCode = 0;
   if (cl.headless) {

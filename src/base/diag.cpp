@@ -14,6 +14,8 @@ DiagnosticSink& Sink() {
 
 void SetDiagnosticSink(DiagnosticSink sink) { Sink() = std::move(sink); }
 
+bool DiagnosticsEnabled() { return static_cast<bool>(Sink()); }
+
 void Diagnostic(std::string_view message) {
   if (Sink()) Sink()(message);
 }

@@ -12,6 +12,9 @@ using DiagnosticSink = std::function<void(std::string_view)>;
 // Installs the sink (an empty function silences diagnostics again).
 void SetDiagnosticSink(DiagnosticSink sink);
 
+// Whether anything listens; lets callers skip building costly messages.
+bool DiagnosticsEnabled();
+
 // Reports one message; cheap when no sink is installed.
 void Diagnostic(std::string_view message);
 

@@ -1,5 +1,6 @@
 #pragma once
-// Frame animations, background animations, effect cells and movies.
+// Frame animations, background animations, effect cells, picture scrolls
+// and movies.
 
 #include <string_view>
 
@@ -15,6 +16,12 @@ class Animations {
   bool MovieTimerTick() { return false; }
   // The emotion-mark tick of the timer.
   void EmotionMarkTick() {}
+
+  void Movie(std::string_view path) {}
+  void BgAnim(std::string_view operand) {}
+  void Anim(std::string_view operand, bool doubleSize) {}
+  void Scroll(std::string_view operand) {}
+  void EfxAnim(std::string_view operand) {}
 };
 
 }  // namespace kv

@@ -1,6 +1,9 @@
 #pragma once
-// The screens that own the idle and timer ticks in their modes: staff rolls,
-// the map screen, the CG viewer and the scene-replay menu.
+// The screens that own the engine for a while: staff rolls, the map screen,
+// the CG viewer and gallery, the scenario tree, name entry and the scene
+// replay menu.
+
+#include <string_view>
 
 namespace kv {
 
@@ -16,6 +19,21 @@ class Screens {
   void MapScreenTick() {}
   void CgViewerTick() {}
   void ReplayMenuTick() {}
+
+  void OpenMap(std::string_view operand) {}
+  void OpenScenarioTree(int number) {}
+  void Roll(std::string_view name) {}
+  void ZoomRoll(std::string_view name) {}
+  void OpenViewer(std::string_view page) {}
+  void OpenReplayMenu() {}
+  // "setname": the modal name entry.
+  void NameEntry() {}
+  // "cgfull": every picture of the gallery list counts as seen.
+  void MarkAllPicturesSeen() {}
+  // "rec": the scene being played can be replayed from here.
+  void StartReplayableScene(std::string_view scriptName) {}
+  // The end of a replayed scene: back to the viewer (1) or the replay menu (2).
+  void EndReplayedScene(int replayKind) {}
 };
 
 }  // namespace kv

@@ -17,7 +17,15 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       options(std::move(engineOptions)),
       loader(archives, state, vars),
       frameClock(platformRef.clock, [this] { ProcessMessages(); }),
-      sound(platformRef.audio) {}
+      sound(platformRef.audio),
+      messageWindow(state, vars, config, settings, backlog),
+      expressions(vars, random),
+      interpreter(*this) {
+  interpreter.traceStep = options.traceStep;
+  // Storing S000 or S028 re-applies which menus are enabled; the menus
+  // themselves arrive with the toolbar.
+  expressions.onMenuStateChanged = [] {};
+}
 
 void Engine::ProcessMessages() { platform.events.PumpEvents(*this); }
 
@@ -151,10 +159,6 @@ void Engine::ApplySettings() {
   }
 }
 
-void Engine::StepScript() {
-  // The line interpreter runs here; until it exists the script only holds.
-}
-
 void Engine::AppIdle() {
   const int64_t start = platform.clock.NowMs();
   state.idleTicks += 1;
@@ -187,7 +191,7 @@ void Engine::AppIdle() {
           if (state.stepHold > 0) {
             state.stepHold -= 1;
           } else if (state.stepHold == 0) {
-            if (state.scriptRunning) StepScript();
+            if (state.scriptRunning) interpreter.StepScript();
             const int32_t autoLevel = vars.S(26);
             if (autoLevel != 0) {
               // In auto mode the typing speed follows the auto level.
@@ -311,7 +315,24 @@ void Engine::EndRun() {
 // Input routing by mode arrives with the message window; until then the stage
 // only remembers presses for the click cooldown.
 void Engine::OnMouseDown(MouseButton button, int x, int y, KeyModifiers mods) {
-  if (y >= 0) state.clickCooldown = 5;
+  if (y < 0) return;
+  state.clickCooldown = 5;
+  // A held interpreter ("sleep" until a click, or stepping line by line)
+  // goes on with the click.
+  if (button != MouseButton::Left) return;
+  if (state.stepHold < 0) {
+    state.stepHold = 0;
+    vars.S(19) = 1;
+  }
+  // The plain script-mode click: end a click wait (a page end clears the
+  // page), or show the rest of the page while it is being typed.
+  if (state.engineMode != ModeScript || state.busy || state.choiceState != 0) return;
+  if (state.clickWait != 0) {
+    if (state.clickWait != 2) messageWindow.NewPage();
+    state.clickWait = 0;
+  } else if (!state.lineDone) {
+    state.showRest = true;
+  }
 }
 void Engine::OnMouseUp(MouseButton button, int x, int y, KeyModifiers mods) {}
 void Engine::OnMouseMove(int x, int y, KeyModifiers mods) {}

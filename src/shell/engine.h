@@ -12,13 +12,17 @@
 #include "data/game_config.h"
 #include "data/settings.h"
 #include "graphics/animations.h"
+#include "graphics/effects.h"
 #include "graphics/stage.h"
 #include "logic/choices.h"
+#include "logic/expressions.h"
 #include "logic/variables.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "save/global_data.h"
+#include "save/save_slots.h"
 #include "screens/screens.h"
+#include "script/interpreter.h"
 #include "script/script_loader.h"
 #include "shell/engine_state.h"
 #include "shell/frame_clock.h"
@@ -32,6 +36,7 @@ struct EngineOptions {
   std::string gameDir = ".";
   std::string saveDir;                // empty: chosen later by the save subsystem
   std::optional<uint32_t> seed;       // random seed; default: from the time of day
+  bool traceStep = false;             // each script line waits for a click
 };
 
 class Engine final : public InputSink {
@@ -90,17 +95,20 @@ class Engine final : public InputSink {
   Stage stage;
   FrameClock frameClock;
   SoundSystem sound;
-  MessageWindow messageWindow;
   Backlog backlog;
+  MessageWindow messageWindow;
   GlobalData globalData;
   Animations animations;
+  Effects effects;
   Choices choices;
+  SaveSlots saves;
   Screens screens;
+  Expressions expressions;
+  Interpreter interpreter;
 
  private:
   // Shows a start-up error box and makes the engine close on the first tick.
   void FailStartup(const std::string& text);
-  void StepScript();
   // Switches the display, leaving full screen first; `busy` meanwhile, with a
   // pause and message processing after each step.
   void SwitchDisplay(DisplayMode mode);

@@ -73,6 +73,14 @@ struct EngineState {
   int32_t textCol = 0;
   int32_t textRow = 0;
 
+  // 0 none, 1 a scene replayed from the gallery, 2 one from the replay menu.
+  int32_t replayKind = 0;
+  // The line being run (at most 2047 bytes), the next byte to type, and
+  // whether a speaker name is being typed in the full-screen layout.
+  std::string lineBuf;
+  int32_t column = 0;
+  bool nameLine = false;
+
   // Whether any sound output exists on this machine.
   bool hasWaveOutput = false;
 };

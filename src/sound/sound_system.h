@@ -1,7 +1,10 @@
 #pragma once
 // The engine's sound: device start, the voice and effect channels and the
 // music stream. Until the mixer arrives the engine only opens the device,
-// so a machine without one runs silent.
+// so a machine without one runs silent, and the commands are accepted.
+
+#include <string>
+#include <string_view>
 
 #include "platform/audio_device.h"
 
@@ -20,12 +23,24 @@ class SoundSystem {
   // The deferred music start's countdown on the timer.
   void DeferredMusicTick() {}
   bool IsVoiceOrEffectPlaying() const { return false; }
+
+  void PlayMusic(int number) {}
   void StopMusic() {}
+  bool VoiceExists(std::string_view name) const { return false; }
+  void PlayVoice(std::string_view name) { lastVoice = std::string(name); }
+  void StopVoice() {}
+  // "se " and "seloop ": the effect-category switches apply.
+  void PlayEffect(std::string_view name) {}
+  void PlayLoopEffect(std::string_view name) {}
+  void StopLoopEffect() {}
+
   void Shutdown() {
     StopMusic();
     if (open_) device_.Close();
     open_ = false;
   }
+
+  std::string lastVoice;  // "Play last voice" replays it
 
  private:
   AudioDevice& device_;

@@ -1,0 +1,272 @@
+// The command dispatcher: each command's operand starts at a fixed byte of
+// its line ("*" or "@" being byte 0), and each command either lets the step
+// go on with the next line (Continue), ends it (EndStep), or has rewritten
+// the line to be classified again at once (Reclassify, "if " only).
+
+#include "base/diag.h"
+#include "base/sjis.h"
+#include "data/settings.h"
+#include "script/command_table.h"
+#include "script/interpreter.h"
+#include "shell/engine.h"
+
+namespace kv {
+
+StepResult Interpreter::DispatchCommand(int command) {
+  EngineState& s = e_.state;
+  Variables& v = e_.vars;
+  const bool effectsCut = Skipping() && e_.settings.efxCut != 0;
+  using R = StepResult;
+  switch (command) {
+    case CmdGra: e_.stage.Gra(Operand(5)); return AfterPicture();
+    case CmdMusic: e_.sound.PlayMusic(NumberAt(7)); return R::Continue;
+    case CmdCv: Cv(Operand(4)); return R::Continue;
+    case CmdGo: GoToLabel(Operand(4)); return R::Continue;
+    case CmdClrb: e_.stage.Clrb(Operand(6)); return R::Continue;
+    case CmdSelect:
+      StopSkipAndAuto(false);
+      s.lineDone = true;
+      e_.choices.Select();
+      return R::EndStep;
+    case CmdClickmap:
+      StopSkipAndAuto(false);
+      e_.choices.ClickMap(Operand(10));
+      return R::EndStep;
+    case CmdSwitch: Switch(s.lineBuf.size() > 7 ? Operand(8) : Operand(7)); return R::EndStep;
+    case CmdChain: Chain(Operand(7)); return R::EndStep;
+    case CmdWaitVEnd:
+      if (e_.sound.IsOpen()) s.voiceWait = true;
+      return R::EndStep;
+    case CmdSpr: e_.stage.Spr(Operand(5)); return R::Continue;
+    case CmdCalc:
+      e_.expressions.Assign(Operand(6));
+      return e_.expressions.TakeConversionError() ? R::EndStep : R::Continue;
+    case CmdIf: return If();
+    case CmdPtset: e_.stage.Ptset(Operand(7)); return R::Continue;
+    case CmdCall: Call(Operand(6)); return R::EndStep;
+    case CmdEnd: Return(); return R::EndStep;
+    case CmdMode: e_.messageWindow.Mode(NumberAt(6)); return R::EndStep;
+    case CmdLoad:
+      StopSkipAndAuto(false);
+      e_.saves.OpenLoadScreen();
+      return R::EndStep;
+    case CmdGameinit:
+      v.f.Clear();
+      v.t.Clear();
+      for (int i = 0; i < 1000; ++i) v.V(i) = 0;
+      e_.animations.InitEffects("INIT");
+      return R::Continue;
+    case CmdGrb: e_.stage.Grb(Operand(5)); return R::Continue;
+    case CmdWinClose: e_.messageWindow.CloseWindow(); return R::Continue;
+    case CmdSpecial:
+      if (!effectsCut) e_.effects.Special(Operand(9));
+      return R::EndStep;
+    case CmdGameclr: GameClear(); return R::Continue;
+    case CmdPartsload: e_.stage.PartsLoad(Operand(11)); return R::Continue;
+    case CmdMovie: e_.animations.Movie(Operand(7)); return R::Continue;
+    case CmdMark: e_.messageWindow.Mark(NumberAt(6)); return R::Continue;
+    case CmdBg: e_.stage.Bg(Operand(4)); return R::Continue;
+    case CmdFix:
+      e_.stage.Fix();
+      v.S(23) = 0;
+      return R::Continue;
+    case CmdSleep: return Sleep(NumberAt(7));
+    case CmdSeltree:
+      StopSkipAndAuto(false);
+      e_.screens.OpenScenarioTree(NumberAt(9));
+      return R::EndStep;
+    case CmdString: String(); return R::Continue;
+    case CmdDirect: e_.stage.Direct(Operand(8)); return R::Continue;
+    case CmdSave:
+      StopSkipAndAuto(false);
+      e_.saves.OpenSaveScreen();
+      return R::EndStep;
+    case CmdBreak: StopSkipAndAuto(true); return R::EndStep;
+    case CmdWinOpen: e_.messageWindow.OpenWindow(); return R::Continue;
+    case CmdStitle: e_.saves.SetSaveTitle(Operand(8)); return R::Continue;
+    case CmdBackto: v.S(10) = s.lineStart; return R::Continue;
+    case CmdMap:
+      StopSkipAndAuto(false);
+      e_.screens.OpenMap(Operand(5));
+      return R::EndStep;
+    case CmdBgAnim: e_.animations.BgAnim(Operand(9)); return R::Continue;
+    case CmdRoll:
+      StopSkipAndAuto(true);
+      e_.screens.Roll(Operand(6));
+      return R::EndStep;
+    case CmdAnim: {
+      const bool doubleSize = At(5) == 'q' || At(5) == 'Q';  // "animq"
+      e_.animations.Anim(Operand(doubleSize ? 7 : 6), doubleSize);
+      return R::EndStep;
+    }
+    case CmdShake:
+      if (!effectsCut) e_.effects.Shake(Operand(7));
+      return R::EndStep;
+    case CmdCjmp: Cjmp(); return R::Continue;
+    case CmdSetname:
+      StopSkipAndAuto(false);
+      e_.screens.NameEntry();
+      v.S(6) = (v.strings[0] == e_.config.defaultName && v.strings[1] == e_.config.defaultName2) ? 0 : 1;
+      return R::EndStep;
+    case CmdOvr:
+      e_.stage.Ovr(Operand(5));
+      s.windowOpen = false;
+      return R::EndStep;
+    case CmdViewer:
+      StopSkipAndAuto(true);
+      e_.screens.OpenViewer(Operand(8));
+      return R::EndStep;
+    case CmdSe:
+      if (!effectsCut) e_.sound.PlayEffect(Operand(4));
+      return R::Continue;
+    case CmdSeloop: e_.sound.PlayLoopEffect(Operand(8)); return R::Continue;
+    case CmdSeoff: e_.sound.StopLoopEffect(); return R::Continue;
+    case CmdExitgame: e_.Close(); return R::EndStep;
+    case CmdRec:
+      v.f.Clear();
+      for (int i = 0; i < 1000; ++i) v.V(i) = 0;
+      e_.screens.StartReplayableScene(s.scriptName);
+      e_.choices.StartRecording();
+      return R::Continue;
+    case CmdTwSet: e_.messageWindow.TwSet(NumberAt(8)); return R::Continue;
+    case CmdExit:
+    case CmdVend: EndReplayedScene(); return R::EndStep;
+    case CmdObj: e_.effects.Obj(Operand(5)); return R::Continue;
+    case CmdSroll: e_.screens.ZoomRoll(Operand(7)); return R::EndStep;
+    case CmdScroll: e_.animations.Scroll(Operand(8)); return R::EndStep;
+    case CmdKaisou: e_.screens.OpenReplayMenu(); return R::EndStep;
+    case CmdChgprm: return R::EndStep;
+    case CmdCgfull: e_.screens.MarkAllPicturesSeen(); return R::EndStep;
+    case CmdEffect:
+      if (!effectsCut) e_.effects.Effect(Operand(8));
+      return R::EndStep;
+    case CmdManpu: e_.effects.Manpu(Operand(7)); return R::Continue;
+    case CmdSprmv: e_.effects.SprMv(Operand(7)); return R::EndStep;
+    case CmdEfxanim: e_.animations.EfxAnim(Operand(9)); return R::EndStep;
+    default: return R::Continue;
+  }
+}
+
+void Interpreter::StopSkipAndAuto(bool always) {
+  if (!always && e_.settings.breakOnSelect == 0) return;
+  e_.state.skipMode = 0;
+  e_.vars.S(60) = 0;
+  e_.vars.S(61) = 0;
+  e_.vars.S(26) = 0;
+}
+
+StepResult Interpreter::AfterPicture() {
+  EngineState& s = e_.state;
+  const int32_t request = s.interruptRequest;
+  s.interruptRequest = 0;
+  if (request == 1) return StepResult::EndStep;
+  if (request == 2) {
+    // A close request arrived while the picture's transition ran.
+    s.scriptRunning = false;
+    const DialogAnswer answer =
+        e_.platform.dialogs.MessageBox("End game?", "Confirm", DialogButtons::OkCancel, DialogIcon::Question);
+    if (answer == DialogAnswer::Ok) s.exitRequested = true;
+    e_.PBPaint();
+    s.scriptRunning = true;
+    return StepResult::EndStep;
+  }
+  return StepResult::Continue;
+}
+
+StepResult Interpreter::If() {
+  EngineState& s = e_.state;
+  const bool holds = e_.expressions.Test(Operand(4));
+  if (e_.expressions.TakeConversionError() || !holds) return StepResult::EndStep;
+  const size_t close = s.lineBuf.find(')');
+  if (close == std::string::npos || close > 200) {
+    DiagnosticF("script %s: \"if \" without \")\"", s.scriptName.c_str());
+    return StepResult::EndStep;
+  }
+  size_t start = close + 1;
+  while (start < s.lineBuf.size() && s.lineBuf[start] == ' ') ++start;
+  const char next = At(static_cast<int32_t>(start));
+  if (next == '*' || next == '@' || next == '!') {
+    s.lineBuf.erase(0, start);
+    return StepResult::Reclassify;
+  }
+  GoToLabel(Operand(start));
+  return StepResult::EndStep;
+}
+
+void Interpreter::Cjmp() {
+  EngineState& s = e_.state;
+  const int32_t selector = s.lineBuf.size() > 5 ? e_.expressions.Evaluate(Operand(6)) : e_.vars.S(6);
+  if (selector < 0) return;  // the first "{" is met by normal flow and skips the group
+  const int32_t groupEnd = SkipToBlockEnd(s.readPos, '}');
+  int32_t p = s.readPos;
+  for (int32_t i = 0;; ++i) {
+    const int32_t head = SkipToBlockEnd(p, '{');
+    if (head == kNoPosition || head > groupEnd) {
+      s.readPos = groupEnd;
+      return;
+    }
+    if (i == selector) {
+      s.readPos = LineAfter(head);
+      return;
+    }
+    p = LineAfter(head);
+  }
+}
+
+void Interpreter::Switch(std::string_view name) {
+  EngineState& s = e_.state;
+  const bool named = !name.empty();
+  const int32_t groupEnd = named ? SkipToNamedBlockEnd(s.readPos, name) : SkipToBlockEnd(s.readPos, '}');
+  int32_t p = s.readPos;
+  for (;;) {
+    const int32_t head = named ? FindNamedBlock(p, name) : SkipToBlockEnd(p, '{');
+    if (head == kNoPosition || head >= groupEnd) {
+      s.readPos = groupEnd;
+      return;
+    }
+    // What follows "{" (or "{:name"): nothing for the default block, or a condition.
+    std::string_view rest = LineAt(head).substr(named ? 2 + name.size() : 1);
+    if (rest.empty() || (rest[0] == '(' && e_.expressions.Test(rest))) {
+      s.readPos = LineAfter(head);
+      return;
+    }
+    if (e_.expressions.TakeConversionError()) return;
+    p = LineAfter(head);
+  }
+}
+
+void Interpreter::Cv(std::string_view name) {
+  std::string voice(name);
+  if (e_.vars.S(6) != 0 && e_.sound.VoiceExists(voice + "X")) voice += "X";
+  e_.backlog.AddPageVoice(voice);
+  e_.sound.PlayVoice(voice);
+  e_.backlog.AppendRow("@" + voice);
+}
+
+StepResult Interpreter::Sleep(int32_t n) {
+  if (Skipping() || e_.vars.S(26) != 0) return StepResult::Continue;
+  e_.state.stepHold = n / 30;
+  if (e_.state.stepHold == 0) e_.state.stepHold = -1;
+  return StepResult::EndStep;
+}
+
+void Interpreter::String() {
+  const int32_t slot = NumberAt(8);
+  if (slot < 0 || slot >= kStringSlots) {
+    DiagnosticF("script %s: \"string \" slot %d does not exist", e_.state.scriptName.c_str(), slot);
+    return;
+  }
+  std::string_view text = Operand(10);
+  if (text.size() >= kStringSlotSize)
+    DiagnosticF("script %s: string for slot %d cut to %d bytes", e_.state.scriptName.c_str(), slot,
+                kStringSlotSize - 1);
+  e_.vars.SetString(slot, std::string(text));
+}
+
+void Interpreter::GameClear() {
+  e_.vars.S(100) = IncrementClearCounter(e_.platform.settings);
+  e_.vars.e.Set(999, true);
+  e_.globalData.SyncGlobalData();
+}
+
+}  // namespace kv

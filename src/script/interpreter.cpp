@@ -1,0 +1,540 @@
+#include "script/interpreter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/diag.h"
+#include "base/numbers.h"
+#include "base/sjis.h"
+#include "script/command_table.h"
+#include "shell/engine.h"
+
+namespace kv {
+
+namespace {
+
+constexpr uint8_t kLead81 = 0x81;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsIgnoreCaseSjis(text.substr(0, prefix.size()), prefix);
+}
+
+// A C-style number at the start of `text` and how many bytes it took (0 when
+// there were no digits).
+int32_t LooseNumber(std::string_view text, size_t* consumed) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = i;
+  while (digits < text.size() && IsDigit(text[digits])) ++digits;
+  *consumed = digits > i ? digits : 0;
+  return ParseLooseInt(text);
+}
+
+// The target of "call " and "chain ": a name up to a blank, a colon or the
+// scan limit, and the label after a colon.
+struct Target {
+  std::string_view name;
+  std::string_view label;
+  bool hasLabel = false;
+};
+
+Target SplitTarget(std::string_view operand, size_t scanLimit) {
+  Target target;
+  size_t end = 0;
+  const size_t limit = std::min(operand.size(), scanLimit);
+  while (end < limit && operand[end] != ' ' && operand[end] != ':') ++end;
+  target.name = operand.substr(0, end);
+  if (end < operand.size() && operand[end] == ':') {
+    target.hasLabel = true;
+    target.label = operand.substr(end + 1);
+  }
+  return target;
+}
+
+std::string CutName(std::string_view name) { return std::string(name.substr(0, kScriptNameSize - 1)); }
+
+// The player's nickname, used for the name slots while F028 is set.
+constexpr char kNickname[] = "\x82\xd6\x82\xbd\x82\xea";
+
+}  // namespace
+
+Interpreter::Interpreter(Engine& engine) : e_(engine) {}
+
+char Interpreter::At(int32_t index) const {
+  const std::string& line = e_.state.lineBuf;
+  return index >= 0 && static_cast<size_t>(index) < line.size() ? line[index] : '\0';
+}
+
+std::string_view Interpreter::Operand(size_t from) const {
+  std::string_view line = e_.state.lineBuf;
+  return from < line.size() ? line.substr(from) : std::string_view();
+}
+
+int32_t Interpreter::NumberAt(size_t from) const { return ParseLooseInt(Operand(from)); }
+
+bool Interpreter::Skipping() const { return e_.state.skipMode != 0; }
+
+// --- Lines and blocks --------------------------------------------------------
+
+int32_t Interpreter::LineAfter(int32_t pos) const {
+  auto script = e_.loader.Script();
+  if (pos < 0 || pos >= static_cast<int32_t>(script.size())) return kNoPosition;
+  const void* nul = std::memchr(script.data() + pos, 0, script.size() - pos);
+  return nul ? static_cast<int32_t>(static_cast<const uint8_t*>(nul) - script.data()) + 1
+             : static_cast<int32_t>(script.size());
+}
+
+std::string_view Interpreter::LineAt(int32_t pos) const {
+  auto script = e_.loader.Script();
+  if (pos < 0 || pos >= static_cast<int32_t>(script.size())) return {};
+  const char* start = reinterpret_cast<const char*>(script.data()) + pos;
+  const size_t room = script.size() - pos;
+  return std::string_view(start, strnlen(start, room));
+}
+
+int32_t Interpreter::SkipToBlockEnd(int32_t from, char ch) const {
+  auto script = e_.loader.Script();
+  for (int32_t p = std::max(from, 0); p < static_cast<int32_t>(script.size()); ++p)
+    if (script[p] == static_cast<uint8_t>(ch) && (p == 0 || script[p - 1] == 0)) return p;
+  return kNoPosition;
+}
+
+int32_t Interpreter::SkipToNamedBlockEnd(int32_t from, std::string_view name) const {
+  for (int32_t p = SkipToBlockEnd(from, '}'); p != kNoPosition; p = SkipToBlockEnd(p + 1, '}')) {
+    std::string_view line = LineAt(p);
+    if (line.size() >= 2 && line[1] == ':' && EqualsIgnoreCaseSjis(line.substr(2), name)) return p;
+  }
+  return kNoPosition;
+}
+
+int32_t Interpreter::FindNamedBlock(int32_t from, std::string_view name) const {
+  for (int32_t p = SkipToBlockEnd(from, '{'); p != kNoPosition; p = SkipToBlockEnd(p + 1, '{')) {
+    std::string_view line = LineAt(p);
+    if (line.size() >= 2 && line[1] == ':' && StartsWithIgnoringCase(line.substr(2), name)) return p;
+  }
+  return kNoPosition;
+}
+
+int32_t Interpreter::FindLabel(std::string_view name) const {
+  name = name.substr(0, 127);
+  auto script = e_.loader.Script();
+  const int32_t size = static_cast<int32_t>(script.size());
+  for (int32_t p = 0; p < size; ++p) {
+    if (script[p] != ':') continue;
+    std::string_view rest = LineAt(p + 1);
+    if (EqualsIgnoreCaseSjis(rest, name)) return std::min(LineAfter(p + 1), size);
+  }
+  return -1;
+}
+
+void Interpreter::GoToLabel(std::string_view name) {
+  int32_t pos = FindLabel(name);
+  if (pos < 0) {
+    DiagnosticF("script %s: no label \"%s\"", e_.state.scriptName.c_str(), SjisToUtf8(name).c_str());
+    return;
+  }
+  e_.state.readPos = pos;
+  e_.state.lineDone = true;
+}
+
+// --- Calls -------------------------------------------------------------------
+
+void Interpreter::Call(std::string_view operand) {
+  EngineState& s = e_.state;
+  Target target = SplitTarget(operand, 100 - 6);
+  if (s.callDepth >= kMaxCallDepth) {
+    DiagnosticF("script %s: call of %s refused: calls nest at most %d deep", s.scriptName.c_str(),
+                SjisToUtf8(target.name).c_str(), kMaxCallDepth);
+    return;
+  }
+  s.callStack[s.callDepth] = CallFrame{s.scriptName, s.readPos};
+  bool loaded;
+  if (target.name.size() >= 2 && target.name[0] == '$') {
+    const int slot = IsDigit(target.name[1]) ? target.name[1] - '0' : 0;
+    const std::string name = e_.vars.strings[slot];
+    s.scriptName = CutName(name);
+    loaded = e_.loader.LoadScript(name, ScriptTarget::Main);
+  } else {
+    loaded = e_.loader.LoadScript(target.name, ScriptTarget::Main);
+    if (loaded) s.scriptName = CutName(target.name);
+  }
+  if (loaded) {
+    ResetWaitState(s);
+    s.callDepth += 1;
+  } else {
+    DiagnosticF("call: no script \"%s\"", SjisToUtf8(target.name).c_str());
+  }
+  if (target.hasLabel) GoToLabel(target.label);
+}
+
+void Interpreter::Chain(std::string_view operand) {
+  EngineState& s = e_.state;
+  Target target = SplitTarget(operand, 128 - 7);
+  s.callDepth = 0;
+  s.scriptName = CutName(target.name);
+  ResetWaitState(s);
+  if (!e_.loader.LoadScript(target.name, ScriptTarget::Main))
+    DiagnosticF("chain: no script \"%s\"", SjisToUtf8(target.name).c_str());
+  if (target.hasLabel) GoToLabel(target.label);
+}
+
+void Interpreter::Return() {
+  EngineState& s = e_.state;
+  if (s.callDepth <= 0) {
+    EndReplayedScene();
+    return;
+  }
+  s.callDepth -= 1;
+  const CallFrame frame = s.callStack[s.callDepth];
+  e_.loader.LoadScript(frame.name, ScriptTarget::Main);
+  s.scriptName = frame.name;
+  s.readPos = frame.resumePos;
+  s.lineDone = true;
+}
+
+void Interpreter::EndReplayedScene() {
+  if (e_.state.replayKind != 0) e_.screens.EndReplayedScene(e_.state.replayKind);
+}
+
+// --- Stepping ----------------------------------------------------------------
+
+bool Interpreter::FetchLine() {
+  EngineState& s = e_.state;
+  auto script = e_.loader.Script();
+  if (s.readPos < 0 || s.readPos >= static_cast<int32_t>(script.size())) return false;
+  s.lineStart = s.readPos;
+  std::string_view line = LineAt(s.readPos);
+  s.readPos = std::min(s.readPos + static_cast<int32_t>(line.size()) + 1, static_cast<int32_t>(script.size()));
+  if (line.size() >= kLineBufferSize) {
+    DiagnosticF("script %s: line at %d is %zu bytes long; cut to %d", s.scriptName.c_str(), s.lineStart,
+                line.size(), kLineBufferSize - 1);
+    line = line.substr(0, kLineBufferSize - 1);
+    // Never cut a two-byte character in half.
+    size_t keep = 0;
+    while (keep < line.size()) {
+      const size_t width = IsLeadByte(static_cast<uint8_t>(line[keep])) ? 2 : 1;
+      if (keep + width > line.size()) break;
+      keep += width;
+    }
+    line = line.substr(0, keep);
+  }
+  s.lineBuf.assign(line);
+  s.column = 0;
+  if (DiagnosticsEnabled())
+    DiagnosticF("%s:%d: %s", s.scriptName.c_str(), s.lineStart, SjisToUtf8(s.lineBuf).c_str());
+  return true;
+}
+
+void Interpreter::StepScript() {
+  EngineState& s = e_.state;
+  bool passed = false;
+  for (int budget = kStepBudget; budget > 0; --budget) {
+    if (traceStep) {
+      if (passed) {
+        s.lineDone = true;
+        s.stepHold = -1;
+        return;
+      }
+      passed = true;
+    }
+    Flow flow;
+    if (s.lineDone) {
+      if (!FetchLine()) {
+        if (s.callDepth > 0) Return();
+        return;
+      }
+      flow = RunLine();
+    } else {
+      flow = TypeUnit();
+    }
+    if (flow == Flow::EndStep || e_.closed()) return;
+  }
+  DiagnosticF("script %s: %d lines and glyphs without a wait; the step ends here", s.scriptName.c_str(),
+              kStepBudget);
+}
+
+Interpreter::Flow Interpreter::RunLine() {
+  EngineState& s = e_.state;
+  for (;;) {
+    const char first = At(0);
+    switch (first) {
+      case '\0':
+        s.textRow += 1;
+        s.lineDone = true;
+        return Flow::Next;
+      case ':':
+      case ';':
+      case '}':
+        s.lineDone = true;
+        return Flow::Next;
+      case '{': {
+        s.lineDone = true;
+        std::string_view line = s.lineBuf;
+        if (At(1) == ':') {
+          std::string_view name = line.substr(2);
+          name = name.substr(0, name.find('('));
+          s.readPos = SkipToNamedBlockEnd(s.readPos, name);
+        } else {
+          s.readPos = SkipToBlockEnd(s.readPos, '}');
+        }
+        if (s.readPos == kNoPosition) DiagnosticF("script %s: block at %d has no end", s.scriptName.c_str(), s.lineStart);
+        return Flow::Next;
+      }
+      case '!':
+        s.lineDone = true;
+        e_.expressions.Assign(Operand(1));
+        return e_.expressions.TakeConversionError() ? Flow::EndStep : Flow::Next;
+      case '\\':
+      case '~':
+      case '+':
+      case '=':
+        return WaitLine(first);
+      case '>':
+        SpeakerLine();
+        return Flow::Next;
+      case '*':
+      case '@': {
+        s.lineDone = true;
+        const int command = MatchCommand(s.lineBuf);
+        if (command == kCommandCount) {
+          DiagnosticF("script %s: unknown command \"%s\"", s.scriptName.c_str(), SjisToUtf8(s.lineBuf).c_str());
+          return Flow::Next;
+        }
+        StepResult result = DispatchCommand(command);
+        if (result == StepResult::Reclassify) {
+          s.column = 0;
+          continue;
+        }
+        return result == StepResult::EndStep ? Flow::EndStep : Flow::Next;
+      }
+      default:
+        s.lineDone = false;
+        s.column = 0;
+        return Flow::Next;
+    }
+  }
+}
+
+void Interpreter::StartClickWait(int32_t kind) {
+  e_.state.clickWait = kind;
+  e_.state.autoCountdown = e_.messageWindow.AutoDelay();
+}
+
+Interpreter::Flow Interpreter::WaitLine(char kind) {
+  EngineState& s = e_.state;
+  s.lineDone = true;
+  if (kind == '=') {
+    if (Skipping()) return Flow::Next;
+    StartClickWait(2);
+    s.showRest = false;
+    e_.backlog.RecordPage(false);
+    return Flow::EndStep;
+  }
+  e_.backlog.CloseRow();
+  StartClickWait(kind == '\\' ? 1 : kind == '~' ? 4 : 5);
+  s.showRest = false;
+  if (kind != '+') e_.backlog.RecordPage(true);
+  return Flow::EndStep;
+}
+
+void Interpreter::SpeakerLine() {
+  EngineState& s = e_.state;
+  const bool fullScreen = e_.vars.S(150) != 0;
+  if (!s.windowOpen && !fullScreen) e_.messageWindow.NewPage();
+  if (fullScreen) {
+    s.column = 1;
+    s.nameLine = true;
+    s.lineDone = false;
+    return;
+  }
+  std::string name;
+  const auto b = [&](int i) { return static_cast<uint8_t>(At(i)); };
+  if (b(1) == kLead81 && b(2) == 0x90 && b(3) == 0x82 && b(4) >= 0x4F && b(4) <= 0x58)
+    name = e_.vars.strings[b(4) - 0x4F];
+  else
+    name = std::string(Operand(1));
+  e_.backlog.AppendRow(name);
+  e_.messageWindow.SetSpeaker(name);
+  s.lineDone = true;
+}
+
+void Interpreter::TypeGlyph(std::string_view glyph, bool logged) {
+  e_.messageWindow.PlaceGlyph(glyph);
+  if (logged) e_.backlog.Append(glyph);
+}
+
+Interpreter::Flow Interpreter::AfterGlyph() {
+  EngineState& s = e_.state;
+  const bool typewriter = e_.settings.delay == 0;
+  if (s.nameLine || s.charDelay == 0 || s.showRest || !typewriter || Skipping()) return Flow::Next;
+  if (s.charDelay > 1) s.waitTicks = s.charDelay - 1;
+  return Flow::EndStep;
+}
+
+Interpreter::Flow Interpreter::EndOfTextLine() {
+  EngineState& s = e_.state;
+  e_.vars.S(154) = 0;
+  e_.backlog.CloseRow();
+  s.lineDone = true;
+  s.textCol = 0;
+  s.textRow += 1;
+  s.nameLine = false;
+  return Skipping() ? Flow::Next : Flow::EndStep;
+}
+
+Interpreter::Flow Interpreter::TypeUnit() {
+  EngineState& s = e_.state;
+  if (!s.pendingText.empty()) {
+    const auto first = static_cast<uint8_t>(s.pendingText[0]);
+    const size_t width = (first >= 0x20 && first <= 0x7E) ? 1 : std::min<size_t>(2, s.pendingText.size());
+    std::string glyph = s.pendingText.substr(0, width);
+    s.pendingText.erase(0, width);
+    TypeGlyph(glyph, true);
+    return AfterGlyph();
+  }
+
+  const auto b0 = static_cast<uint8_t>(At(s.column));
+  const auto b1 = static_cast<uint8_t>(At(s.column + 1));
+  if (b0 == 0) return EndOfTextLine();
+  switch (b0) {
+    case '%': {
+      size_t consumed = 0;
+      int32_t n = LooseNumber(Operand(s.column + 1), &consumed);
+      s.column += 1;
+      if (n != 0) {
+        s.column += static_cast<int32_t>(consumed);
+      } else {
+        n = 10;
+      }
+      if (!Skipping()) s.waitTicks = n;
+      return Flow::EndStep;
+    }
+    case '[':
+      return InlineCode();
+    case '<': {
+      const size_t close = s.lineBuf.find('>', s.column + 1);
+      if (close == std::string::npos) {
+        s.lineDone = true;
+        return Flow::Next;
+      }
+      e_.messageWindow.DrawRuby(std::string_view(s.lineBuf).substr(s.column + 1, close - s.column - 1));
+      s.column = static_cast<int32_t>(close) + 1;
+      return Flow::Next;
+    }
+    default:
+      break;
+  }
+  if (b0 == kLead81 && b1 == 0xA5) {  // black down-pointing triangle: page end
+    e_.backlog.CloseRow();
+    StartClickWait(1);
+    s.lineDone = true;
+    s.showRest = false;
+    return Flow::EndStep;
+  }
+  if (b0 == kLead81 && b1 == 0xA4) {  // white down-pointing triangle: new page at once
+    e_.backlog.CloseRow();
+    e_.messageWindow.NewPage();
+    s.lineDone = true;
+    return Flow::EndStep;
+  }
+  if (b0 == kLead81 && b1 == 0xAC) {  // geta mark: line wait, the line goes on afterwards
+    StartClickWait(2);
+    if (s.column == 0) s.lineDone = true;
+    else s.column += 2;
+    s.showRest = false;
+    return Flow::EndStep;
+  }
+  const auto b2 = static_cast<uint8_t>(At(s.column + 2)), b3 = static_cast<uint8_t>(At(s.column + 3));
+  if (b0 == kLead81 && b1 == 0x90 && b2 == 0x82 && b3 >= 0x4F && b3 <= 0x58) {  // full-width $ and digit
+    const int slot = b3 - 0x4F;
+    s.pendingText = (slot < 2 && e_.vars.f.Get(28)) ? std::string(kNickname) : e_.vars.strings[slot];
+    s.column += 4;
+    return Flow::Next;
+  }
+  return TypeGlyphRun();
+}
+
+// Ordinary glyphs, typed one after another for as long as nothing makes the
+// step end and no code, wait character or end of line comes up.
+Interpreter::Flow Interpreter::TypeGlyphRun() {
+  EngineState& s = e_.state;
+  const std::string_view line = s.lineBuf;
+  for (;;) {
+    const auto b0 = static_cast<uint8_t>(line[s.column]);
+    const auto b1 = static_cast<uint8_t>(At(s.column + 1));
+    // A lead byte at the very end of the line stands alone.
+    const bool oneByte = (b0 >= 0x20 && b0 <= 0x7E) || b1 == 0;
+    const std::string_view glyph(line.data() + s.column, oneByte ? 1 : 2);  // both bytes lie in the line
+    s.column += static_cast<int32_t>(glyph.size());
+    const uint16_t code = static_cast<uint16_t>(b0 << 8 | b1);
+    const bool logged = oneByte || (code != 0x819F && code != 0x8198 && code != 0x81E3);
+    TypeGlyph(glyph, logged);
+    if (AfterGlyph() == Flow::EndStep) return Flow::EndStep;
+    if (!s.pendingText.empty() || !IsOrdinaryGlyph(s.column)) return Flow::Next;
+  }
+}
+
+bool Interpreter::IsOrdinaryGlyph(int32_t column) const {
+  const auto b0 = static_cast<uint8_t>(At(column));
+  if (b0 == 0 || b0 == '%' || b0 == '[' || b0 == '<') return false;
+  if (b0 != kLead81) return true;
+  const auto b1 = static_cast<uint8_t>(At(column + 1));
+  return b1 != 0xA5 && b1 != 0xA4 && b1 != 0xAC && b1 != 0x90;
+}
+
+Interpreter::Flow Interpreter::InlineCode() {
+  EngineState& s = e_.state;
+  static constexpr std::string_view kCodes[] = {"gra", "1", "2", "col", "wait", "cv ", "clrb", "delay", "?", "$"};
+  const std::string_view rest = Operand(s.column + 1);
+  const size_t closeInRest = rest.find(']');
+  // The code's own text runs to its "]" (or to the end of the line).
+  const std::string_view body = rest.substr(0, closeInRest);
+  Flow flow = Flow::Next;
+  int code = -1;
+  for (int i = 0; i < 10 && code < 0; ++i)
+    if (StartsWithIgnoringCase(body, kCodes[i])) code = i;
+  auto after = [&](size_t skip) { return body.size() > skip ? body.substr(skip) : std::string_view(); };
+  switch (code) {
+    case 0: e_.stage.InlineGra(after(4)); break;
+    case 1: e_.messageWindow.SetWideSpacing(false); break;
+    case 2: e_.messageWindow.SetWideSpacing(true); break;
+    case 3: e_.messageWindow.SetColourIndex(ParseLooseInt(after(3))); break;
+    case 4:
+      if (!Skipping()) s.waitTicks = ParseLooseInt(after(4));
+      flow = Flow::EndStep;
+      break;
+    case 5: {
+      // The voice name runs to the code's "]".
+      const std::string_view name = after(3);
+      if (!Skipping()) e_.sound.PlayVoice(name);
+      e_.sound.lastVoice = std::string(name);
+      e_.backlog.AddPageVoice(name);
+      break;
+    }
+    case 6: e_.stage.InlineClrb(after(5)); break;
+    case 7: s.charDelay = ParseLooseInt(after(5)); break;
+    case 8: {
+      const int32_t value = e_.expressions.Evaluate(after(1));
+      if (e_.expressions.TakeConversionError()) flow = Flow::EndStep;
+      else s.pendingText = std::to_string(value);
+      break;
+    }
+    case 9:
+      if (body.size() >= 2 && IsDigit(body[1])) s.pendingText = e_.vars.strings[body[1] - '0'];
+      break;
+    default:
+      DiagnosticF("script %s: unknown text code [%s]", s.scriptName.c_str(), SjisToUtf8(body).c_str());
+      break;
+  }
+  if (closeInRest == std::string_view::npos) {
+    s.lineDone = true;
+  } else {
+    s.column += static_cast<int32_t>(closeInRest) + 2;
+  }
+  return flow;
+}
+
+}  // namespace kv
