@@ -53,12 +53,30 @@ bool ScriptLoader::LoadScript(std::string_view name, ScriptTarget target) {
     return false;
   }
 
-  if (target == ScriptTarget::Main) state_.loadedName = std::string(name.substr(0, kScriptNameSize - 1));
   std::memcpy(buffer.data(), member->data(), member->size());
   size = static_cast<int32_t>(member->size());
   MaskScript(std::span(buffer.data(), member->size()));
+  Loaded(name, target);
+  return true;
+}
 
+bool ScriptLoader::LoadScriptText(std::string_view name, std::span<const uint8_t> plain) {
+  state_.pendingText.clear();
+  if (plain.size() > static_cast<size_t>(kScriptBufferSize)) {
+    DiagnosticF("script %s: %zu bytes do not fit the %d-byte script buffer", std::string(name).c_str(),
+                plain.size(), kScriptBufferSize);
+    scriptSize_ = 0;
+    return false;
+  }
+  std::memcpy(scriptBuffer_.data(), plain.data(), plain.size());
+  scriptSize_ = static_cast<int32_t>(plain.size());
+  Loaded(name, ScriptTarget::Main);
+  return true;
+}
+
+void ScriptLoader::Loaded(std::string_view name, ScriptTarget target) {
   if (target == ScriptTarget::Main) {
+    state_.loadedName = std::string(name.substr(0, kScriptNameSize - 1));
     state_.readPos = 0;
     state_.lineDone = true;
     state_.scriptRunning = true;
@@ -66,7 +84,6 @@ bool ScriptLoader::LoadScript(std::string_view name, ScriptTarget target) {
   } else {
     auxPos = 0;
   }
-  return true;
 }
 
 std::string ScriptLoader::ReadAuxLine(int32_t& pos) const {

@@ -37,6 +37,11 @@ class ScriptLoader {
   // half a script).
   bool LoadScript(std::string_view name, ScriptTarget target);
 
+  // Puts an already unmasked script into the story buffer as if it had been
+  // loaded under `name` (scripts read from source files by developers, and
+  // tests). Text larger than the buffer is refused.
+  bool LoadScriptText(std::string_view name, std::span<const uint8_t> plain);
+
   // The NUL-terminated line at `pos` of the auxiliary buffer; advances `pos`
   // past its NUL. A last line without NUL ends at the end of the data.
   std::string ReadAuxLine(int32_t& pos) const;
@@ -48,6 +53,9 @@ class ScriptLoader {
   int32_t auxPos = 0;
 
  private:
+  // What every successful load into a buffer does afterwards.
+  void Loaded(std::string_view name, ScriptTarget target);
+
   const ArchiveSet& archives_;
   EngineState& state_;
   Variables& vars_;

@@ -47,7 +47,9 @@ TEST(GameConfig, SpeakerEntriesAndColours) {
   EXPECT_EQ(DecodeSpeakerColour("F0G"), 0xF0u | 0x00u << 8 | 0xFFu << 16);
   EXPECT_EQ(DecodeSpeakerColour("Z9"), 0x00u | 0x90u << 8);
   for (int i = 0; i < kSpeakerCount; ++i) {
-    if (i < 3 || i > 5) EXPECT_FALSE(s[i].defined) << i;
+    if (i < 3 || i > 5) {
+      EXPECT_FALSE(s[i].defined) << i;
+    }
   }
 }
 

@@ -87,3 +87,37 @@ TEST(CommandLine, DemoStoryTakesItsBranches) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+// The arithmetic and branching rules as a player's game meets them: one
+// script, run headless, checked through the state dump.
+TEST(CommandLine, ScriptLogicThroughAHeadlessRun) {
+  TempDir game, out;
+  test::MakeGame(game.path(), {{"_config", "TITLE:logic\n"},
+                               {"main",
+                                "!V001=2+3*4\n!V002=10-20\n!V003=7%0\n!v004 = 1 ; f001 = 1\n!F005=1\n!F005=2\n"
+                                "!V010=2005\n!P010=7\n!V011=6_&3\n!V012=6_|3\n!V013=6_X3\n!V014=2147483647+1\n"
+                                "!E100=1\n!V015=E1000\n!V016=-7%3\n"
+                                "*if (V001>=3&F001=1) *calc V020=1\n"
+                                "*if (V001=1|V002=-10) yes\n!V021=99\n:yes\n!V021=1\n"
+                                "*cjmp 1\n{\n!V022=1\n{\n!V022=2\n}\n"
+                                "!T0012=1\n*switch\n{(T0012=0)\n!V023=1\n{(T0012=1,V001=20)\n!V023=2\n}\n"
+                                "*string 4 done\n*call sub:Entry\n!V025=V024+1\n"},
+                               {"sub", "!V024=100\n:entry\n!V024=V024+5\n"}});
+  auto r = RunCommand(kEngine + " --headless " + game.path() + " --run-ms 3000 --config-dir " + out.path() +
+                      " --dump-state " + (out / "s.json"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string json = test::ReadText(out / "s.json");
+  const std::string expectedV = "\"V\":[0,20,-10,0,1,0,0,0,0,0,2005,2,7,5,-2147483648,10,-1,0,0,0,1,1,2,2,5,6,";
+  EXPECT_NE(json.find(expectedV), std::string::npos) << json.substr(json.find("\"V\""), 120);
+  EXPECT_NE(json.find("\"S\":[3,0,0,0,0,7,"), std::string::npos);  // P010 wrote S005
+  EXPECT_NE(json.find("\"F\":[1,5]"), std::string::npos);
+  EXPECT_NE(json.find("\"T\":[12]"), std::string::npos);
+  EXPECT_NE(json.find("\"E\":[100]"), std::string::npos);
+  EXPECT_NE(json.find("\"done\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kv
