@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   libsdl2-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
-  libpng-dev zlib1g-dev
+  libpng-dev zlib1g-dev libjpeg-dev
   xvfb xauth xdotool imagemagick
 )
 

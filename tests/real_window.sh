@@ -2,7 +2,8 @@
 # Runs kvengine with the real SDL backend in an X server of its own (Xvfb)
 # and checks it the way a player would see it:
 #   - the window opens with an 800 x 624 client area: the toolbar strip in
-#     its grey above the (still black) 800 x 600 stage;
+#     its grey above the 800 x 600 stage, where a game of its own shows a
+#     pure green background;
 #   - resized, strip and stage are scaled together, centred, bars in black;
 #   - a close request brings up the "End game?" box; Escape (Cancel) keeps the
 #     game running, a second request answered with Return (OK) ends it with
@@ -10,12 +11,12 @@
 # The close request is SIGTERM, which SDL delivers as a quit event: with no
 # window manager there is nobody to send WM_DELETE_WINDOW.
 #
-# Usage: real_window.sh KVENGINE GAME_DIR
+# Usage: real_window.sh KVENGINE KVTOOL
 # Exit codes: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or ImageMagick).
 set -euo pipefail
 
-engine=${1:?usage: real_window.sh KVENGINE GAME_DIR}
-game=${2:?usage: real_window.sh KVENGINE GAME_DIR}
+engine=${1:?usage: real_window.sh KVENGINE KVTOOL}
+kvtool=${2:?usage: real_window.sh KVENGINE KVTOOL}
 
 skip() {
   echo "real_window: SKIPPED: $*"
@@ -34,7 +35,7 @@ for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [[ -x $engine ]] || fail "no engine binary at $engine"
-[[ -d $game ]] || fail "no game folder at $game"
+[[ -x $kvtool ]] || fail "no kvtool binary at $kvtool"
 
 work=$(mktemp -d)
 mismatches=""
@@ -62,6 +63,13 @@ poll() {
 }
 
 engine_running() { kill -0 "$engine_pid" 2>/dev/null; }
+
+# --- The game: a green stage that waits for a click.
+mkdir -p "$work/src/scripts"
+printf 'TITLE:window test\n' >"$work/src/scripts/_config.txt"
+printf '*gra S0g0\nwaiting\n\\\n' >"$work/src/scripts/main.txt"
+"$kvtool" build "$work/src" "$work/game" >/dev/null || fail "kvtool could not build the test game"
+game="$work/game"
 
 # --- X server: -displayfd lets Xvfb pick a free display and tell us which.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
@@ -118,6 +126,7 @@ pixels_match() {
 
 strip=D4D0C8
 black=000000
+green=00FF00
 
 # --- The window as it opens.
 geometry
@@ -125,10 +134,10 @@ geometry
 # The engine may still be painting its first frame: give it a moment.
 check_opened() {
   pixels_match 0,0 $strip 400,12 $strip 799,20 $strip \
-    0,24 $black 400,324 $black 799,623 $black 10,600 $black 790,30 $black
+    0,24 $green 400,324 $green 799,623 $green 10,600 $green 790,30 $green
 }
 poll 3 check_opened || fail "window contents wrong:$mismatches"
-echo "real_window: window 800x624 with the toolbar strip over a black stage"
+echo "real_window: window 800x624 with the toolbar strip over the game's green stage"
 
 # --- Resized to 1000 x 700 the 800 x 624 layout is scaled by 700/624 to
 # 897 x 700 and centred: 51 px bars left and right, a strip 27 px tall.
@@ -136,7 +145,8 @@ xdotool windowmove "$window" 0 0 windowsize "$window" 1000 700
 check_scaled() {
   geometry
   [[ $WIDTH == 1000 && $HEIGHT == 700 ]] || return 1
-  pixels_match 49,13 $black 52,13 $strip 946,13 $strip 949,13 $black 500,2 $strip 500,24 $strip 500,29 $black
+  pixels_match 49,13 $black 52,13 $strip 946,13 $strip 949,13 $black 500,2 $strip 500,24 $strip 500,29 $green \
+    500,699 $green 49,400 $black 949,400 $black
 }
 poll 3 check_scaled || fail "resized window (${WIDTH}x$HEIGHT) not scaled as expected:$mismatches"
 echo "real_window: resized window letterboxed and scaled"

@@ -12,19 +12,23 @@
 #include "platform/ini_settings_store.h"
 #include "shell/engine.h"
 #include "test_support.h"
+#include "graphics/bitmap.h"
 
 namespace kv::test {
 
 class ScriptRun {
  public:
-  // Scripts by name, as UTF-8 sources; `config` adds "_config" lines.
+  // Scripts by name, as UTF-8 sources; `config` adds "_config" lines;
+  // `pictures` go packed into kv_gra.kvl; `events` is a timed input script.
   explicit ScriptRun(std::initializer_list<std::pair<const std::string, std::string>> sources,
-                     const std::string& config = "")
-      : backend({}), store(configDir / "cfg") {
+                     const std::string& config = "", const std::map<std::string, Bitmap>& pictures = {},
+                     const std::string& events = "")
+      : backend(ParseEventScript(events).events), store(configDir / "cfg") {
     std::map<std::string, std::string> scripts(sources);
     scripts.emplace("_config", "TITLE:T\nMAKER_REG:Software\\T\nGAME_ID:t\nMOJI_MAX_X:40\nMOJI_MAX2_X:40\n"
                                "DEFAULT_NAME:Aoi\nDEFAULT_NAME2:Kisaragi\n" + config);
     MakeGame(game.path(), scripts);
+    if (!pictures.empty()) AddPictures(game.path(), pictures);
     EngineOptions options;
     options.gameDir = game.path();
     options.seed = 7;

@@ -11,6 +11,7 @@
 
 #include "base/files.h"
 #include "game_builder.h"
+#include "graphics/bitmap.h"
 
 namespace kv::test {
 
@@ -50,6 +51,22 @@ inline void MakeGame(const std::string& gameDir, const std::map<std::string, std
     std::fprintf(stderr, "MakeGame: %s\n", error.c_str());
     std::abort();
   }
+}
+
+// Packs pictures into the game's kv_gra.kvl (replacing it).
+void AddPictures(const std::string& gameDir, const std::map<std::string, Bitmap>& pictures);
+
+// A bitmap of one colour (0x00BBGGRR).
+inline Bitmap Solid(int width, int height, uint32_t colour) {
+  Bitmap b(width, height);
+  b.Fill(colour);
+  return b;
+}
+
+// The pixel at (x, y) as 0x00BBGGRR.
+inline uint32_t PixelAt(const Bitmap& b, int x, int y) {
+  const uint8_t* p = b.Row(y) + x * 3;
+  return p[2] | p[1] << 8 | p[0] << 16;
 }
 
 struct CommandResult {

@@ -153,7 +153,10 @@ std::string CsvField(std::string_view text, int n) {
 }
 
 uint32_t DecodeSpeakerColour(std::string_view field) {
-  if (field.empty()) return 0xFFFFFF;
+  return field.empty() ? 0xFFFFFF : DecodeColourDigits(field);
+}
+
+uint32_t DecodeColourDigits(std::string_view field) {
   std::string upper = UpperSjis(field);
   uint32_t channels[3] = {0, 0, 0};
   for (size_t i = 0; i < 3 && i < upper.size(); ++i) {

@@ -71,9 +71,12 @@ ConfigResult ParseGameConfig(std::string_view text);
 // The n-th comma-separated field (from 0); empty when there are fewer.
 std::string CsvField(std::string_view text, int n);
 
-// Decodes a speaker colour field: up to three characters for red, green and
-// blue; "0".."9"/"A".."F" give 16 x digit, "G" gives 255, others 0; an empty
-// field is white.
+// Decodes a colour written as up to three characters for red, green and blue
+// (0x00BBGGRR): "0".."9" and "A".."F" in either case give 16 x digit, "G"
+// gives 255, any other or a missing character 0. Speaker colours and solid
+// backgrounds ("gra S888") are written this way.
+uint32_t DecodeColourDigits(std::string_view digits);
+// A speaker's colour field: as above, but an empty field is white.
 uint32_t DecodeSpeakerColour(std::string_view field);
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 // each row padded to a multiple of four bytes like the stage bitmaps the
 // games' drawing code was written for.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

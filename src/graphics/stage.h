@@ -1,43 +1,108 @@
 #pragma once
-// The stage bitmaps, all 24-bit 800 x 600: the background, the scene without
-// text, the complete frame the stage shows, the previous frame (where a
-// transition starts) and the transition's working bitmap, and the stage
-// commands that compose them.
+// The stage: the off-screen bitmaps the scene is composed in, the layer model
+// (background, overlay, up to four standing pictures, screen filter, message
+// window), the standing-picture cache, and the scene commands. Nothing is
+// drawn frame by frame: a command changes the layers, ShowStage composes the
+// scene and the frame once and shows the change through a transition.
+//
+// The screen itself is mirrored in `screen`: everything that reaches the
+// window goes through CopyToScreen, so what the player sees can be read back
+// ("fix") and repainted at any time.
 
+#include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "graphics/bitmap.h"
+#include "platform/display.h"
 
 namespace kv {
 
+class Engine;
+
+inline constexpr int kSpriteCacheEntries = 5;
+inline constexpr int kSpritePositions = 5;
+
+struct SpriteCacheEntry {
+  Bitmap picture{200, 600};
+  Bitmap mask{200, 600};
+  std::string name = "0";  // no script name matches
+};
+
 class Stage {
  public:
-  void CreateBitmaps() {
-    for (Bitmap* b : {&backgroundBitmap, &sceneBitmap, &frameBitmap, &previousFrameBitmap, &transitionBitmap})
-      b->Resize(Bitmap::kStageWidth, Bitmap::kStageHeight);
+  explicit Stage(Engine& engine);
+
+  void CreateBitmaps();
+  // S080..S099: the x centres and y tops of every layout's positions.
+  void SetDefaultPositions();
+
+  // Composes scene and frame and shows the change with transition `kind`.
+  void ShowStage(int kind);
+  void ComposeScene();
+  void PresentFrame();
+  // Parses an arrangement ("A,B", "-,C", "A,B,3", "A,"), loads what the cache
+  // lacks and sets the layout; returns the transition kind. Draws nothing.
+  int SetSprites(std::string_view text);
+  // After a saved game is loaded: background and standing pictures again.
+  void RestoreStage();
+
+  // Scene commands, each given its operand as the script wrote it.
+  void Gra(std::string_view operand, bool prepare);
+  void Bg(std::string_view operand);
+  void Spr(std::string_view operand);
+  void Clrb(std::string_view operand);
+  void Ovr(std::string_view operand);
+  void Fix();
+  void Ptset(std::string_view operand);
+  void PartsLoad(std::string_view operand);
+  void Direct(std::string_view operand);
+  void InlineGra(std::string_view operand) { Gra(operand, false); }
+  void InlineClrb(std::string_view operand) { Clrb(operand); }
+
+  // The window's stage area: Blit puts part of a bitmap on the screen mirror,
+  // PresentScreen shows an area of the mirror in the window.
+  void Blit(const Bitmap& source, const Rect& area);
+  void PresentScreen(const Rect& area);
+  void CopyToScreen(const Bitmap& source, const Rect& area) {
+    Blit(source, area);
+    PresentScreen(area);
   }
+  void CopyToScreen(const Bitmap& source) { CopyToScreen(source, {0, 0, Bitmap::kStageWidth, Bitmap::kStageHeight}); }
+  // Shows the screen mirror again (after the window was covered).
+  void Repaint();
 
-  // Stage commands; each receives its operand text as the script wrote it.
-  // Their composition and transitions are built on the picture codec.
-  void Gra(std::string_view operand) {}
-  void Grb(std::string_view operand) {}
-  void Bg(std::string_view operand) {}
-  void Spr(std::string_view operand) {}
-  void Clrb(std::string_view operand) {}
-  void Ovr(std::string_view operand) {}
-  void Fix() {}
-  void Ptset(std::string_view operand) {}
-  void PartsLoad(std::string_view operand) {}
-  void Direct(std::string_view operand) {}
-  // The inline codes "[gra ...]" and "[clrb ...]" of a text line.
-  void InlineGra(std::string_view operand) {}
-  void InlineClrb(std::string_view operand) {}
+  Bitmap backgroundBitmap, sceneBitmap, frameBitmap, previousFrameBitmap, transitionBitmap;
+  Bitmap overlayBitmap, textPageBitmap, partsBitmap, spriteLoadBitmap;
+  Bitmap screen;
 
-  Bitmap backgroundBitmap;
-  Bitmap sceneBitmap;
-  Bitmap frameBitmap;
-  Bitmap previousFrameBitmap;
-  Bitmap transitionBitmap;
+  std::array<SpriteCacheEntry, kSpriteCacheEntries> spriteCache;
+  int nextCacheEntry = 0;
+  int spriteCount = 0;                                  // positions in use, 0..4 (5: none drawn)
+  std::array<std::string, kSpritePositions> spriteNames;
+  std::array<int, kSpritePositions> spriteEntry{-1, -1, -1, -1, -1};
+
+  std::string backgroundName, spriteLine, overlayName;
+  bool prepareOnly = false;
+  bool backgroundChanged = false;
+  bool windowCacheValid = false;
+
+ private:
+  void DrawStandingPictures();
+  void DrawOverlay();
+  void ApplyFilter();
+  void FillColour(std::string_view code);
+  bool LoadBackground(std::string_view name);
+  void ClearSprites();
+  void LoadSpriteEntry(int position);
+
+  Engine& e_;
 };
+
+// Copies `source` onto `dest` at (x, y), clipped to `dest`; with a colour key
+// (0x00BBGGRR), pixels of that colour are left out.
+void CopyClipped(Bitmap& dest, int x, int y, const Bitmap& source, int sx, int sy, int width, int height,
+                 int64_t colourKey = -1);
 
 }  // namespace kv

@@ -7,6 +7,8 @@
 
 namespace kv {
 
+class Bitmap;
+
 class Screens {
  public:
   // Prepares the viewer pages and the title and map data at start-up.
@@ -28,6 +30,10 @@ class Screens {
   void OpenReplayMenu() {}
   // "setname": the modal name entry.
   void NameEntry() {}
+  // A background was shown: the gallery notes it when it lists the picture.
+  void MarkPictureSeen(std::string_view upperName) {}
+  // The date plate over the frame (while S004 is set).
+  void DrawDatePlate(Bitmap& frame) {}
   // "cgfull": every picture of the gallery list counts as seen.
   void MarkAllPicturesSeen() {}
   // "rec": the scene being played can be replayed from here.

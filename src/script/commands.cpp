@@ -18,7 +18,7 @@ StepResult Interpreter::DispatchCommand(int command) {
   const bool effectsCut = Skipping() && e_.settings.efxCut != 0;
   using R = StepResult;
   switch (command) {
-    case CmdGra: e_.stage.Gra(Operand(5)); return AfterPicture();
+    case CmdGra: e_.stage.Gra(Operand(5), false); return AfterPicture();
     case CmdMusic: e_.sound.PlayMusic(NumberAt(7)); return R::Continue;
     case CmdCv: Cv(Operand(4)); return R::Continue;
     case CmdGo: GoToLabel(Operand(4)); return R::Continue;
@@ -54,9 +54,10 @@ StepResult Interpreter::DispatchCommand(int command) {
       v.f.Clear();
       v.t.Clear();
       for (int i = 0; i < 1000; ++i) v.V(i) = 0;
+      e_.stage.SetDefaultPositions();
       e_.animations.InitEffects("INIT");
       return R::Continue;
-    case CmdGrb: e_.stage.Grb(Operand(5)); return R::Continue;
+    case CmdGrb: e_.stage.Gra(Operand(5), true); return R::Continue;
     case CmdWinClose: e_.messageWindow.CloseWindow(); return R::Continue;
     case CmdSpecial:
       if (!effectsCut) e_.effects.Special(Operand(9));
@@ -166,7 +167,7 @@ StepResult Interpreter::AfterPicture() {
     const DialogAnswer answer =
         e_.platform.dialogs.MessageBox("End game?", "Confirm", DialogButtons::OkCancel, DialogIcon::Question);
     if (answer == DialogAnswer::Ok) s.exitRequested = true;
-    e_.PBPaint();
+    e_.stage.Repaint();
     s.scriptRunning = true;
     return StepResult::EndStep;
   }

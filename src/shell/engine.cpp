@@ -16,7 +16,10 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
     : platform(platformRef),
       options(std::move(engineOptions)),
       loader(archives, state, vars),
+      pictures(archives),
       frameClock(platformRef.clock, [this] { ProcessMessages(); }),
+      stage(*this),
+      transitions(*this),
       sound(platformRef.audio),
       messageWindow(state, vars, config, settings, backlog),
       expressions(vars, random),
@@ -68,7 +71,7 @@ void Engine::InitEngine() {
   platform.display.SetTitle(config.title.c_str());
 
   stage.CreateBitmaps();
-  stage.frameBitmap.Fill(0);
+  stage.SetDefaultPositions();
   // The fallback folder is a path on disk: it crosses the edge as UTF-8.
   archives.OpenMediaIndexes(options.gameDir, SjisToUtf8(settings.cdDir), config);
   messageWindow.CreateBitmaps(config.txwSizeX, config.txwSizeY);
@@ -121,7 +124,7 @@ void Engine::Boot() {
   }
   stage.sceneBitmap.Fill(0);
   stage.frameBitmap.Fill(0);
-  PBPaint();
+  stage.CopyToScreen(stage.frameBitmap);
   if (settings.sMode == 1 || settings.sMode == 2) SwitchDisplay(static_cast<DisplayMode>(settings.sMode));
   messageWindow.SetMessageFont();
   state.callDepth = 0;
@@ -262,8 +265,8 @@ void Engine::Timer1Timer() {
 
 void Engine::PBPaint() {
   const Bitmap& shown = state.engineMode == ModeWindowHidden ? stage.sceneBitmap : stage.frameBitmap;
-  if (shown.Width() == 0) return;
-  platform.display.Present(shown, Rect{0, 0, Bitmap::kStageWidth, Bitmap::kStageHeight});
+  if (shown.Width() != Bitmap::kStageWidth || shown.Height() != Bitmap::kStageHeight) return;
+  stage.CopyToScreen(shown);
 }
 
 bool Engine::FormCloseQuery() {
@@ -317,6 +320,11 @@ void Engine::EndRun() {
 void Engine::OnMouseDown(MouseButton button, int x, int y, KeyModifiers mods) {
   if (y < 0) return;
   state.clickCooldown = 5;
+  // A click cuts a running transition or animation short.
+  if (state.interruptible) {
+    if (button == MouseButton::Left) state.interruptRequest = 1;
+    return;
+  }
   // A held interpreter ("sleep" until a click, or stepping line by line)
   // goes on with the click.
   if (button != MouseButton::Left) return;
@@ -345,6 +353,9 @@ void Engine::OnTimer() {
   if (!closed_) Timer1Timer();
 }
 void Engine::OnFocusChange(bool active) {}
-void Engine::OnExpose() { PBPaint(); }
+void Engine::OnExpose() {
+  // The window lost its contents: show what the stage showed.
+  stage.Repaint();
+}
 
 }  // namespace kv

@@ -13,7 +13,9 @@
 #include "data/settings.h"
 #include "graphics/animations.h"
 #include "graphics/effects.h"
+#include "graphics/picture.h"
 #include "graphics/stage.h"
+#include "graphics/transitions.h"
 #include "logic/choices.h"
 #include "logic/expressions.h"
 #include "logic/variables.h"
@@ -49,6 +51,7 @@ class Engine final : public InputSink {
   void Boot();
   void AppIdle();
   void Timer1Timer();
+  // Repaints the stage from the frame of the current mode.
   void PBPaint();
   // True when the close may go ahead; may ask "End game?".
   bool FormCloseQuery();
@@ -92,8 +95,10 @@ class Engine final : public InputSink {
   GameConfig config;
   Settings settings;
   ScriptLoader loader;
-  Stage stage;
+  PictureLoader pictures;
   FrameClock frameClock;
+  Stage stage;
+  Transitions transitions;
   SoundSystem sound;
   Backlog backlog;
   MessageWindow messageWindow;

@@ -16,6 +16,7 @@
 namespace kv {
 
 class Backlog;
+class Bitmap;
 struct EngineState;
 struct GameConfig;
 struct Settings;
@@ -53,6 +54,9 @@ class MessageWindow {
   void Mark(int32_t number);
   void SetWideSpacing(bool on) { wideSpacing_ = on; }
   void SetColourIndex(int32_t index) { colourIndex_ = index; }
+  // Puts the window (or the full-screen text page) and the page's text over
+  // a newly composed frame.
+  void PresentOnFrame(Bitmap& frame) {}
   // Advances the click-wait mark's animation (55 ms timer).
   void AnimateClickWait() {}
   // The number of timer ticks auto mode waits at the end of this page.

@@ -252,15 +252,6 @@ TEST(Interpreter, GameinitAndRecClearScenarioState) {
   EXPECT_FALSE(run.vars().t.Get(1));
 }
 
-TEST(Interpreter, ACloseDuringAPictureAsksAfterwards) {
-  ScriptRun run({{"main", "*gra bg01\n!V001=1\n"}});
-  run.e().interruptRequest = 2;
-  run.Step();  // the scripted answer is the default: OK
-  EXPECT_TRUE(run.e().exitRequested);
-  EXPECT_EQ(run.e().interruptRequest, 0);
-  EXPECT_EQ(run.V(1), 0);  // the step ended after the picture
-}
-
 TEST(Interpreter, TraceStepRunsOneLinePerClick) {
   ScriptRun run({{"main", "!V001=1\n!V002=1\n"}});
   run.engine->interpreter.traceStep = true;

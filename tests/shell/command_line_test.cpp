@@ -74,14 +74,15 @@ namespace {
 TEST(CommandLine, DemoStoryTakesItsBranches) {
   TempDir out;
   std::string events;
-  for (int t = 1000; t <= 40000; t += 1000) events += std::to_string(t) + " click 400 300\n";
+  for (int t = 1000; t <= 150000; t += 500) events += std::to_string(t) + " click 400 300\n";
   test::WriteText(out / "events.txt", events);
-  auto r = RunCommand(kEngine + " --headless " + KV_DEMO_DIR + " --run-ms 60000 --seed 3 --events " +
+  auto r = RunCommand(kEngine + " --headless " + KV_DEMO_DIR + " --run-ms 160000 --seed 3 --events " +
                       (out / "events.txt") + " --config-dir " + out.path() + " --dump-state " + (out / "s.json"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const std::string json = test::ReadText(out / "s.json");
   for (const char* field : {"\"scriptName\":\"chapter1\"", "\"callDepth\":0", "\"V\":[0,4,3,", "\"G\":[1,",
-                            "\"F\":[1]", "\"lighthouse\"", "灯台の光は", "Three streets, all uphill"})
+                            "\"F\":[1]", "\"lighthouse\"", "灯台の光は", "Three streets, all uphill",
+                            "A turning star.", "The end of the demo, for now."})
     EXPECT_NE(json.find(field), std::string::npos) << field;
 }
 

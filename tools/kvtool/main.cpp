@@ -1,4 +1,5 @@
-// kvtool: lists, extracts and packs game archives and builds game folders.
+// kvtool: lists, extracts and packs game archives, converts pictures and
+// builds game folders.
 
 #include <cstdio>
 #include <filesystem>
@@ -7,9 +8,12 @@
 
 #include "base/files.h"
 #include "base/numbers.h"
+#include "base/png.h"
 #include "base/sjis.h"
 #include "data/archive.h"
 #include "game_builder.h"
+#include "graphics/picture.h"
+#include "picture_encoder.h"
 #include "script_source.h"
 
 namespace {
@@ -24,6 +28,8 @@ const char kUsage[] =
     "  kvtool pack --script [--sjis] OUT.kvl FILE...\n"
     "  kvtool pack --media [--name-length L] OUT.kvl FILE...\n"
     "  kvtool build SRC_DIR OUT_DIR\n"
+    "  kvtool picture decode FILE|ARCHIVE:NAME OUT.png\n"
+    "  kvtool picture encode IN.png OUT [--rle] [--delta]\n"
     "Script archives are kv_data*.kvl unless --script or --media says otherwise.\n";
 
 int Fail(const std::string& message) {
@@ -166,6 +172,65 @@ int Build(const std::vector<std::string>& args) {
   return 0;
 }
 
+// A picture member from a file, or from an archive as ARCHIVE:NAME. JPEG
+// members are those of kv_gjp archives and any that start like a JPEG file.
+int DecodePicture(const std::string& in, const std::string& out) {
+  std::vector<uint8_t> bytes;
+  bool jpeg = false;
+  std::error_code ec;
+  const size_t colon = in.rfind(':');
+  if (fs::is_regular_file(in, ec) || colon == std::string::npos) {
+    auto file = kv::ReadWholeFile(in);
+    if (!file) return Fail(in + ": cannot read");
+    bytes = std::move(*file);
+  } else {
+    const std::string path = in.substr(0, colon), name = in.substr(colon + 1);
+    kv::ArchiveIndex index;
+    std::string error;
+    if (!OpenIndex(path, ArchiveFormat::Media, index, error)) return Fail(error);
+    const int position = index.Lookup(kv::Utf8ToSjis(name));
+    if (position < 0) return Fail(path + ": no member " + name);
+    auto member = kv::ReadMember(index, position);
+    if (!member) return Fail(path + ": member " + name + " lies outside the file");
+    bytes = std::move(*member);
+    jpeg = kv::UpperSjis(fs::path(path).filename().string()).rfind("KV_GJP", 0) == 0;
+  }
+  jpeg = jpeg || (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8);
+  kv::PictureResult picture = jpeg ? kv::DecodeJpeg(bytes) : kv::DecodePackedPicture(bytes);
+  if (!picture.bitmap) return Fail(in + ": " + picture.error);
+  if (!kv::WritePng(out, *picture.bitmap)) return Fail("cannot write " + out);
+  return 0;
+}
+
+int EncodePicture(const std::vector<std::string>& args) {
+  bool runLength = false, delta = false;
+  std::vector<std::string> paths;
+  for (const auto& a : args) {
+    if (a == "--rle") runLength = true;
+    else if (a == "--delta") delta = true;
+    else paths.push_back(a);
+  }
+  if (paths.size() != 2) return Usage("picture encode needs IN.png and OUT");
+  kv::Bitmap bitmap;
+  std::string error;
+  if (!kv::tool::ReadPng(paths[0], bitmap, error)) return Fail(error);
+  const auto member = kv::tool::EncodePackedPicture(bitmap, runLength, delta);
+  if (!kv::WriteFileAtomically(paths[1], member)) return Fail("cannot write " + paths[1]);
+  const double raw = static_cast<double>(bitmap.Width()) * bitmap.Height() * 3;
+  std::printf("%s: %.0f -> %zu bytes (%.1f%%)\n", fs::path(paths[0]).filename().string().c_str(), raw,
+              member.size(), 100.0 * static_cast<double>(member.size()) / raw);
+  return 0;
+}
+
+int Picture(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "decode") {
+    if (args.size() != 3) return Usage("picture decode needs a member and OUT.png");
+    return DecodePicture(args[1], args[2]);
+  }
+  if (!args.empty() && args[0] == "encode") return EncodePicture({args.begin() + 1, args.end()});
+  return Usage("picture needs decode or encode");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +241,7 @@ int main(int argc, char** argv) {
   if (command == "extract") return Extract(args);
   if (command == "pack") return Pack(args);
   if (command == "build") return Build(args);
+  if (command == "picture") return Picture(args);
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
     return 0;

@@ -3,7 +3,14 @@
 //   SRC/scripts/NAME.txt   UTF-8 scripts     -> kv_data.kvl  (member NAME)
 //   SRC/scripts/NAME.S     Shift-JIS scripts -> kv_data.kvl
 //   SRC/scripts2/...       the same          -> kv_data2.kvl (searched first)
-// Member names are file names without their extension.
+//   SRC/pictures/NAME.png  pictures, packed  -> kv_gra.kvl   (member NAME)
+//   SRC/pictures/NAME.jpg  (or .jpeg) JPEGs, stored as they are -> kv_gjp.kvl
+// Member names are file names without their extension. PNGs are packed with
+// whichever stages (run-length, delta) give the smallest member. With a
+// pictures/ folder both picture archives are written, even if empty, so no
+// stale archive from an earlier build shadows the new pictures. Two pictures
+// whose names differ only in case or extension, other files (hidden ones
+// aside) and JPEGs the engine cannot decode are errors.
 
 #include <string>
 #include <vector>

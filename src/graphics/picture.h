@@ -1,0 +1,108 @@
+#pragma once
+// Pictures: the members of the picture archives, decoded into 24-bit bitmaps.
+//
+// kv_gjp.kvl holds plain JPEG files. kv_gra.kvl, kv_gra2.kvl and kv_gra3.kvl
+// hold packed pictures, laid out as follows (multi-byte fields little-endian):
+//
+//   offset size
+//        0    2  not interpreted
+//        2    1  flags: 0x40 a run-length stage follows the dictionary stage;
+//                0x80 the delta filter was applied; bits 0-5 are ignored
+//        3    1  bytes per pixel (3 in every picture the engine draws)
+//        4    4  payload size: the number of bytes that follow the header
+//        8    4  with flag 0x40, the length T of the dictionary stage's output
+//                (the run-length stream); ignored otherwise
+//       12    2  width
+//       14    2  height
+//       16    -  the payload: the dictionary-coded stream
+//
+// The raw image is R = width x height x bytes-per-pixel bytes: rows from the
+// top down, width x 3 bytes each with nothing between them, every pixel blue,
+// green, red. Bytes per pixel only sizes R; the filter and the rows always
+// take pixels as 3 bytes. Fewer than 3 leaves R short of the rows and is an
+// error; more than 3 makes R longer and only its first width x height x 3
+// bytes become rows.
+//
+// Decoding runs the stages in order:
+//
+// 1. Dictionary stage, producing exactly T bytes (T = R without flag 0x40).
+//    A control byte's bits, most significant first, say what each of the
+//    next eight tokens is; after the eighth the next payload byte is the new
+//    control byte. A clear bit is a literal: one payload byte is copied. A
+//    set bit is a coded token, decided by its first byte b1:
+//      b1 < 0x80, b1 & 3 == 3   literal run: the next (b1 >> 2) + 9 bytes
+//                               (9..40) are copied
+//      b1 < 0x80 otherwise      back-reference, distance (b1 >> 2) + 1
+//                               (1..32), length (b1 & 3) + 2 (2..4)
+//      0x80 <= b1 < 0xC0, b2    distance ((b1 & 0x3F) << 4 | b2 >> 4) + 1
+//                               (1..1024), length (b2 & 0x0F) + 3 (3..18)
+//      b1 >= 0xC0, b2, b3       distance ((b1 & 0x3F) << 8 | b2) + 1
+//                               (1..16384), length b3 + 3 (3..255), except
+//                               b3 = 0xFD: 256, 0xFE: 1024, 0xFF: 4096
+//    A back-reference copies byte by byte from `distance` bytes back, so a
+//    distance shorter than the length repeats the latest bytes. The stage
+//    stops once T bytes are out; what a last token would add beyond T is
+//    dropped, and the payload needs to hold only the bytes that are kept.
+// 2. Run-length stage (flag 0x40), turning those T bytes into R. A byte
+//    c < 0x80 copies the next c + 1 bytes (1..128). A byte c >= 0x80 and a
+//    byte n make a run: count ((c & 0x1F) << 8 | n) + 1 (1..8192) of a unit
+//    of ((c >> 5) & 3) + 1 bytes (1..4) that follows. A run reaching past R
+//    is cut to the whole units that fit; a copy reaching past R to the bytes
+//    that fit.
+// 3. Delta filter (flag 0x80): in each of the three byte lanes (every third
+//    byte from byte 0, 1 and 2) each byte has the previous decoded byte of
+//    its lane added, modulo 256, running on across row ends.
+//
+// A damaged picture is refused with a reason, never partly decoded: a header
+// or payload shorter than it says, a width or height of 0, a raw image above
+// kMaxPictureBytes, a back-reference before the first byte, a run-length
+// stream that ends early or a run of which not one unit fits.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "graphics/bitmap.h"
+
+namespace kv {
+
+struct ArchiveSet;
+
+inline constexpr size_t kPackedPictureHeaderSize = 16;
+inline constexpr uint8_t kPictureRunLengthFlag = 0x40;
+inline constexpr uint8_t kPictureDeltaFlag = 0x80;
+// Above this a picture is taken as damaged rather than drawn (64 MiB, far
+// beyond any stage-sized picture).
+inline constexpr uint64_t kMaxPictureBytes = 64u << 20;
+
+struct PictureResult {
+  std::optional<Bitmap> bitmap;
+  std::string error;  // why there is no bitmap
+};
+
+// Pure functions over a member's bytes; they never read or write outside
+// their buffers. A JPEG that does not decode completely (truncated data
+// included) gives no picture.
+PictureResult DecodePackedPicture(std::span<const uint8_t> member);
+PictureResult DecodeJpeg(std::span<const uint8_t> member);
+
+// Finds pictures by name in a game's picture archives.
+class PictureLoader {
+ public:
+  explicit PictureLoader(const ArchiveSet& archives) : archives_(archives) {}
+
+  // Searches kv_gjp, then kv_gra3, kv_gra2, kv_gra; the first archive whose
+  // index holds the name (any case) supplies the member. Not found, or a
+  // member that cannot be read or decoded: false, and `bitmap` is left as it
+  // was (a damaged member is reported through Diagnostic).
+  bool LoadPicture(std::string_view name, Bitmap& bitmap) const;
+  // Whether any of those indexes holds the name; reads no data.
+  bool PictureExists(std::string_view name) const;
+
+ private:
+  const ArchiveSet& archives_;
+};
+
+}  // namespace kv
