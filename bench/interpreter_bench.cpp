@@ -4,13 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <filesystem>
-#include <memory>
 
-#include "game_builder.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/ini_settings_store.h"
-#include "shell/engine.h"
+#include "bench_game.h"
 
 namespace {
 
@@ -24,42 +19,14 @@ std::string GeneratedScript() {
   return text;
 }
 
-class BenchGame {
- public:
-  BenchGame() : store(dir + "/cfg") {
-    std::filesystem::create_directories(dir + "/src/scripts");
-    WriteSource("main", GeneratedScript());
-    WriteSource("_config", "MOJI_MAX_X:60\n");
-    std::string error;
-    kv::tool::BuildGame(dir + "/src", dir + "/game", error);
-    kv::EngineOptions options;
-    options.gameDir = dir + "/game";
-    options.seed = 1;
-    engine = std::make_unique<kv::Engine>(platform, options);
-    engine->FormCreate();
-    engine->AppIdle();
-  }
-  ~BenchGame() { std::filesystem::remove_all(dir); }
-
-  void WriteSource(const std::string& name, const std::string& text) {
-    FILE* f = std::fopen((dir + "/src/scripts/" + name + ".txt").c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
-
-  std::string dir = std::filesystem::temp_directory_path().string() + "/kvbench-" + std::to_string(getpid());
-  kv::HeadlessBackend backend{{}};
-  kv::IniSettingsStore store;
-  kv::Platform platform{backend.clock, backend.display, backend.events, backend.audio, backend.dialogs, store};
-  std::unique_ptr<kv::Engine> engine;
-};
+using kv::bench::BenchGame;
 
 int64_t CountLines(std::span<const uint8_t> script) {
   return std::count(script.begin(), script.end(), uint8_t{0});
 }
 
 void BM_InterpreterSkip(benchmark::State& state) {
-  BenchGame game;
+  BenchGame game({{"main", GeneratedScript()}, {"_config", "MOJI_MAX_X:60\n"}});
   kv::Engine& e = *game.engine;
   const int64_t lines = CountLines(e.loader.Script());
   for (auto _ : state) {
@@ -81,7 +48,7 @@ void BM_InterpreterSkip(benchmark::State& state) {
 BENCHMARK(BM_InterpreterSkip)->Unit(benchmark::kMillisecond);
 
 void BM_CopyLinesBaseline(benchmark::State& state) {
-  BenchGame game;
+  BenchGame game({{"main", GeneratedScript()}});
   auto script = game.engine->loader.Script();
   const int64_t lines = CountLines(script);
   std::string line;

@@ -7,8 +7,9 @@ packages=(
   build-essential cmake pkg-config git
   libsdl2-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
-  libpng-dev zlib1g-dev libjpeg-dev
+  libpng-dev zlib1g-dev libvorbis-dev libjpeg-dev
   xvfb xauth xdotool imagemagick
+  espeak-ng
 )
 
 missing=()

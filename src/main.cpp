@@ -11,6 +11,7 @@
 #include "base/files.h"
 #include "base/numbers.h"
 #include "base/png.h"
+#include "base/wav.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/ini_settings_store.h"
 #include "platform/instance_lock.h"
@@ -28,6 +29,7 @@ const char kUsage[] =
     "  --events FILE         timed input for headless runs\n"
     "  --dump-state FILE     write the engine state as JSON when the run ends\n"
     "  --dump-frame FILE     write the stage as PNG when the run ends\n"
+    "  --dump-audio FILE     write everything the run played as WAV (headless)\n"
     "  --config-dir DIR      where the player's settings live\n"
     "  --save-dir DIR        where saved games live\n"
     "  --seed N              random generator seed\n"
@@ -38,7 +40,7 @@ struct CommandLine {
   std::string gameDir = ".";
   bool headless = false;
   int64_t runMs = -1;
-  std::string eventsFile, dumpState, dumpFrame, configDir, saveDir;
+  std::string eventsFile, dumpState, dumpFrame, dumpAudio, configDir, saveDir;
   std::optional<uint32_t> seed;
   bool trace = false;
   bool traceStep = false;
@@ -85,6 +87,8 @@ bool Parse(int argc, char** argv, CommandLine& cl, std::string& error) {
       if (!value(cl.dumpState)) return false;
     } else if (arg == "--dump-frame") {
       if (!value(cl.dumpFrame)) return false;
+    } else if (arg == "--dump-audio") {
+      if (!value(cl.dumpAudio)) return false;
     } else if (arg == "--config-dir") {
       if (!value(cl.configDir)) return false;
     } else if (arg == "--save-dir") {
@@ -147,6 +151,7 @@ int main(int argc, char** argv) {
   if (cl.headless) {
     // Headless runs take no instance lock, so tests can run side by side.
     kv::HeadlessBackend backend(std::move(events), cl.trace);
+    if (!cl.dumpAudio.empty()) backend.audio.StartCapture();
     kv::Platform platform{backend.clock, backend.display, backend.events, backend.audio, backend.dialogs, store};
     kv::Engine engine(platform, options);
     exitCode = kv::RunEngine(engine, cl.runMs);
@@ -156,6 +161,11 @@ int main(int argc, char** argv) {
     }
     if (!cl.dumpFrame.empty() && !kv::WritePng(cl.dumpFrame, backend.display.frame())) {
       std::fprintf(stderr, "kvengine: cannot write %s\n", cl.dumpFrame.c_str());
+      exitCode = exitCode ? exitCode : 3;
+    }
+    if (!cl.dumpAudio.empty() &&
+        !kv::WriteWav(cl.dumpAudio, kv::WavData{2, kv::HeadlessAudio::kRate, backend.audio.captured()})) {
+      std::fprintf(stderr, "kvengine: cannot write %s\n", cl.dumpAudio.c_str());
       exitCode = exitCode ? exitCode : 3;
     }
     return exitCode;

@@ -253,6 +253,11 @@ PictureResult DecodePackedPicture(std::span<const uint8_t> member) {
                   Sizes(dictionaryBytes, "bytes; payload ends early"));
   if (runLength && rawBytes * 6 > dictionaryBytes * 32768)
     return Refuse("run-length stream of " + Sizes(dictionaryBytes, "bytes cannot hold the picture"));
+  // Nor does the run-length stage read more than 3 bytes a byte it writes
+  // (a last run aside): a longer stream is damage, not slack.
+  if (runLength && dictionaryBytes > rawBytes * 3 + 6)
+    return Refuse("run-length stream of " + Sizes(dictionaryBytes, "bytes is longer than a picture of ") +
+                  Sizes(rawBytes, "bytes can use"));
 
   Bitmap bitmap(width, height);
   // Rows without padding are the raw image itself: decode straight into them.

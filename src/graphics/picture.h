@@ -56,7 +56,8 @@
 // A damaged picture is refused with a reason, never partly decoded: a header
 // or payload shorter than it says, a width or height of 0, a raw image above
 // kMaxPictureBytes, a back-reference before the first byte, a run-length
-// stream that ends early or a run of which not one unit fits.
+// stream that ends early, is longer than 3R + 6 bytes (more than the stage
+// can read) or has a run of which not one unit fits.
 
 #include <cstdint>
 #include <optional>

@@ -19,7 +19,7 @@ StepResult Interpreter::DispatchCommand(int command) {
   using R = StepResult;
   switch (command) {
     case CmdGra: e_.stage.Gra(Operand(5), false); return AfterPicture();
-    case CmdMusic: e_.sound.PlayMusic(NumberAt(7)); return R::Continue;
+    case CmdMusic: e_.sound.SetMusic(NumberAt(7)); return R::Continue;
     case CmdCv: Cv(Operand(4)); return R::Continue;
     case CmdGo: GoToLabel(Operand(4)); return R::Continue;
     case CmdClrb: e_.stage.Clrb(Operand(6)); return R::Continue;
@@ -35,7 +35,7 @@ StepResult Interpreter::DispatchCommand(int command) {
     case CmdSwitch: Switch(s.lineBuf.size() > 7 ? Operand(8) : Operand(7)); return R::EndStep;
     case CmdChain: Chain(Operand(7)); return R::EndStep;
     case CmdWaitVEnd:
-      if (e_.sound.IsOpen()) s.voiceWait = true;
+      if (s.hasWaveOutput) s.voiceWait = true;
       return R::EndStep;
     case CmdSpr: e_.stage.Spr(Operand(5)); return R::Continue;
     case CmdCalc:
@@ -240,8 +240,9 @@ void Interpreter::Cv(std::string_view name) {
   std::string voice(name);
   if (e_.vars.S(6) != 0 && e_.sound.VoiceExists(voice + "X")) voice += "X";
   e_.backlog.AddPageVoice(voice);
-  e_.sound.PlayVoice(voice);
   e_.backlog.AppendRow("@" + voice);
+  e_.sound.PlayVoice(voice);
+  e_.sound.lastVoice = voice.substr(0, 29);
 }
 
 StepResult Interpreter::Sleep(int32_t n) {

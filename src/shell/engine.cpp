@@ -20,7 +20,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       frameClock(platformRef.clock, [this] { ProcessMessages(); }),
       stage(*this),
       transitions(*this),
-      sound(platformRef.audio),
+      sound(*this),
       messageWindow(state, vars, config, settings, backlog),
       expressions(vars, random),
       interpreter(*this) {
@@ -352,7 +352,7 @@ void Engine::OnCloseRequest() { Close(); }
 void Engine::OnTimer() {
   if (!closed_) Timer1Timer();
 }
-void Engine::OnFocusChange(bool active) {}
+void Engine::OnFocusChange(bool active) { sound.SetWindowActive(active); }
 void Engine::OnExpose() {
   // The window lost its contents: show what the stage showed.
   stage.Repaint();

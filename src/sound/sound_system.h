@@ -1,50 +1,95 @@
 #pragma once
-// The engine's sound: device start, the voice and effect channels and the
-// music stream. Until the mixer arrives the engine only opens the device,
-// so a machine without one runs silent, and the commands are accepted.
+// The engine's sound: the output device and the mixer's fixed channels, the
+// voices and effects played by name from the sound archives, the looping
+// effect, volumes and switches, and the music stream.
+//
+// Channels by role: 0 voice (Ogg clips from kv_ogg*), 1 effect (kv_se0/1),
+// 2 loop (kv_se2, and Ogg music from kv_ogm), 3 music stream (kv_bgm),
+// 5 animation sound. Which channel a name lands on is decided by the archive
+// it is found in, not by the command that asked for it.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "platform/audio_device.h"
+#include "sound/mixer.h"
 
 namespace kv {
 
+class Engine;
+
 class SoundSystem {
  public:
-  explicit SoundSystem(AudioDevice& device) : device_(device) {}
+  static constexpr int kVoice = 0, kEffect = 1, kLoop = 2, kMusic = 3, kAnimation = 5;
 
-  // Starts output when the machine has any; failure leaves a silent game.
-  void Start(bool hasOutput) { open_ = hasOutput && device_.Open(); }
-  bool IsOpen() const { return open_; }
+  explicit SoundSystem(Engine& engine);
+  ~SoundSystem();
 
-  // The music service tick on the 55 ms timer.
-  void PumpMusic() {}
-  // The deferred music start's countdown on the timer.
-  void DeferredMusicTick() {}
-  bool IsVoiceOrEffectPlaying() const { return false; }
+  // Opens the output; without one the game runs silent.
+  void Start(bool hasOutput);
+  bool IsOpen() const { return available_; }
+  void Shutdown();
 
-  void PlayMusic(int number) {}
-  void StopMusic() {}
-  bool VoiceExists(std::string_view name) const { return false; }
-  void PlayVoice(std::string_view name) { lastVoice = std::string(name); }
-  void StopVoice() {}
-  // "se " and "seloop ": the effect-category switches apply.
-  void PlayEffect(std::string_view name) {}
-  void PlayLoopEffect(std::string_view name) {}
-  void StopLoopEffect() {}
+  // 0 when handled (played, or silently not played by rule), 1 when the name
+  // is in no archive or its archive cannot be read.
+  int PlaySoundByName(std::string_view name);
+  // Interface sounds: nothing while skipping.
+  void PlaySystemSound(std::string_view name);
+  void ReplayLastVoice() { PlaySystemSound(lastVoice); }
+  bool SoundExists(std::string_view name) const;
+  void StopVoice() { mixer_.Stop(kVoice); }
+  void StopLoopEffect();
+  void StopAllSounds() { mixer_.StopAll(); }
+  void StopAnimationSound() { mixer_.Stop(kAnimation); }
+  bool IsVoiceOrEffectPlaying() const { return mixer_.IsPlaying(kVoice) || mixer_.IsPlaying(kEffect); }
+  void ApplyVolumes();
+  void SetMute(bool muted);
+  void SetWindowActive(bool active) { windowActive_ = active; }
 
-  void Shutdown() {
-    StopMusic();
-    if (open_) device_.Close();
-    open_ = false;
-  }
+  // The commands "se " and "seloop " (effect categories and level variants).
+  void PlayEffect(std::string_view name);
+  void PlayLoopEffect(std::string_view name);
+  // Voices go through PlaySystemSound ("cv " is the interpreter's).
+  void PlayVoice(std::string_view name) { PlaySystemSound(name); }
+  bool VoiceExists(std::string_view name) const { return SoundExists(name); }
 
-  std::string lastVoice;  // "Play last voice" replays it
+  // Music (S003 the number asked for, S005 the number started).
+  void SetMusic(int number);
+  void PlayMusic(int number) { SetMusic(number); }
+  void RestartMusic();
+  void StopMusic();
+  void StartFade(int step);
+  // The music service of the 55 ms timer: volumes, fades, refilling the ring.
+  void PumpMusic();
+  // The deferred start of a piece asked for while the window was inactive.
+  void DeferredMusicTick();
+
+  std::string lastVoice;        // "Play last voice" replays it
+  std::string loopEffectName;   // saved with the game
+
+  Mixer& mixer() { return mixer_; }
 
  private:
-  AudioDevice& device_;
-  bool open_ = false;
+  struct Stream;
+  bool StartStream(const std::string& path, int64_t memberOffset);
+  void RefillBlock(int block);
+  void StartMusicPiece(int number);
+  int32_t Volume(int group) const;
+
+  Engine& e_;
+  Mixer mixer_;
+  bool available_ = false;
+  bool muted_ = false;
+  bool windowActive_ = true;
+  int32_t masterVolume_ = 0;
+
+  // The music ring: four one-second blocks on the music channel, refilled
+  // from the archive file behind the play cursor.
+  std::unique_ptr<Stream> stream_;
+  int32_t fadeLevel_ = 0, fadeStep_ = 0, musicVolume_ = 0;
+  int pendingMusic_ = 0, pendingDelay_ = 0;
 };
 
 }  // namespace kv

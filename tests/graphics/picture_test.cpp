@@ -315,6 +315,8 @@ TEST(PictureDecode, DamagedPicturesAreRefused) {
        "before the start"},
       {"stage length beyond what the payload could make",
        Member(kPictureRunLengthFlag, 3, 1, 1, {0x00, 0x02, 1, 2, 3}, 0x7FFFFFFF), "payload ends early"},
+      {"run-length stream longer than the stage can read",
+       Member(kPictureRunLengthFlag, 3, 1, 1, Literals(Repeat({0x00, 1}, 8)), 16), "longer than a picture"},
       {"run-length stream ends early", Member(kPictureRunLengthFlag, 3, 2, 1, Literals({0x02, 1, 2, 3}), 4),
        "run-length stream ends early"},
       {"run without its value", Member(kPictureRunLengthFlag, 3, 1, 1, Literals({0xA0, 0x01, 7}), 3),

@@ -1,8 +1,9 @@
 // kvtool: lists, extracts and packs game archives, converts pictures and
-// builds game folders.
+// sounds and builds game folders.
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,14 @@
 #include "base/numbers.h"
 #include "base/png.h"
 #include "base/sjis.h"
+#include "base/wav.h"
 #include "data/archive.h"
 #include "game_builder.h"
 #include "graphics/picture.h"
 #include "picture_encoder.h"
 #include "script_source.h"
+#include "sound/wady.h"
+#include "wady_encoder.h"
 
 namespace {
 
@@ -30,6 +34,8 @@ const char kUsage[] =
     "  kvtool build SRC_DIR OUT_DIR\n"
     "  kvtool picture decode FILE|ARCHIVE:NAME OUT.png\n"
     "  kvtool picture encode IN.png OUT [--rle] [--delta]\n"
+    "  kvtool wady decode --coding byte|ramp FILE|ARCHIVE:NAME OUT.wav\n"
+    "  kvtool wady encode --coding byte|ramp [--multiplier M] [--loop-start FRAME] IN.wav OUT\n"
     "Script archives are kv_data*.kvl unless --script or --media says otherwise.\n";
 
 int Fail(const std::string& message) {
@@ -231,6 +237,118 @@ int Picture(const std::vector<std::string>& args) {
   return Usage("picture needs decode or encode");
 }
 
+// A WADY member from a file, or from a media archive as ARCHIVE:NAME.
+bool ReadSoundMember(const std::string& in, std::vector<uint8_t>& bytes, std::string& error) {
+  std::error_code ec;
+  const size_t colon = in.rfind(':');
+  if (fs::is_regular_file(in, ec) || colon == std::string::npos) {
+    auto file = kv::ReadWholeFile(in);
+    if (!file) {
+      error = in + ": cannot read";
+      return false;
+    }
+    bytes = std::move(*file);
+    return true;
+  }
+  const std::string path = in.substr(0, colon), name = in.substr(colon + 1);
+  kv::ArchiveIndex index;
+  if (!OpenIndex(path, ArchiveFormat::Media, index, error)) return false;
+  const int position = index.Lookup(kv::Utf8ToSjis(name));
+  if (position < 0) {
+    error = path + ": no member " + name;
+    return false;
+  }
+  auto member = kv::ReadMember(index, position);
+  if (!member) {
+    error = path + ": member " + name + " lies outside the file";
+    return false;
+  }
+  bytes = std::move(*member);
+  return true;
+}
+
+int DecodeWady(bool ramp, const std::vector<std::string>& paths) {
+  if (paths.size() != 2) return Usage("wady decode needs a member and OUT.wav");
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadSoundMember(paths[0], bytes, error)) return Fail(error);
+  kv::DecodedSound sound = ramp ? kv::DecodeEffect(bytes) : kv::DecodeAnimationSound(bytes);
+  if (!sound.ok()) return Fail(paths[0] + ": " + sound.error);
+  kv::WavData wav;
+  wav.channels = sound.format.channels;
+  wav.sampleRate = sound.format.sampleRate;
+  wav.samples = std::move(sound.samples);
+  if (!kv::WriteWav(paths[1], wav)) return Fail("cannot write " + paths[1]);
+  std::printf("%s: %s, %d channel%s, %d Hz, %zu frames", paths[0].c_str(), ramp ? "ramp-delta" : "byte-delta",
+              wav.channels, wav.channels == 1 ? "" : "s", wav.sampleRate, wav.Frames());
+  const auto header = kv::ParseWadyHeader(bytes, nullptr);
+  if (!ramp && header->loopStart != 0 && header->channels != 0)
+    std::printf(", loops from frame %u", header->loopStart / header->channels);
+  std::printf("\n");
+  return 0;
+}
+
+int EncodeWady(bool ramp, const std::vector<std::string>& args) {
+  std::optional<int> multiplier;
+  int64_t loopStart = -1;
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--multiplier" || a == "--loop-start") {
+      if (ramp) return Usage(a + " is for byte-delta coding");
+      if (++i >= args.size()) return Usage(a + " needs a number");
+      auto n = kv::ParseStrictInt(args[i]);
+      if (a == "--multiplier") {
+        if (!n || *n < 1 || *n > 255) return Usage("the multiplier must be 1 to 255");
+        multiplier = *n;
+      } else {
+        if (!n || *n < 0) return Usage("bad loop start " + args[i]);
+        loopStart = *n;
+      }
+    } else {
+      paths.push_back(a);
+    }
+  }
+  if (paths.size() != 2) return Usage("wady encode needs IN.wav and OUT");
+  kv::WavData wav;
+  std::string error;
+  if (!kv::ReadWav(paths[0], wav, error)) return Fail(paths[0] + ": " + error);
+  const std::string shown = fs::path(paths[0]).filename().string();
+  std::vector<uint8_t> member;
+  if (ramp) {
+    kv::tool::RampDeltaResult encoded = kv::tool::EncodeRampDelta(wav);
+    if (!encoded.ok()) return Fail(paths[0] + ": " + encoded.error);
+    member = std::move(encoded.member);
+    if (!kv::WriteFileAtomically(paths[1], member)) return Fail("cannot write " + paths[1]);
+    std::printf("%s: ramp-delta, %.1f dB, %zu frames, %zu bytes\n", shown.c_str(), encoded.snrDb, wav.Frames(),
+                member.size());
+  } else {
+    kv::tool::ByteDeltaResult encoded = kv::tool::EncodeByteDelta(wav, multiplier, loopStart);
+    if (!encoded.ok()) return Fail(paths[0] + ": " + encoded.error);
+    member = std::move(encoded.member);
+    if (!kv::WriteFileAtomically(paths[1], member)) return Fail("cannot write " + paths[1]);
+    std::printf("%s: byte-delta, multiplier %d, %.1f dB, %zu frames\n", shown.c_str(), encoded.multiplierUsed,
+                encoded.snrDb, wav.Frames());
+  }
+  return 0;
+}
+
+int Wady(const std::vector<std::string>& args) {
+  if (args.empty() || (args[0] != "decode" && args[0] != "encode")) return Usage("wady needs decode or encode");
+  std::string coding;
+  std::vector<std::string> rest;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--coding") {
+      if (++i >= args.size()) return Usage("--coding needs byte or ramp");
+      coding = args[i];
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  if (coding != "byte" && coding != "ramp") return Usage("wady " + args[0] + " needs --coding byte or --coding ramp");
+  return args[0] == "decode" ? DecodeWady(coding == "ramp", rest) : EncodeWady(coding == "ramp", rest);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,6 +360,7 @@ int main(int argc, char** argv) {
   if (command == "pack") return Pack(args);
   if (command == "build") return Build(args);
   if (command == "picture") return Picture(args);
+  if (command == "wady") return Wady(args);
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
     return 0;

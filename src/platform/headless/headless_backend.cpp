@@ -135,3 +135,25 @@ DialogAnswer HeadlessDialogs::MessageBox(const std::string& text, const std::str
 }
 
 }  // namespace kv
+
+namespace kv {
+
+void HeadlessAudio::Advance(int64_t fromMs, int64_t toMs) {
+  // Frames up to `toMs`, counted from the start so that no rounding drifts.
+  const int64_t target = toMs * kRate / 1000;
+  int64_t frames = target - framesDone_;
+  framesDone_ = target;
+  if (source_ == nullptr) {
+    if (capturing_) captured_.resize(captured_.size() + static_cast<size_t>(frames) * 2, 0);
+    return;
+  }
+  while (frames > 0) {
+    const int chunk = static_cast<int>(std::min<int64_t>(frames, 4096));
+    buffer_.resize(static_cast<size_t>(chunk) * 2);
+    source_->Mix(buffer_.data(), chunk);
+    if (capturing_) captured_.insert(captured_.end(), buffer_.begin(), buffer_.end());
+    frames -= chunk;
+  }
+}
+
+}  // namespace kv

@@ -5,6 +5,7 @@
 // frame is kept so it can be written out.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +24,14 @@ class VirtualClock final : public Clock {
  public:
   int64_t NowMs() override { return now_; }
   void SleepUntil(int64_t ms) override {
-    if (ms > now_) now_ = ms;
+    if (ms <= now_) return;
+    const int64_t from = now_;
+    now_ = ms;
+    if (onAdvance) onAdvance(from, now_);
   }
-  void Advance(int64_t ms) { now_ += ms; }
+  void Advance(int64_t ms) { SleepUntil(now_ + ms); }
+  // Told every time virtual time moves on (the headless sound plays then).
+  std::function<void(int64_t fromMs, int64_t toMs)> onAdvance;
 
  private:
   int64_t now_ = 0;
@@ -105,24 +111,43 @@ class HeadlessDialogs final : public Dialogs {
   bool trace_;
 };
 
+// A sound card on the virtual clock: as time advances it pulls exactly the
+// frames that time holds from the mixer, and keeps them when asked to, so a
+// run can be listened to afterwards (44,100 Hz stereo).
 class HeadlessAudio final : public AudioDevice {
  public:
+  static constexpr int kRate = 44100;
+
+  explicit HeadlessAudio(VirtualClock& clock) {
+    clock.onAdvance = [this](int64_t from, int64_t to) { Advance(from, to); };
+  }
   bool HasOutput() override { return true; }
-  bool Open() override {
-    open_ = true;
+  bool Open(AudioSource& source) override {
+    source_ = &source;
     return true;
   }
-  void Close() override { open_ = false; }
-  bool isOpen() const { return open_; }
+  void Close() override { source_ = nullptr; }
+  int SampleRate() const override { return kRate; }
+  bool isOpen() const { return source_ != nullptr; }
+
+  // Keeps everything played from now on.
+  void StartCapture() { capturing_ = true; }
+  const std::vector<int16_t>& captured() const { return captured_; }
 
  private:
-  bool open_ = false;
+  void Advance(int64_t fromMs, int64_t toMs);
+
+  AudioSource* source_ = nullptr;
+  bool capturing_ = false;
+  std::vector<int16_t> captured_;
+  std::vector<int16_t> buffer_;
+  int64_t framesDone_ = 0;
 };
 
 // Everything of the headless backend, built from an event script.
 struct HeadlessBackend {
   explicit HeadlessBackend(std::vector<ScriptedEvent> events, bool trace = false)
-      : queue(std::move(events)), events(clock, queue), dialogs(clock, queue, trace) {}
+      : queue(std::move(events)), events(clock, queue), dialogs(clock, queue, trace), audio(clock) {}
   VirtualClock clock;
   HeadlessDisplay display;
   EventQueue queue;

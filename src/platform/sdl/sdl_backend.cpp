@@ -478,10 +478,11 @@ class SdlAudio final : public AudioDevice {
     return true;
   }
 
-  bool Open() override {
+  bool Open(AudioSource& source) override {
     if (device_ != 0) return true;
     if (!subsystemReady_) return false;
-    device_ = OpenDevice();
+    source_ = &source;
+    device_ = OpenDevice(this);
     if (device_ == 0) {
       DiagnosticF("sdl: cannot open the sound output: %s", SDL_GetError());
       return false;
@@ -496,21 +497,31 @@ class SdlAudio final : public AudioDevice {
     device_ = 0;
   }
 
+  int SampleRate() const override { return kRate; }
+
  private:
-  static SDL_AudioDeviceID OpenDevice() {
+  static constexpr int kRate = 44100;
+
+  static SDL_AudioDeviceID OpenDevice(SdlAudio* self = nullptr) {
     SDL_AudioSpec want{};
-    want.freq = 44100;
+    want.freq = kRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = 1024;
-    want.callback = &FillSilence;
+    want.callback = self ? &Pull : &FillSilence;
+    want.userdata = self;
     // No allowed changes: SDL converts to whatever the hardware takes.
     return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   }
 
-  // Runs on SDL's audio thread.
+  // Both run on SDL's audio thread.
   static void FillSilence(void*, Uint8* stream, int len) { std::memset(stream, 0, static_cast<size_t>(len)); }
+  static void Pull(void* userdata, Uint8* stream, int len) {
+    auto* self = static_cast<SdlAudio*>(userdata);
+    self->source_->Mix(reinterpret_cast<int16_t*>(stream), len / 4);
+  }
 
+  AudioSource* source_ = nullptr;
   bool subsystemReady_;
   SDL_AudioDeviceID device_ = 0;
 };

@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "base/files.h"
 #include "base/sjis.h"
 #include "data/archive.h"
+#include "base/wav.h"
 #include "graphics/picture.h"
+#include "ogg_encoder.h"
 #include "picture_encoder.h"
 #include "script_source.h"
+#include "sound/ogg_clip.h"
+#include "wady_encoder.h"
 
 namespace kv::tool {
 
@@ -119,6 +125,134 @@ bool BuildPictures(const fs::path& dir, const std::string& outDir, std::string& 
          WriteArchive(JoinPath(outDir, "kv_gjp.kvl"), jpegs, error);
 }
 
+// --- Sounds -------------------------------------------------------------------
+
+enum class SoundCoding { RampDelta, ByteDelta, Ogg };
+
+struct SoundFolder {
+  const char* folder;
+  const char* archive;
+  SoundCoding coding;
+};
+
+constexpr SoundFolder kSoundFolders[] = {
+    {"se", "kv_se0.kvl", SoundCoding::RampDelta},   {"seloop", "kv_se2.kvl", SoundCoding::RampDelta},
+    {"bgm", "kv_bgm.kvl", SoundCoding::ByteDelta},  {"ogm", "kv_ogm.kvl", SoundCoding::Ogg},
+    {"voice", "kv_ogg1.kvl", SoundCoding::Ogg},
+};
+
+std::string LowerExtension(const fs::path& path) {
+  std::string extension = path.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+// A loop file: one decimal frame number, blanks and line ends around it.
+bool ReadLoopFrame(const std::string& file, const std::string& shown, int64_t& frame, std::string& error) {
+  auto bytes = ReadWholeFile(file);
+  if (!bytes) {
+    error = "cannot read " + file;
+    return false;
+  }
+  std::string text(bytes->begin(), bytes->end());
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  const size_t last = text.find_last_not_of(" \t\r\n");
+  const std::string number = first == std::string::npos ? "" : text.substr(first, last - first + 1);
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), frame);
+  if (number.empty() || ec != std::errc() || end != number.data() + number.size() || frame < 0) {
+    error = shown + ": the loop start must be a frame number";
+    return false;
+  }
+  return true;
+}
+
+bool ReadSourceWav(const std::string& file, const std::string& shown, WavData& wav, std::string& error) {
+  if (ReadWav(file, wav, error)) return true;
+  error = shown + ": " + error;
+  return false;
+}
+
+bool BuildSoundFolder(const fs::path& dir, const SoundFolder& folder, const std::string& outDir, std::string& error) {
+  const std::string prefix = std::string(folder.folder) + "/";
+  // Music loop files, by the upper-cased name of their piece.
+  std::map<std::string, std::string> loops;
+  std::vector<std::string> sounds;
+  for (const auto& file : SortedFiles(dir)) {
+    const fs::path path(file);
+    if (path.filename().string()[0] == '.') continue;
+    const std::string extension = LowerExtension(path);
+    if (folder.coding == SoundCoding::ByteDelta && extension == ".loop") loops[UpperSjis(MemberNameForFile(file))] = file;
+    else sounds.push_back(file);
+  }
+
+  std::vector<ArchiveMember> members;
+  std::set<std::string> names;
+  for (const auto& file : sounds) {
+    const fs::path path(file);
+    const std::string shown = prefix + path.filename().string();
+    const std::string extension = LowerExtension(path);
+    ArchiveMember member;
+    member.name = MemberNameForFile(file);
+    if (!names.insert(UpperSjis(member.name)).second) {
+      error = shown + ": another sound is also named " + path.stem().string();
+      return false;
+    }
+    WavData wav;
+    if (folder.coding == SoundCoding::Ogg && extension == ".ogg") {
+      auto bytes = ReadWholeFile(file);
+      if (!bytes) {
+        error = "cannot read " + file;
+        return false;
+      }
+      OggClip check = DecodeOggClip(*bytes);
+      if (!check.ok()) {
+        error = shown + ": " + check.error;
+        return false;
+      }
+      member.data = std::move(*bytes);
+    } else if (extension != ".wav") {
+      error = shown + (folder.coding == SoundCoding::Ogg ? ": sounds here must be .ogg or .wav files"
+                       : folder.coding == SoundCoding::ByteDelta ? ": music must be .wav files (with .loop files)"
+                                                                  : ": effects must be .wav files");
+      return false;
+    } else if (!ReadSourceWav(file, shown, wav, error)) {
+      return false;
+    } else if (folder.coding == SoundCoding::Ogg) {
+      if (!EncodeOggVorbis(wav, member.data, error)) {
+        error = shown + ": " + error;
+        return false;
+      }
+    } else if (folder.coding == SoundCoding::RampDelta) {
+      RampDeltaResult encoded = EncodeRampDelta(wav);
+      if (!encoded.ok()) {
+        error = shown + ": " + encoded.error;
+        return false;
+      }
+      member.data = std::move(encoded.member);
+    } else {
+      int64_t loopFrame = -1;
+      if (auto loop = loops.find(UpperSjis(member.name)); loop != loops.end()) {
+        if (!ReadLoopFrame(loop->second, prefix + fs::path(loop->second).filename().string(), loopFrame, error))
+          return false;
+        loops.erase(loop);
+      }
+      ByteDeltaResult encoded = EncodeByteDelta(wav, std::nullopt, loopFrame);
+      if (!encoded.ok()) {
+        error = shown + ": " + encoded.error;
+        return false;
+      }
+      member.data = std::move(encoded.member);
+    }
+    members.push_back(std::move(member));
+  }
+  if (!loops.empty()) {
+    error = prefix + fs::path(loops.begin()->second).filename().string() + ": no piece of music of that name";
+    return false;
+  }
+  return WriteArchive(JoinPath(outDir, folder.archive), members, error);
+}
+
 }  // namespace
 
 bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string& error) {
@@ -138,6 +272,9 @@ bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string
       !PackFiles(JoinPath(outDir, "kv_data2.kvl"), SortedFiles(src / "scripts2"), scripts, error))
     return false;
   if (fs::is_directory(src / "pictures") && !BuildPictures(src / "pictures", outDir, error)) return false;
+  for (const SoundFolder& folder : kSoundFolders)
+    if (fs::is_directory(src / folder.folder) && !BuildSoundFolder(src / folder.folder, folder, outDir, error))
+      return false;
   return true;
 }
 

@@ -5,12 +5,22 @@
 //   SRC/scripts2/...       the same          -> kv_data2.kvl (searched first)
 //   SRC/pictures/NAME.png  pictures, packed  -> kv_gra.kvl   (member NAME)
 //   SRC/pictures/NAME.jpg  (or .jpeg) JPEGs, stored as they are -> kv_gjp.kvl
+//   SRC/se/NAME.wav        effects, ramp-delta WADY -> kv_se0.kvl
+//   SRC/seloop/NAME.wav    looping effects, ramp-delta -> kv_se2.kvl
+//   SRC/bgm/NAME.wav       music, byte-delta WADY -> kv_bgm.kvl
+//   SRC/bgm/NAME.loop      the frame NAME loops back to (decimal; default 0)
+//   SRC/ogm/NAME.ogg       Ogg music, stored as it is -> kv_ogm.kvl
+//   SRC/ogm/NAME.wav       Ogg music, encoded to Ogg Vorbis -> kv_ogm.kvl
+//   SRC/voice/NAME.ogg     voices, stored (.wav: encoded) -> kv_ogg1.kvl
 // Member names are file names without their extension. PNGs are packed with
 // whichever stages (run-length, delta) give the smallest member. With a
 // pictures/ folder both picture archives are written, even if empty, so no
-// stale archive from an earlier build shadows the new pictures. Two pictures
-// whose names differ only in case or extension, other files (hidden ones
-// aside) and JPEGs the engine cannot decode are errors.
+// stale archive from an earlier build shadows the new pictures; a sound
+// folder likewise always writes its archive. Two pictures or two sounds of a
+// folder whose names differ only in case or extension, other files (hidden
+// ones aside), loop files without their music, JPEGs and Ogg files the engine
+// cannot decode are errors. WAV sounds must be mono or stereo; music takes
+// the byte-delta multiplier that gives the best signal-to-noise ratio.
 
 #include <string>
 #include <vector>

@@ -24,7 +24,7 @@ constexpr size_t kShortMaxLength = 4;
 constexpr size_t kMediumMaxDistance = 1024;
 constexpr size_t kMediumMaxLength = 18;
 constexpr int kHashBits = 16;
-constexpr int kChainDepth = 48;
+constexpr int kChainDepth = 128;
 // A match this long is taken at once instead of being weighed against others:
 // it keeps flat areas linear, and costs next to nothing in compression.
 constexpr size_t kNiceLength = 64;
@@ -104,8 +104,11 @@ class TokenWriter {
 
 class DictionaryEncoder {
  public:
-  explicit DictionaryEncoder(std::span<const uint8_t> data)
-      : data_(data), head_(size_t{1} << kHashBits, -1), prev_(kWindow, -1) {}
+  // `rowBytes`, when not 0, is the length of a pixel row in `data`.
+  DictionaryEncoder(std::span<const uint8_t> data, size_t rowBytes)
+      : data_(data), head_(size_t{1} << kHashBits, -1), prev_(kWindow, -1) {
+    if (rowBytes > 0) rowDistances_ = {rowBytes, 2 * rowBytes};
+  }
 
   std::vector<uint8_t> Encode() {
     std::vector<uint8_t> out;
@@ -243,6 +246,21 @@ class DictionaryEncoder {
       }
       candidate = prev_[candidate & (kWindow - 1)];
     }
+    // The pixel rows above: in flat areas the chains fill up with the
+    // nearest positions and never reach them.
+    for (size_t distance : rowDistances_) {
+      if (distance > i || distance > kWindow || m.longLength == limit) break;
+      const size_t length = MatchLength(i - distance, i, limit);
+      if (length < 3) continue;
+      if (distance <= kMediumMaxDistance && std::min(length, kMediumMaxLength) > m.mediumLength) {
+        m.mediumLength = std::min(length, kMediumMaxLength);
+        m.mediumDistance = distance;
+      }
+      if (length > m.longLength) {
+        m.longLength = length;
+        m.longDistance = distance;
+      }
+    }
     return m;
   }
 
@@ -250,6 +268,7 @@ class DictionaryEncoder {
   std::vector<int32_t> head_;
   std::vector<int32_t> prev_;  // by position modulo the window
   size_t inserted_ = 0;
+  std::vector<size_t> rowDistances_;
 };
 
 // ---------------------------------------------------------------------------
@@ -329,7 +348,8 @@ std::vector<uint8_t> EncodePackedPicture(const Bitmap& bitmap, bool runLength, b
   if (delta)
     for (size_t k = raw.size() - 1; k >= 3; --k) raw[k] = static_cast<uint8_t>(raw[k] - raw[k - 3]);
   if (runLength) raw = EncodeRuns(raw);
-  std::vector<uint8_t> payload = DictionaryEncoder(raw).Encode();
+  // Runs shift the bytes, so rows line up only without them.
+  std::vector<uint8_t> payload = DictionaryEncoder(raw, runLength ? 0 : rowBytes).Encode();
 
   std::vector<uint8_t> member(kPackedPictureHeaderSize);
   member[2] = static_cast<uint8_t>((runLength ? kPictureRunLengthFlag : 0) | (delta ? kPictureDeltaFlag : 0));

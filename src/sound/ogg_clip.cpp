@@ -1,0 +1,91 @@
+#include "sound/ogg_clip.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <cstring>
+
+namespace kv {
+
+namespace {
+
+// The clip as a stream the decoder reads through four callbacks.
+struct MemoryStream {
+  std::span<const uint8_t> bytes;
+  size_t position = 0;
+};
+
+size_t ReadCallback(void* out, size_t size, size_t count, void* source) {
+  auto* stream = static_cast<MemoryStream*>(source);
+  if (size == 0) return 0;
+  const size_t available = stream->bytes.size() - stream->position;
+  const size_t items = std::min(count, available / size);
+  std::memcpy(out, stream->bytes.data() + stream->position, items * size);
+  stream->position += items * size;
+  return items;
+}
+
+int SeekCallback(void* source, ogg_int64_t offset, int whence) {
+  auto* stream = static_cast<MemoryStream*>(source);
+  int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(stream->position)
+                                                             : static_cast<int64_t>(stream->bytes.size());
+  const int64_t target = base + offset;
+  if (target < 0 || target > static_cast<int64_t>(stream->bytes.size())) return -1;
+  stream->position = static_cast<size_t>(target);
+  return 0;
+}
+
+int CloseCallback(void*) { return 0; }
+
+long TellCallback(void* source) { return static_cast<long>(static_cast<MemoryStream*>(source)->position); }
+
+// Longer clips are refused rather than allocated blindly: ten minutes of
+// 48 kHz stereo.
+constexpr int64_t kMaxFrames = 48000LL * 600;
+
+}  // namespace
+
+OggClip DecodeOggClip(std::span<const uint8_t> member) {
+  OggClip clip;
+  MemoryStream stream{member, 0};
+  OggVorbis_File file;
+  const ov_callbacks callbacks{ReadCallback, SeekCallback, CloseCallback, TellCallback};
+  if (ov_open_callbacks(&stream, &file, nullptr, 0, callbacks) != 0) {
+    clip.error = "not an Ogg Vorbis stream";
+    return clip;
+  }
+  const vorbis_info* info = ov_info(&file, -1);
+  const int64_t total = ov_pcm_total(&file, -1);
+  if (info == nullptr || (info->channels != 1 && info->channels != 2) || info->rate <= 0 || total <= 0 ||
+      total > kMaxFrames) {
+    clip.error = "unsupported Ogg Vorbis stream (channels, rate or length)";
+    ov_clear(&file);
+    return clip;
+  }
+  clip.format = PcmFormat{info->channels, static_cast<int>(info->rate)};
+  std::vector<int16_t>& samples = clip.samples;
+  samples.resize(static_cast<size_t>(total) * info->channels);
+  const size_t bufferBytes = samples.size() * 2;
+  size_t done = 0;
+  int section = 0;
+  while (done < bufferBytes) {
+    const long n = ov_read(&file, reinterpret_cast<char*>(samples.data()) + done,
+                           static_cast<int>(std::min<size_t>(bufferBytes - done, 1 << 20)), 0, 2, 1, &section);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ov_clear(&file);
+
+  // Trailing silence is trimmed from longer clips, four bytes at a time.
+  size_t length = bufferBytes;
+  if (length > 30000) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
+    size_t at = length - 4;
+    while (at > bufferBytes / 2 && bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 0 && bytes[at + 3] == 0)
+      at -= 4;
+    length = at;
+  }
+  samples.resize(length / 2 / info->channels * info->channels);
+  return clip;
+}
+
+}  // namespace kv

@@ -1,0 +1,24 @@
+#pragma once
+// Ogg Vorbis clips (voices and Ogg music), decoded whole from memory.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sound/mixer.h"
+
+namespace kv {
+
+struct OggClip {
+  std::vector<int16_t> samples;  // interleaved
+  PcmFormat format;
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+
+// Decodes the whole clip. Clips longer than 30,000 bytes of samples lose
+// trailing silence (whole zero frames at the end, at most half the clip).
+OggClip DecodeOggClip(std::span<const uint8_t> member);
+
+}  // namespace kv

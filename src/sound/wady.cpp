@@ -1,0 +1,224 @@
+#include "sound/wady.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/bytes.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::array<int16_t, 64> kByteSteps = {
+    0,   2,   4,   6,   8,   10,  12,  15,  18,  21,  24,  28,  32,  36,  40,  44,  49,  54,  59,  64,  70,  76,
+    82,  88,  95,  102, 109, 116, 124, 132, 140, 148, 160, 170, 180, 190, 200, 210, 220, 230, 240, 255, 270, 285,
+    300, 320, 340, 360, 380, 400, 425, 450, 475, 500, 525, 550, 580, 610, 650, 700, 750, 800, 900, 1000};
+
+constexpr std::array<int16_t, 32> kRampSteps = {0,   4,   8,   12,  19,   24,   30,   38,   47,   59,   74,
+                                                92,  115, 144, 180, 225,  281,  352,  440,  550,  687,  859,
+                                                1073, 1342, 1678, 2097, 2621, 3277, 4096, 5120, 6400, 8000};
+
+template <size_t N>
+constexpr std::array<int16_t, 2 * N> Signed(const std::array<int16_t, N>& steps) {
+  std::array<int16_t, 2 * N> table{};
+  for (size_t i = 0; i < N; ++i) {
+    table[i] = steps[i];
+    table[N + i] = static_cast<int16_t>(-steps[i]);
+  }
+  return table;
+}
+
+constexpr std::array<int16_t, 128> kByteDeltaTable = Signed(kByteSteps);
+constexpr std::array<int16_t, 64> kRampDeltaTable = Signed(kRampSteps);
+
+uint16_t Read16(std::span<const uint8_t> bytes, size_t offset) {
+  return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+uint32_t Read32(std::span<const uint8_t> bytes, size_t offset) { return static_cast<uint32_t>(ReadLE32(bytes, offset)); }
+
+// Checks what both one-shot decoders need of the header: a format the mixer
+// can play and a buffer size worth allocating.
+bool CheckForDecoding(const WadyHeader& header, DecodedSound& sound) {
+  if (header.format.channels != 1 && header.format.channels != 2) {
+    sound.error = "the wave format has " + std::to_string(header.format.channels) + " channels (1 or 2 expected)";
+  } else if (header.format.sampleRate <= 0) {
+    sound.error = "the wave format has a sample rate of " + std::to_string(header.format.sampleRate);
+  } else if (header.decodedSize > kMaxWadyDecodedSize) {
+    sound.error = "decoded size of " + std::to_string(header.decodedSize) + " bytes is too large";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+// One ramp-delta channel block starting at `start` (whose 10-byte head lies
+// inside the member), written to out[first], out[first + stride], ...
+void DecodeRampBlock(std::span<const uint8_t> member, size_t start, std::span<int16_t> out, size_t first,
+                     size_t stride) {
+  const uint32_t count = Read32(member, start + 4);
+  int16_t running = static_cast<int16_t>(Read16(member, start + 8));
+  if (first >= out.size()) return;
+  // Output slots left for this channel.
+  size_t room = (out.size() - first + stride - 1) / stride;
+  int16_t* at = out.data() + first;
+  *at = running;
+  at += stride;
+  --room;
+
+  const uint8_t* code = member.data() + start + 10;
+  const uint8_t* const end = member.data() + member.size();
+  // Unsigned: with fewer than 300 codes the reset index is never reached.
+  const uint32_t resetAt = count - 300u;
+  for (uint32_t i = 0; i < count && code < end && room > 0; ++i) {
+    if (i == resetAt) running = 0;
+    const uint8_t c = *code++;
+    if (c & 1) {
+      const unsigned v = c >> 1;
+      if (v & 0x40) running = static_cast<int16_t>(static_cast<uint16_t>((v & 0x3F) << 10));
+      else running = static_cast<int16_t>(static_cast<uint16_t>(running + kRampDeltaTable[v]));
+      *at = running;
+      at += stride;
+      --room;
+    } else {
+      if (code >= end) break;
+      const unsigned w = c | static_cast<unsigned>(*code++) << 8;
+      const int length = kRampLengths[(w >> 1) & 7];
+      const auto target = static_cast<int16_t>(static_cast<uint16_t>(w & 0xFFF0));
+      const float step = static_cast<float>(target - running) / static_cast<float>(length);
+      float accumulator = static_cast<float>(running);
+      const size_t n = std::min(static_cast<size_t>(length), room);
+      for (size_t k = 0; k < n; ++k) {
+        accumulator = accumulator + step;
+        *at = static_cast<int16_t>(static_cast<int32_t>(accumulator));
+        at += stride;
+      }
+      room -= n;
+      running = target;
+    }
+  }
+}
+
+}  // namespace
+
+const std::array<int16_t, 128>& ByteDeltaTable() { return kByteDeltaTable; }
+const std::array<int16_t, 64>& RampDeltaTable() { return kRampDeltaTable; }
+
+std::optional<WadyHeader> ParseWadyHeader(std::span<const uint8_t> bytes, std::string* error) {
+  auto fail = [&](std::string message) -> std::optional<WadyHeader> {
+    if (error) *error = std::move(message);
+    return std::nullopt;
+  };
+  if (bytes.size() < kWadyHeaderSize) return fail("too short for a WADY header");
+  if (std::memcmp(bytes.data(), "WADY", 4) != 0) return fail("not a WADY sound");
+  const uint16_t bits = Read16(bytes, 46);
+  if (bits != 16) return fail("the wave format has " + std::to_string(bits) + "-bit samples (16 expected)");
+  WadyHeader h;
+  h.multiplier = bytes[5];
+  h.channels = Read16(bytes, 6);
+  h.sampleRate = Read32(bytes, 8);
+  h.compressedLength = Read32(bytes, 12);
+  h.frames = Read32(bytes, 16);
+  h.decodedSize = Read32(bytes, 20);
+  h.loopStart = Read32(bytes, 24);
+  h.loopLeft = static_cast<int16_t>(Read16(bytes, 28));
+  h.loopRight = static_cast<int16_t>(Read16(bytes, 30));
+  h.format.channels = Read16(bytes, 34);
+  h.format.sampleRate = static_cast<int>(std::min<uint32_t>(Read32(bytes, 36), INT32_MAX));
+  return h;
+}
+
+size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest, uint8_t multiplier, int16_t& left,
+                       int16_t& right, int channels, size_t frames) {
+  if (channels != 1 && channels != 2) return 0;
+  const size_t width = static_cast<size_t>(channels);
+  frames = std::min({frames, source.size() / width, dest.size() / width});
+  if (frames == 0) return 0;
+
+  // Every byte becomes running = (running & keep[b]) + add[b]: deltas keep
+  // the running value, absolute codes clear it first.
+  uint16_t keep[256], add[256];
+  for (int b = 0; b < 128; ++b) {
+    keep[b] = 0xFFFF;
+    add[b] = static_cast<uint16_t>(kByteDeltaTable[b] * multiplier);
+  }
+  for (int b = 128; b < 256; ++b) {
+    keep[b] = 0;
+    add[b] = static_cast<uint16_t>(b << 9);
+  }
+
+  const uint8_t* in = source.data();
+  int16_t* out = dest.data();
+  auto l = static_cast<uint16_t>(left);
+  if (channels == 1) {
+    for (size_t i = 0; i < frames; ++i) {
+      const uint8_t b = in[i];
+      l = static_cast<uint16_t>((l & keep[b]) + add[b]);
+      out[i] = static_cast<int16_t>(l);
+    }
+  } else {
+    auto r = static_cast<uint16_t>(right);
+    for (size_t i = 0; i < frames; ++i) {
+      const uint8_t bl = in[2 * i], br = in[2 * i + 1];
+      l = static_cast<uint16_t>((l & keep[bl]) + add[bl]);
+      r = static_cast<uint16_t>((r & keep[br]) + add[br]);
+      out[2 * i] = static_cast<int16_t>(l);
+      out[2 * i + 1] = static_cast<int16_t>(r);
+    }
+    right = static_cast<int16_t>(r);
+  }
+  left = static_cast<int16_t>(l);
+  return frames;
+}
+
+DecodedSound DecodeEffect(std::span<const uint8_t> member) {
+  DecodedSound sound;
+  auto header = ParseWadyHeader(member, &sound.error);
+  if (!header) return sound;
+  if (!CheckForDecoding(*header, sound)) return sound;
+  sound.format = header->format;
+  const size_t size = member.size();
+  constexpr size_t kBlockHead = 10;
+  if (header->format.channels == 1) {
+    if (kWadyHeaderSize + kBlockHead > size) {
+      sound.error = "the channel block lies outside the member";
+      return sound;
+    }
+    sound.samples.assign(header->decodedSize / 2, 0);
+    DecodeRampBlock(member, kWadyHeaderSize, sound.samples, 0, 1);
+    return sound;
+  }
+  const size_t leftStart = kWadyHeaderSize + 4;
+  if (leftStart + kBlockHead > size) {
+    sound.error = "the left channel block lies outside the member";
+    return sound;
+  }
+  const uint64_t rightStart = uint64_t{56} + Read32(member, 48);
+  if (rightStart + kBlockHead > size) {
+    sound.error = "the right channel block lies outside the member";
+    return sound;
+  }
+  sound.samples.assign(header->decodedSize / 2, 0);
+  DecodeRampBlock(member, leftStart, sound.samples, 0, 2);
+  DecodeRampBlock(member, static_cast<size_t>(rightStart), sound.samples, 1, 2);
+  return sound;
+}
+
+DecodedSound DecodeAnimationSound(std::span<const uint8_t> member) {
+  DecodedSound sound;
+  auto header = ParseWadyHeader(member, &sound.error);
+  if (!header) return sound;
+  if (header->channels != 1 && header->channels != 2) {
+    sound.error = "the header has " + std::to_string(header->channels) + " channels (1 or 2 expected)";
+    return sound;
+  }
+  if (!CheckForDecoding(*header, sound)) return sound;
+  sound.format = header->format;
+  sound.samples.assign(header->decodedSize / 2, 0);
+  int16_t left = 0, right = 0;
+  DecodeByteDelta(member.subspan(kWadyHeaderSize), sound.samples, header->multiplier, left, right, header->channels,
+                  header->frames);
+  return sound;
+}
+
+}  // namespace kv
