@@ -69,7 +69,7 @@ void DecodeRampBlock(std::span<const uint8_t> member, size_t start, std::span<in
   const uint8_t* code = member.data() + start + 10;
   const uint8_t* const end = member.data() + member.size();
   // Unsigned: with fewer than 300 codes the reset index is never reached.
-  const uint32_t resetAt = count - 299u;
+  const uint32_t resetAt = count - 300u;
   for (uint32_t i = 0; i < count && code < end && room > 0; ++i) {
     if (i == resetAt) running = 0;
     const uint8_t c = *code++;
