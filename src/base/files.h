@@ -12,6 +12,24 @@
 namespace kv {
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
+
+// A file opened for reading at absolute positions (pread), closed with the object.
+class ReadOnlyFile {
+ public:
+  explicit ReadOnlyFile(const std::string& path);
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  // The file's size now, or -1.
+  int64_t Size() const;
+  // Reads up to `length` bytes at `offset`; fewer only at the end of the file
+  // or on an error. Returns the number read.
+  size_t ReadAt(int64_t offset, uint8_t* out, size_t length) const;
+
+ private:
+  int fd_;
+};
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 bool FileExists(const std::string& path);
 // Creates the directory and its parents; true when it exists afterwards.

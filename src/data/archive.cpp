@@ -1,14 +1,11 @@
 #include "data/archive.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "base/bytes.h"
 #include "base/diag.h"
+#include "base/files.h"
 #include "base/sjis.h"
 
 namespace kv {
@@ -16,35 +13,6 @@ namespace kv {
 namespace {
 
 int HeaderSize(ArchiveFormat format) { return format == ArchiveFormat::Script ? 4 : 8; }
-
-class FileHandle {
- public:
-  explicit FileHandle(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  bool ok() const { return fd_ >= 0; }
-  int64_t Size() const {
-    struct stat st {};
-    return ::fstat(fd_, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-  }
-  // Reads exactly `length` bytes at `offset`; false on any short read.
-  bool ReadAt(int64_t offset, uint8_t* out, size_t length) const {
-    size_t done = 0;
-    while (done < length) {
-      ssize_t n = ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -114,7 +82,7 @@ IndexResult ParseArchiveIndex(std::span<const uint8_t> head, ArchiveFormat forma
 
 IndexResult OpenArchiveIndex(const std::string& path, ArchiveFormat format) {
   IndexResult result;
-  FileHandle file(path);
+  ReadOnlyFile file(path);
   if (!file.ok()) {
     result.error = "cannot open";
     return result;
@@ -122,7 +90,7 @@ IndexResult OpenArchiveIndex(const std::string& path, ArchiveFormat format) {
   const int64_t fileSize = file.Size();
   uint8_t header[8] = {};
   const int headerSize = HeaderSize(format);
-  if (fileSize < headerSize || !file.ReadAt(0, header, headerSize)) {
+  if (fileSize < headerSize || file.ReadAt(0, header, headerSize) != static_cast<size_t>(headerSize)) {
     result.error = "file too short for an archive header";
     DiagnosticF("archive %s: %s", path.c_str(), result.error.c_str());
     return result;
@@ -135,7 +103,7 @@ IndexResult OpenArchiveIndex(const std::string& path, ArchiveFormat format) {
     result = ParseArchiveIndex(std::span(header, headerSize), format, fileSize);
   } else {
     std::vector<uint8_t> head(static_cast<size_t>(indexEnd));
-    if (!file.ReadAt(0, head.data(), head.size())) {
+    if (file.ReadAt(0, head.data(), head.size()) != head.size()) {
       result.error = "cannot read index";
     } else {
       result = ParseArchiveIndex(head, format, fileSize);
@@ -151,7 +119,7 @@ IndexResult OpenArchiveIndex(const std::string& path, ArchiveFormat format) {
 
 std::optional<std::vector<uint8_t>> ReadMember(const ArchiveIndex& index, int position) {
   if (index.Absent() || position < 0 || position >= index.count) return std::nullopt;
-  FileHandle file(index.path);
+  ReadOnlyFile file(index.path);
   if (!file.ok()) return std::nullopt;
   const int64_t offset = index.offsets[position], size = index.sizes[position];
   // The file may have changed since the index was read; check it as it is now.
@@ -161,7 +129,7 @@ std::optional<std::vector<uint8_t>> ReadMember(const ArchiveIndex& index, int po
     return std::nullopt;
   }
   std::vector<uint8_t> data(static_cast<size_t>(size));
-  if (!file.ReadAt(offset, data.data(), data.size())) return std::nullopt;
+  if (file.ReadAt(offset, data.data(), data.size()) != data.size()) return std::nullopt;
   return data;
 }
 

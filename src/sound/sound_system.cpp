@@ -1,14 +1,11 @@
 #include "sound/sound_system.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "base/diag.h"
+#include "base/files.h"
 #include "base/sjis.h"
 #include "shell/engine.h"
 #include "sound/ogg_clip.h"
@@ -18,39 +15,12 @@ namespace kv {
 
 namespace {
 
-// Reads from an archive file at absolute positions.
-class StreamFile {
- public:
-  explicit StreamFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~StreamFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  StreamFile(const StreamFile&) = delete;
-  StreamFile& operator=(const StreamFile&) = delete;
-  bool ok() const { return fd_ >= 0; }
-  int64_t Size() const { return fd_ >= 0 ? ::lseek(fd_, 0, SEEK_END) : -1; }
-  // Reads up to `length` bytes; fewer at the end of the file.
-  size_t ReadAt(int64_t offset, uint8_t* out, size_t length) const {
-    size_t done = 0;
-    while (done < length) {
-      const ssize_t n = ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return done;
-  }
-
- private:
-  int fd_;
-};
-
 constexpr int kRingBlocks = 4;
 
 }  // namespace
 
 struct SoundSystem::Stream {
-  std::unique_ptr<StreamFile> file;
+  std::unique_ptr<ReadOnlyFile> file;
   WadyHeader header{};
   int channels = 2;
   int rate = 44100;
@@ -257,7 +227,7 @@ bool SoundSystem::StartStream(const std::string& path, int64_t memberOffset) {
   stream_.reset();
 
   auto stream = std::make_unique<Stream>();
-  stream->file = std::make_unique<StreamFile>(path);
+  stream->file = std::make_unique<ReadOnlyFile>(path);
   if (!stream->file->ok()) return false;
   uint8_t head[48];
   if (stream->file->ReadAt(memberOffset, head, sizeof head) != sizeof head) return false;
@@ -329,6 +299,17 @@ void SoundSystem::RefillBlock(int block) {
 
 void SoundSystem::StopMusic() {
   if (!stream_) return;
+  stream_.reset();
+  mixer_.Stop(kMusic);
+}
+
+void SoundSystem::StreamAnimationSound(const std::string& path, int64_t headerOffset) {
+  if (!available_) return;
+  StopMusic();
+  StartStream(path, headerOffset);
+}
+
+void SoundSystem::StopMusicStream() {
   stream_.reset();
   mixer_.Stop(kMusic);
 }

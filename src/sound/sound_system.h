@@ -65,6 +65,11 @@ class SoundSystem {
   void PumpMusic();
   // The deferred start of a piece asked for while the window was inactive.
   void DeferredMusicTick();
+  // A long sound inside an animation file streams through the music ring:
+  // `headerOffset` is where its wave header lies in the file.
+  void StreamAnimationSound(const std::string& path, int64_t headerOffset);
+  // The animation ended: the ring stops (the file is the animation's).
+  void StopMusicStream();
 
   std::string lastVoice;        // "Play last voice" replays it
   std::string loopEffectName;   // saved with the game
