@@ -1,6 +1,5 @@
 #include "data/archive.h"
 
-
 #include <cstring>
 
 #include "base/bytes.h"
