@@ -61,9 +61,10 @@ OggClip DecodeOggClip(std::span<const uint8_t> member) {
     ov_clear(&file);
     return clip;
   }
-  clip.format = PcmFormat{info->channels, static_cast<int>(info->rate)};
+  const int channels = info->channels;  // `info` belongs to the file, which is cleared below
+  clip.format = PcmFormat{channels, static_cast<int>(info->rate)};
   std::vector<int16_t>& samples = clip.samples;
-  samples.resize(static_cast<size_t>(total) * info->channels);
+  samples.resize(static_cast<size_t>(total) * channels);
   const size_t bufferBytes = samples.size() * 2;
   size_t done = 0;
   int section = 0;
@@ -84,7 +85,7 @@ OggClip DecodeOggClip(std::span<const uint8_t> member) {
       at -= 4;
     length = at;
   }
-  samples.resize(length / 2 / info->channels * info->channels);
+  samples.resize(length / 2 / channels * channels);
   return clip;
 }
 
