@@ -10,6 +10,7 @@ packages=(
   libpng-dev zlib1g-dev libvorbis-dev libjpeg-dev
   xvfb xauth xdotool imagemagick
   espeak-ng
+  libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
 )
 
 missing=()

@@ -1,0 +1,380 @@
+#include "text/glyph_renderer.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "base/diag.h"
+#include "base/sjis.h"
+#include "graphics/blend.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_GLYPHS_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(KV_GLYPHS_UNDER_ASAN)
+#define KV_GLYPHS_UNDER_ASAN 1
+#endif
+
+#ifdef KV_GLYPHS_UNDER_ASAN
+// fontconfig drops two small blocks of its own while loading its
+// configuration (288 bytes, once per process, whatever the engine does);
+// sanitizer builds must not count them as the engine's leaks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
+namespace kv {
+
+namespace {
+
+constexpr int kMaskGroups = 32 * 3 / 8;  // one 32-pixel row of BGR bytes
+
+// The characters every font change pre-renders: the kana, the full-width
+// digits and the punctuation that fills most lines.
+std::vector<uint16_t> PrefillCodes() {
+  std::vector<uint16_t> codes;
+  for (int c = 0x829F; c <= 0x82F1; ++c) codes.push_back(static_cast<uint16_t>(c));
+  for (int c = 0x8340; c <= 0x8396; ++c) codes.push_back(static_cast<uint16_t>(c));
+  for (int c = 0x824F; c <= 0x8258; ++c) codes.push_back(static_cast<uint16_t>(c));
+  for (uint16_t c : {0x8140, 0x8175, 0x8176, 0x8169, 0x816A, 0x8163, 0x8142, 0x8141, 0x8145,
+                     0x8149, 0x8148, 0x93FA, 0x8177, 0x8178}) {
+    codes.push_back(c);
+  }
+  return codes;
+}
+
+// The Unicode code point of a code page 932 character, 0 when there is none.
+char32_t CodeToUnicode(uint16_t code) {
+  std::string sjis;
+  if (code > 0xFF) sjis.push_back(static_cast<char>(code >> 8));
+  sjis.push_back(static_cast<char>(code & 0xFF));
+  const std::string utf8 = SjisToUtf8(sjis);
+  if (utf8.empty()) return 0;
+  const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
+  const size_t n = utf8.size();
+  char32_t cp;
+  size_t length;
+  if (p[0] < 0x80) {
+    cp = p[0];
+    length = 1;
+  } else if ((p[0] & 0xE0) == 0xC0) {
+    cp = p[0] & 0x1F;
+    length = 2;
+  } else if ((p[0] & 0xF0) == 0xE0) {
+    cp = p[0] & 0x0F;
+    length = 3;
+  } else if ((p[0] & 0xF8) == 0xF0) {
+    cp = p[0] & 0x07;
+    length = 4;
+  } else {
+    return 0;
+  }
+  if (length > n) return 0;
+  for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (p[i] & 0x3F);
+  return cp == 0xFFFD ? 0 : cp;
+}
+
+// The code of a character's bytes: both bytes for a lead byte followed by a
+// trail byte, else the first byte alone.
+uint16_t CharacterCode(std::string_view character) {
+  if (character.empty()) return 0;
+  const auto first = static_cast<uint8_t>(character[0]);
+  if (IsLeadByte(first) && character.size() >= 2) {
+    return static_cast<uint16_t>(first << 8 | static_cast<uint8_t>(character[1]));
+  }
+  return first;
+}
+
+bool HasJapanese(FcPattern* font) {
+  FcCharSet* charset = nullptr;
+  return FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) == FcResultMatch &&
+         FcCharSetHasChar(charset, 0x3042) && FcCharSetHasChar(charset, 0x65E5);
+}
+
+// The engine's own fontconfig configuration, loaded once and kept for the
+// life of the process.
+FcConfig* FontConfig() {
+  static FcConfig* config = FcInitLoadConfigAndFonts();
+  return config;
+}
+
+// The best match for `pattern` (consumed), or null.
+FcPattern* Match(FcPattern* pattern) {
+  FcConfig* config = FontConfig();
+  if (!pattern || !config) {
+    if (pattern) FcPatternDestroy(pattern);
+    return nullptr;
+  }
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* font = FcFontMatch(config, pattern, &result);
+  FcPatternDestroy(pattern);
+  return font;
+}
+
+FcPattern* BasePattern(bool bold) {
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern && bold) FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+  return pattern;
+}
+
+}  // namespace
+
+GlyphRenderer::GlyphRenderer(FontSpec spec) : spec_(std::move(spec)) {
+  cache_.reserve(kGlyphCacheCapacity);
+  OpenFace();
+  RebuildCache();
+}
+
+GlyphRenderer::~GlyphRenderer() { CloseFace(); }
+
+void GlyphRenderer::CloseFace() {
+  if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
+  if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
+  face_ = nullptr;
+  library_ = nullptr;
+  faceFile_.clear();
+}
+
+void GlyphRenderer::OpenFace() {
+  CloseFace();
+  // The family goes in as a value, not through FcNameParse, so names with
+  // '-' or ':' in them are taken as they are.
+  FcPattern* font = nullptr;
+  if (!spec_.face.empty()) {
+    FcPattern* pattern = BasePattern(spec_.bold);
+    if (pattern) {
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(spec_.face.c_str()));
+    }
+    font = Match(pattern);
+    if (font && !HasJapanese(font)) {
+      FcPatternDestroy(font);
+      font = nullptr;
+    }
+  }
+  if (!font) {
+    FcPattern* pattern = BasePattern(spec_.bold);
+    if (pattern) {
+      FcLangSet* langs = FcLangSetCreate();
+      FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
+      FcPatternAddLangSet(pattern, FC_LANG, langs);
+      FcLangSetDestroy(langs);
+    }
+    font = Match(pattern);
+  }
+  if (!font) {
+    DiagnosticF("glyphs: no font for '%s'", spec_.face.c_str());
+    return;
+  }
+
+  FcChar8* file = nullptr;
+  int index = 0;
+  int weight = FC_WEIGHT_REGULAR;
+  FcPatternGetString(font, FC_FILE, 0, &file);
+  FcPatternGetInteger(font, FC_INDEX, 0, &index);
+  FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+  const std::string path = file ? reinterpret_cast<const char*>(file) : "";
+  FcPatternDestroy(font);
+  // A bold request the face has no bold weight for is drawn emboldened.
+  embolden_ = spec_.bold && weight < FC_WEIGHT_DEMIBOLD;
+
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (path.empty() || FT_Init_FreeType(&library) != 0) {
+    DiagnosticF("glyphs: cannot start FreeType for '%s'", spec_.face.c_str());
+    return;
+  }
+  library_ = library;
+  if (FT_New_Face(library, path.c_str(), index, &face) != 0) {
+    DiagnosticF("glyphs: cannot load %s", path.c_str());
+    return;
+  }
+  const int size = std::clamp(spec_.size, 1, 1000);
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0) {
+    DiagnosticF("glyphs: %s has no size %d", path.c_str(), size);
+    FT_Done_Face(face);
+    return;
+  }
+  face_ = face;
+  faceFile_ = path;
+  ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
+  DiagnosticF("glyphs: '%s' size %d%s -> %s", spec_.face.c_str(), size,
+              spec_.bold ? (embolden_ ? " bold (emboldened)" : " bold") : "", path.c_str());
+}
+
+void GlyphRenderer::SetFont(FontSpec spec) {
+  spec_ = std::move(spec);
+  OpenFace();
+  RebuildCache();
+}
+
+void GlyphRenderer::RebuildCache() {
+  cache_.clear();
+  cacheIndex_.clear();
+  for (uint16_t code : PrefillCodes()) Prepare(code);
+}
+
+bool GlyphRenderer::Rasterise(uint16_t code) {
+  cell_.fill(0);
+  if (!face_) return false;
+  const char32_t cp = CodeToUnicode(code);
+  if (cp == 0) return false;
+  auto face = static_cast<FT_Face>(face_);
+  const FT_UInt index = FT_Get_Char_Index(face, cp);
+  if (index == 0) return false;
+  // Outlines only: the embedded bitmaps of some Japanese faces are one bit
+  // deep and would lose the grey edges.
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (embolden_) FT_GlyphSlot_Embolden(slot);
+  if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
+      FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+    return false;
+  }
+  const FT_Bitmap& bitmap = slot->bitmap;
+  if (bitmap.rows == 0 || bitmap.width == 0 || !bitmap.buffer) return false;
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+    return false;
+  }
+
+  const int top = ascent_ - slot->bitmap_top + 2;
+  const int left = std::max(0, slot->bitmap_left);
+  const int rows = static_cast<int>(bitmap.rows), width = static_cast<int>(bitmap.width);
+  const int pitch = bitmap.pitch;
+  bool ink = false;
+  for (int i = 0; i < rows; ++i) {
+    const int r = top + i;
+    if (r < 0 || r >= kGlyphCellHeight) continue;
+    const uint8_t* src =
+        pitch >= 0 ? bitmap.buffer + static_cast<ptrdiff_t>(i) * pitch
+                   : bitmap.buffer + static_cast<ptrdiff_t>(rows - 1 - i) * -pitch;
+    uint8_t* dst = cell_.data() + r * kGlyphCellWidth;
+    for (int j = 0; j < width; ++j) {
+      const int c = left + j;
+      if (c >= kGlyphCellWidth) break;
+      int grey;
+      if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+        grey = (src[j >> 3] & (0x80 >> (j & 7))) ? 255 : 0;
+      } else {
+        grey = src[j];
+      }
+      dst[c] = GlyphCellValue(grey);
+      ink |= dst[c] != 0;
+    }
+  }
+  return ink;
+}
+
+void GlyphRenderer::Prepare(uint16_t code) {
+  glyphMask_.fill(0);
+  shadowMask_.fill(0);
+  ink_ = false;
+  if (auto hit = cacheIndex_.find(code); hit != cacheIndex_.end()) {
+    cell_ = cache_[hit->second].cell;
+  } else {
+    if (!Rasterise(code)) {
+      cell_.fill(0);
+      return;
+    }
+    if (cache_.size() < kGlyphCacheCapacity) {
+      cacheIndex_.emplace(code, static_cast<uint16_t>(cache_.size()));
+      cache_.push_back({code, cell_});
+    }
+  }
+  ink_ = true;
+  BuildMasks();
+}
+
+void GlyphRenderer::BuildMasks() {
+  for (int r = 0; r < kGlyphCellHeight; ++r) {
+    const uint8_t* src = cell_.data() + r * kGlyphCellWidth;
+    uint8_t* dst = glyphMask_.data() + r * kRowBytes;
+    for (int c = 0; c < kGlyphCellWidth; ++c) std::memset(dst + 3 * c, src[c], 3);
+  }
+  auto at = [&](int r, int c) { return static_cast<int>(cell_[r * kGlyphCellWidth + c]); };
+  for (int r = 1; r <= kGlyphCellHeight - 2; ++r) {
+    uint8_t* dst = shadowMask_.data() + (r + 1) * kRowBytes;
+    for (int c = 1; c <= kGlyphCellWidth - 2; ++c) {
+      const int mean = (at(r - 1, c) + at(r, c - 1) + at(r, c + 1) + at(r + 1, c)) >> 2;
+      std::memset(dst + 3 * (c + 1), mean, 3);
+    }
+  }
+}
+
+void GlyphRenderer::PrepareGlyph(std::string_view character) { Prepare(CharacterCode(character)); }
+
+// Blends the 32 pixels from x on: in place when they all lie inside the row,
+// else through a scratch row so the part inside gets exactly the bytes the
+// whole span would have.
+void GlyphRenderer::BlendRow(uint8_t* row, int width, int x, const uint8_t* colour,
+                             const uint8_t* mask) {
+  if (x >= 0 && x + kGlyphCellWidth <= width) {
+    uint8_t* p = row + 3 * x;
+    BlendMask(p, colour, kMaskGroups, mask, p);
+    return;
+  }
+  const int from = std::max(0, -x), to = std::min(kGlyphCellWidth, width - x);
+  if (from >= to) return;
+  std::array<uint8_t, kRowBytes> scratch{};
+  const size_t offset = 3 * static_cast<size_t>(from), bytes = 3 * static_cast<size_t>(to - from);
+  uint8_t* p = row + 3 * static_cast<ptrdiff_t>(x + from);
+  std::memcpy(scratch.data() + offset, p, bytes);
+  BlendMask(scratch.data(), colour, kMaskGroups, mask, scratch.data());
+  std::memcpy(p, scratch.data() + offset, bytes);
+}
+
+void GlyphRenderer::DrawGlyph(Bitmap& target, int x, int y) const {
+  if (!ink_) return;
+  static constexpr std::array<uint8_t, kRowBytes> kBlack{};
+  const int width = target.Width(), height = target.Height();
+  for (int r = 0; r < kGlyphCellHeight; ++r) {
+    const int ty = y + r;
+    if (ty < 0 || ty >= height) continue;
+    BlendRow(target.Row(ty), width, x + 1, kBlack.data(), shadowMask_.data() + r * kRowBytes);
+  }
+  for (int r = 0; r < kGlyphCellHeight; ++r) {
+    const int ty = y + r;
+    if (ty < 0 || ty >= height) continue;
+    BlendRow(target.Row(ty), width, x, colourRow_.data(), glyphMask_.data() + r * kRowBytes);
+  }
+}
+
+void GlyphRenderer::SetTextColour(int index, uint32_t defaultColour) {
+  const int slot = ((index % 8) + 8) % 8;
+  const uint32_t colour = slot == 0 ? defaultColour : kTextPalette[slot];
+  if (colourSet_ && colour == textColour_) return;
+  textColour_ = colour;
+  colourSet_ = true;
+  for (int c = 0; c < kGlyphCellWidth; ++c) {
+    colourRow_[3 * c] = static_cast<uint8_t>(colour >> 16);
+    colourRow_[3 * c + 1] = static_cast<uint8_t>(colour >> 8);
+    colourRow_[3 * c + 2] = static_cast<uint8_t>(colour);
+  }
+}
+
+void GlyphRenderer::DrawString(std::string_view text, int x, int y, Bitmap& target,
+                               int colourIndex, uint32_t defaultColour, int pitchX) {
+  SetTextColour(colourIndex, defaultColour);
+  for (size_t i = 0; i < text.size();) {
+    const size_t length =
+        IsLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    PrepareGlyph(text.substr(i, length));
+    DrawGlyph(target, x + static_cast<int>(i + 1) * pitchX, y);
+    i += length;
+  }
+}
+
+void GlyphRenderer::DrawStringCentred(std::string_view text, int x, int y, Bitmap& target,
+                                      int colourIndex, uint32_t defaultColour, int pitchX) {
+  const int shift = static_cast<int>(text.size()) * pitchX / 2;
+  DrawString(text, x - shift, y, target, colourIndex, defaultColour, pitchX);
+}
+
+}  // namespace kv
