@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "graphics/bitmap.h"
+#include "base/bitmap.h"
 #include "text/glyph_renderer.h"
 
 namespace {

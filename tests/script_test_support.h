@@ -12,7 +12,7 @@
 #include "platform/ini_settings_store.h"
 #include "shell/engine.h"
 #include "test_support.h"
-#include "graphics/bitmap.h"
+#include "base/bitmap.h"
 
 namespace kv::test {
 

@@ -11,7 +11,7 @@
 
 #include "base/files.h"
 #include "game_builder.h"
-#include "graphics/bitmap.h"
+#include "base/bitmap.h"
 
 namespace kv::test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/files.h"
-#include "graphics/bitmap.h"
+#include "base/bitmap.h"
 
 namespace kv {
 

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "graphics/bitmap.h"
+#include "base/bitmap.h"
 
 namespace kv {
 

@@ -65,7 +65,7 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/bitmap.h"
+#include "base/bitmap.h"
 
 namespace kv {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/bitmap.h"
+#include "base/bitmap.h"
 #include "platform/display.h"
 
 namespace kv {

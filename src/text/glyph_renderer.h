@@ -33,7 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "graphics/bitmap.h"
+#include "base/bitmap.h"
 
 namespace kv {
 

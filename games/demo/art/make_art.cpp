@@ -13,7 +13,7 @@
 
 #include "base/png.h"
 #include "base/random.h"
-#include "graphics/bitmap.h"
+#include "base/bitmap.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/bitmap.h"
+#include "base/bitmap.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"

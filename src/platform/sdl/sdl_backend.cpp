@@ -9,7 +9,7 @@
 
 #include "base/diag.h"
 #include "base/sjis.h"
-#include "graphics/bitmap.h"
+#include "base/bitmap.h"
 #include "platform/audio_device.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"

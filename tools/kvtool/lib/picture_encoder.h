@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/bitmap.h"
+#include "base/bitmap.h"
 
 namespace kv::tool {
 
