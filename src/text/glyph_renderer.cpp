@@ -127,7 +127,7 @@ FcPattern* BasePattern(bool bold) {
 
 }  // namespace
 
-GlyphRenderer::GlyphRenderer(FontSpec spec) : spec_(std::move(spec)) {
+GlyphRenderer::GlyphRenderer(FontSpec font) : font_(std::move(font)) {
   cache_.reserve(kGlyphCacheCapacity);
   OpenFace();
   RebuildCache();
@@ -148,10 +148,10 @@ void GlyphRenderer::OpenFace() {
   // The family goes in as a value, not through FcNameParse, so names with
   // '-' or ':' in them are taken as they are.
   FcPattern* font = nullptr;
-  if (!spec_.face.empty()) {
-    FcPattern* pattern = BasePattern(spec_.bold);
+  if (!font_.face.empty()) {
+    FcPattern* pattern = BasePattern(font_.bold);
     if (pattern) {
-      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(spec_.face.c_str()));
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font_.face.c_str()));
     }
     font = Match(pattern);
     if (font && !HasJapanese(font)) {
@@ -160,7 +160,7 @@ void GlyphRenderer::OpenFace() {
     }
   }
   if (!font) {
-    FcPattern* pattern = BasePattern(spec_.bold);
+    FcPattern* pattern = BasePattern(font_.bold);
     if (pattern) {
       FcLangSet* langs = FcLangSetCreate();
       FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
@@ -170,7 +170,7 @@ void GlyphRenderer::OpenFace() {
     font = Match(pattern);
   }
   if (!font) {
-    DiagnosticF("glyphs: no font for '%s'", spec_.face.c_str());
+    DiagnosticF("glyphs: no font for '%s'", font_.face.c_str());
     return;
   }
 
@@ -183,12 +183,12 @@ void GlyphRenderer::OpenFace() {
   const std::string path = file ? reinterpret_cast<const char*>(file) : "";
   FcPatternDestroy(font);
   // A bold request the face has no bold weight for is drawn emboldened.
-  embolden_ = spec_.bold && weight < FC_WEIGHT_DEMIBOLD;
+  embolden_ = font_.bold && weight < FC_WEIGHT_DEMIBOLD;
 
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   if (path.empty() || FT_Init_FreeType(&library) != 0) {
-    DiagnosticF("glyphs: cannot start FreeType for '%s'", spec_.face.c_str());
+    DiagnosticF("glyphs: cannot start FreeType for '%s'", font_.face.c_str());
     return;
   }
   library_ = library;
@@ -196,7 +196,7 @@ void GlyphRenderer::OpenFace() {
     DiagnosticF("glyphs: cannot load %s", path.c_str());
     return;
   }
-  const int size = std::clamp(spec_.size, 1, 1000);
+  const int size = std::clamp(font_.size, 1, 1000);
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0) {
     DiagnosticF("glyphs: %s has no size %d", path.c_str(), size);
     FT_Done_Face(face);
@@ -205,12 +205,12 @@ void GlyphRenderer::OpenFace() {
   face_ = face;
   faceFile_ = path;
   ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
-  DiagnosticF("glyphs: '%s' size %d%s -> %s", spec_.face.c_str(), size,
-              spec_.bold ? (embolden_ ? " bold (emboldened)" : " bold") : "", path.c_str());
+  DiagnosticF("glyphs: '%s' size %d%s -> %s", font_.face.c_str(), size,
+              font_.bold ? (embolden_ ? " bold (emboldened)" : " bold") : "", path.c_str());
 }
 
-void GlyphRenderer::SetFont(FontSpec spec) {
-  spec_ = std::move(spec);
+void GlyphRenderer::SetFont(FontSpec font) {
+  font_ = std::move(font);
   OpenFace();
   RebuildCache();
 }

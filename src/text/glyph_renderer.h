@@ -64,7 +64,7 @@ inline constexpr std::array<uint32_t, 8> kTextPalette = {
 
 class GlyphRenderer {
  public:
-  explicit GlyphRenderer(FontSpec spec);
+  explicit GlyphRenderer(FontSpec font);
   ~GlyphRenderer();
   GlyphRenderer(const GlyphRenderer&) = delete;
   GlyphRenderer& operator=(const GlyphRenderer&) = delete;
@@ -75,7 +75,7 @@ class GlyphRenderer {
   std::string faceFile() const { return faceFile_; }
 
   // Changes the face, size or weight and rebuilds the cache.
-  void SetFont(FontSpec spec);
+  void SetFont(FontSpec font);
   // Empties the cache and pre-fills it.
   void RebuildCache();
 
@@ -114,7 +114,7 @@ class GlyphRenderer {
   void BuildMasks();
   static void BlendRow(uint8_t* row, int width, int x, const uint8_t* colour, const uint8_t* mask);
 
-  FontSpec spec_;
+  FontSpec font_;
   void* library_ = nullptr;  // FT_Library
   void* face_ = nullptr;     // FT_Face
   std::string faceFile_;
