@@ -33,11 +33,9 @@ class ScriptRun {
     options.gameDir = game.path();
     options.seed = 7;
     engine = std::make_unique<Engine>(platform, options);
-    SetDiagnosticSink([this](std::string_view m) { diagnostics.emplace_back(m); });
     engine->FormCreate();
     engine->AppIdle();  // boots: "main" is loaded
   }
-  ~ScriptRun() { SetDiagnosticSink({}); }
   ScriptRun(const ScriptRun&) = delete;
   ScriptRun& operator=(const ScriptRun&) = delete;
 
@@ -57,17 +55,17 @@ class ScriptRun {
   int32_t V(int n) { return engine->vars.V(n); }
   std::vector<std::string> Rows() { return engine->messageWindow.TextRows(); }
   bool Diagnosed(const std::string& part) const {
-    for (const auto& d : diagnostics)
+    for (const auto& d : captured.messages)
       if (d.find(part) != std::string::npos) return true;
     return false;
   }
 
+  CapturedDiagnostics captured;
   TempDir game, configDir;
   HeadlessBackend backend;
   IniSettingsStore store;
   Platform platform{backend.clock, backend.display, backend.events, backend.audio, backend.dialogs, store};
   std::unique_ptr<Engine> engine;
-  std::vector<std::string> diagnostics;
 };
 
 }  // namespace kv::test

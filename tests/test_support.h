@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/diag.h"
 #include "base/files.h"
 #include "game_builder.h"
 #include "base/bitmap.h"
@@ -68,6 +69,18 @@ inline uint32_t PixelAt(const Bitmap& b, int x, int y) {
   const uint8_t* p = b.Row(y) + x * 3;
   return p[2] | p[1] << 8 | p[0] << 16;
 }
+
+// Collects the engine's diagnostics while alive.
+class CapturedDiagnostics {
+ public:
+  CapturedDiagnostics() {
+    SetDiagnosticSink([this](std::string_view message) { messages.emplace_back(message); });
+  }
+  ~CapturedDiagnostics() { SetDiagnosticSink(nullptr); }
+  CapturedDiagnostics(const CapturedDiagnostics&) = delete;
+  CapturedDiagnostics& operator=(const CapturedDiagnostics&) = delete;
+  std::vector<std::string> messages;
+};
 
 struct CommandResult {
   int exitCode = -1;

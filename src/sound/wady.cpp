@@ -128,6 +128,37 @@ std::optional<WadyHeader> ParseWadyHeader(std::span<const uint8_t> bytes, std::s
   return h;
 }
 
+std::vector<uint8_t> EncodeWadyHeader(const WadyHeader& h) {
+  std::vector<uint8_t> out(kWadyHeaderSize, 0);
+  auto put16 = [&](size_t at, uint32_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  auto put32 = [&](size_t at, uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
+  std::memcpy(out.data(), "WADY", 4);
+  out[5] = h.multiplier;
+  put16(6, h.channels);
+  put32(8, h.sampleRate);
+  put32(12, h.compressedLength);
+  put32(16, h.frames);
+  put32(20, h.decodedSize);
+  put32(24, h.loopStart);
+  put16(28, static_cast<uint16_t>(h.loopLeft));
+  put16(30, static_cast<uint16_t>(h.loopRight));
+  const auto channels = static_cast<uint32_t>(h.format.channels);
+  const auto rate = static_cast<uint32_t>(h.format.sampleRate);
+  put16(32, 1);  // PCM
+  put16(34, channels);
+  put32(36, rate);
+  put32(40, rate * channels * 2);
+  put16(44, channels * 2);
+  put16(46, 16);
+  return out;
+}
+
 size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest, uint8_t multiplier, int16_t& left,
                        int16_t& right, int channels, size_t frames) {
   if (channels != 1 && channels != 2) return 0;

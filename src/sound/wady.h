@@ -92,6 +92,9 @@ struct WadyHeader {
 // formats of other than 16 bits per sample; everything else is left to the
 // decoders.
 std::optional<WadyHeader> ParseWadyHeader(std::span<const uint8_t> bytes, std::string* error);
+// The 48 header bytes for `header` (its wave format: PCM, 16-bit, with the
+// format's channels and rate). The byte at offset 4 is written as 0.
+std::vector<uint8_t> EncodeWadyHeader(const WadyHeader& header);
 
 const std::array<int16_t, 128>& ByteDeltaTable();
 const std::array<int16_t, 64>& RampDeltaTable();

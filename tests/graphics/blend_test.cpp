@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -19,15 +21,7 @@ namespace {
 using blend::SpanKernels;
 using Bytes = std::vector<uint8_t>;
 
-// Collects diagnostics while alive.
-class CapturedDiagnostics {
- public:
-  CapturedDiagnostics() {
-    SetDiagnosticSink([this](std::string_view message) { messages.emplace_back(message); });
-  }
-  ~CapturedDiagnostics() { SetDiagnosticSink(nullptr); }
-  std::vector<std::string> messages;
-};
+using test::CapturedDiagnostics;
 
 Bytes RandomBytes(std::mt19937& rng, size_t n) {
   Bytes bytes(n);

@@ -120,14 +120,7 @@ Bytes Sequence(size_t n, uint8_t first = 1) {
   return out;
 }
 
-class CapturedDiagnostics {
- public:
-  CapturedDiagnostics() {
-    SetDiagnosticSink([this](std::string_view message) { messages.emplace_back(message); });
-  }
-  ~CapturedDiagnostics() { SetDiagnosticSink(nullptr); }
-  std::vector<std::string> messages;
-};
+using test::CapturedDiagnostics;
 
 // ---------------------------------------------------------------------------
 // Packed pictures, decoded.

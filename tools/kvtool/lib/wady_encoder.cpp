@@ -23,34 +23,16 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
   Put16(out, at + 2, value >> 16);
 }
 
-struct HeaderFields {
-  int channels = 1;
-  int rate = 44100;
-  uint8_t multiplier = 0;
-  uint32_t frames = 0;
-  uint32_t loopStart = 0;
-  int16_t loopLeft = 0, loopRight = 0;
-};
-
-// The 48-byte header; the compressed length is filled in by Finish.
-std::vector<uint8_t> Header(const HeaderFields& f) {
-  std::vector<uint8_t> out(kWadyHeaderSize, 0);
-  std::copy_n("WADY", 4, out.begin());
-  out[5] = f.multiplier;
-  Put16(out, 6, static_cast<uint32_t>(f.channels));
-  Put32(out, 8, static_cast<uint32_t>(f.rate));
-  Put32(out, 16, f.frames);
-  Put32(out, 20, f.frames * static_cast<uint32_t>(f.channels) * 2);
-  Put32(out, 24, f.loopStart);
-  Put16(out, 28, static_cast<uint16_t>(f.loopLeft));
-  Put16(out, 30, static_cast<uint16_t>(f.loopRight));
-  Put16(out, 32, 1);  // PCM
-  Put16(out, 34, static_cast<uint32_t>(f.channels));
-  Put32(out, 36, static_cast<uint32_t>(f.rate));
-  Put32(out, 40, static_cast<uint32_t>(f.rate * f.channels * 2));
-  Put16(out, 44, static_cast<uint32_t>(f.channels * 2));
-  Put16(out, 46, 16);
-  return out;
+// The header of a member of `wav`'s frames; the compressed length is
+// filled in by Finish.
+WadyHeader HeaderFor(const WavData& wav, size_t frames) {
+  WadyHeader h;
+  h.channels = static_cast<uint16_t>(wav.channels);
+  h.sampleRate = static_cast<uint32_t>(wav.sampleRate);
+  h.frames = static_cast<uint32_t>(frames);
+  h.decodedSize = static_cast<uint32_t>(frames * wav.channels * 2);
+  h.format = PcmFormat{wav.channels, wav.sampleRate};
+  return h;
 }
 
 void Finish(std::vector<uint8_t>& member) {
@@ -355,12 +337,9 @@ ByteDeltaResult EncodeByteDelta(const WavData& wav, std::optional<int> multiplie
   const ByteQuantiser quantiser(result.multiplierUsed);
 
   const size_t loopFrame = loopStartFrame < 0 ? 0 : static_cast<size_t>(loopStartFrame);
-  HeaderFields fields;
-  fields.channels = wav.channels;
-  fields.rate = wav.sampleRate;
-  fields.multiplier = static_cast<uint8_t>(result.multiplierUsed);
-  fields.frames = static_cast<uint32_t>(frames);
-  fields.loopStart = static_cast<uint32_t>(loopFrame * wav.channels);
+  WadyHeader header = HeaderFor(wav, frames);
+  header.multiplier = static_cast<uint8_t>(result.multiplierUsed);
+  header.loopStart = static_cast<uint32_t>(loopFrame * wav.channels);
 
   const size_t count = frames * wav.channels;
   std::vector<uint8_t> codes(count);
@@ -368,11 +347,11 @@ ByteDeltaResult EncodeByteDelta(const WavData& wav, std::optional<int> multiplie
   std::array<int16_t, 2> running{};
   EncodeBytes(wav, 0, loopFrame, quantiser, running, codes.data(), reconstruction.data());
   // The stream goes back to the loop start with the values it had there.
-  fields.loopLeft = running[0];
-  fields.loopRight = wav.channels == 2 ? running[1] : 0;
+  header.loopLeft = running[0];
+  header.loopRight = wav.channels == 2 ? running[1] : 0;
   EncodeBytes(wav, loopFrame, frames, quantiser, running, codes.data(), reconstruction.data());
 
-  result.member = Header(fields);
+  result.member = EncodeWadyHeader(header);
   result.member.insert(result.member.end(), codes.begin(), codes.end());
   Finish(result.member);
   if (!Verify(DecodeAnimationSound(result.member), wav, reconstruction, result.snrDb, result.error))
@@ -385,11 +364,7 @@ RampDeltaResult EncodeRampDelta(const WavData& wav) {
   if (!CheckInput(wav, result.error)) return result;
   const size_t frames = wav.Frames();
   const size_t channels = static_cast<size_t>(wav.channels);
-  HeaderFields fields;
-  fields.channels = wav.channels;
-  fields.rate = wav.sampleRate;
-  fields.frames = static_cast<uint32_t>(frames);
-  result.member = Header(fields);
+  result.member = EncodeWadyHeader(HeaderFor(wav, frames));
 
   std::vector<int16_t> reconstruction(frames * channels);
   std::vector<RampBlock> blocks;
