@@ -31,6 +31,7 @@
 #include "sound/sound_system.h"
 #include "text/backlog.h"
 #include "text/message_window.h"
+#include "text/quick_buttons.h"
 
 namespace kv {
 
@@ -102,6 +103,7 @@ class Engine final : public InputSink {
   SoundSystem sound;
   Backlog backlog;
   MessageWindow messageWindow;
+  QuickButtons quickButtons;
   GlobalData globalData;
   Animations animations;
   Effects effects;

@@ -59,6 +59,13 @@ class MessageWindow {
   void PresentOnFrame(Bitmap& frame) {}
   // Advances the click-wait mark's animation (55 ms timer).
   void AnimateClickWait() {}
+  // Takes the click-wait mark off the screen (a line wait ended).
+  void EraseClickMark() {}
+  // Hides the window: the scene alone is shown (ModeWindowHidden); false when
+  // the game does not allow it (S028 = 0).
+  bool HideWindow() { return false; }
+  // Shows the hidden window again and returns to script mode.
+  void ShowHiddenWindow() {}
   // The number of timer ticks auto mode waits at the end of this page.
   int32_t AutoDelay() const;
 
