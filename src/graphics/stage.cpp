@@ -114,6 +114,9 @@ void Stage::ShowStage(int kind) {
 }
 
 void Stage::ComposeScene() {
+  // A new scene: the window image built over the old one is stale, whichever
+  // command changed it.
+  windowCacheValid = false;
   EnsureStageSize(sceneBitmap);
   if (backgroundBitmap.Width() == kW && backgroundBitmap.Height() == kH) {
     CopyWhole(backgroundBitmap, sceneBitmap);
@@ -207,7 +210,7 @@ void Stage::PresentFrame() {
     CopyWhole(sceneBitmap, frameBitmap);
   }
   // The message window pastes its image and page text over the frame.
-  e_.messageWindow.PresentOnFrame(frameBitmap);
+  e_.messageWindow.PresentOnFrame();
   if (s.engineMode == ModeScript && v.S(4) != 0 && v.S(150) == 0) e_.screens.DrawDatePlate(frameBitmap);
 }
 

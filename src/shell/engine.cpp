@@ -21,7 +21,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       stage(*this),
       transitions(*this),
       sound(*this),
-      messageWindow(state, vars, config, settings, backlog),
+      messageWindow(*this),
       expressions(vars, random),
       interpreter(*this) {
   interpreter.traceStep = options.traceStep;
@@ -74,7 +74,7 @@ void Engine::InitEngine() {
   stage.SetDefaultPositions();
   // The fallback folder is a path on disk: it crosses the edge as UTF-8.
   archives.OpenMediaIndexes(options.gameDir, SjisToUtf8(settings.cdDir), config);
-  messageWindow.CreateBitmaps(config.txwSizeX, config.txwSizeY);
+  messageWindow.CreateBitmaps();
   messageWindow.LoadSystemPictures();
 
   ResetWaitState(state);
@@ -248,7 +248,7 @@ void Engine::Timer1Timer() {
   sound.DeferredMusicTick();
   if (state.clickWait == 0 || state.busy || state.engineMode != ModeScript) return;
   if (vars.S(26) == 0) {
-    if (state.clickWait != 5) messageWindow.AnimateClickWait();
+    if (state.clickWait != 5 && state.skipMode == 0) messageWindow.AnimateClickMark();
     return;
   }
   if (state.autoCountdown > 0) {

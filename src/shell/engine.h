@@ -30,6 +30,7 @@
 #include "shell/frame_clock.h"
 #include "sound/sound_system.h"
 #include "text/backlog.h"
+#include "text/glyph_renderer.h"
 #include "text/message_window.h"
 #include "text/quick_buttons.h"
 
@@ -102,6 +103,7 @@ class Engine final : public InputSink {
   Transitions transitions;
   SoundSystem sound;
   Backlog backlog;
+  GlyphRenderer glyphs;
   MessageWindow messageWindow;
   QuickButtons quickButtons;
   GlobalData globalData;

@@ -223,6 +223,7 @@ void GlyphRenderer::RebuildCache() {
 
 bool GlyphRenderer::Rasterise(uint16_t code) {
   cell_.fill(0);
+  advance_ = 0;
   if (!face_) return false;
   const char32_t cp = CodeToUnicode(code);
   if (cp == 0) return false;
@@ -238,6 +239,7 @@ bool GlyphRenderer::Rasterise(uint16_t code) {
       FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
     return false;
   }
+  advance_ = static_cast<int>(slot->advance.x >> 6);
   const FT_Bitmap& bitmap = slot->bitmap;
   if (bitmap.rows == 0 || bitmap.width == 0 || !bitmap.buffer) return false;
   if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
@@ -352,6 +354,10 @@ void GlyphRenderer::SetTextColour(int index, uint32_t defaultColour) {
   if (colourSet_ && colour == textColour_) return;
   textColour_ = colour;
   colourSet_ = true;
+  FillColourRow(colour);
+}
+
+void GlyphRenderer::FillColourRow(uint32_t colour) {
   for (int c = 0; c < kGlyphCellWidth; ++c) {
     colourRow_[3 * c] = static_cast<uint8_t>(colour >> 16);
     colourRow_[3 * c + 1] = static_cast<uint8_t>(colour >> 8);
@@ -375,6 +381,38 @@ void GlyphRenderer::DrawStringCentred(std::string_view text, int x, int y, Bitma
                                       int colourIndex, uint32_t defaultColour, int pitchX) {
   const int shift = static_cast<int>(text.size()) * pitchX / 2;
   DrawString(text, x - shift, y, target, colourIndex, defaultColour, pitchX);
+}
+
+int GlyphRenderer::DrawText(std::string_view text, int x, int y, Bitmap& target, uint32_t colour) {
+  if (!face_) return 0;
+  // The shared colour row changes for this text only.
+  const uint32_t savedColour = textColour_;
+  const bool savedSet = colourSet_;
+  FillColourRow(colour);
+  const int width = target.Width(), height = target.Height();
+  int pen = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = IsLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    const bool ink = Rasterise(CharacterCode(text.substr(i, length)));
+    i += length;
+    if (ink) {
+      BuildMasks();
+      for (int r = 0; r < kGlyphCellHeight; ++r) {
+        const int ty = y + r;
+        if (ty < 0 || ty >= height) continue;
+        BlendRow(target.Row(ty), width, x + pen, colourRow_.data(), glyphMask_.data() + r * kRowBytes);
+      }
+    }
+    pen += advance_ > 0 ? advance_ : font_.size / 2;
+  }
+  // The prepared glyph's masks were used as scratch: nothing stays prepared.
+  glyphMask_.fill(0);
+  shadowMask_.fill(0);
+  ink_ = false;
+  if (savedSet) FillColourRow(savedColour);
+  colourSet_ = savedSet;
+  textColour_ = savedColour;
+  return pen;
 }
 
 }  // namespace kv

@@ -64,6 +64,8 @@ inline constexpr std::array<uint32_t, 8> kTextPalette = {
 
 class GlyphRenderer {
  public:
+  // A renderer without a face draws nothing until SetFont gives it one.
+  GlyphRenderer() = default;
   explicit GlyphRenderer(FontSpec font);
   ~GlyphRenderer();
   GlyphRenderer(const GlyphRenderer&) = delete;
@@ -95,6 +97,11 @@ class GlyphRenderer {
   void DrawStringCentred(std::string_view text, int x, int y, Bitmap& target, int colourIndex,
                          uint32_t defaultColour, int pitchX);
 
+  // Plain text (ruby, labels): each character at its own advance, in
+  // `colour` (0x00BBGGRR), without shadow and without the cache. Returns the
+  // width drawn.
+  int DrawText(std::string_view text, int x, int y, Bitmap& target, uint32_t colour);
+
   size_t cacheSize() const { return cache_.size(); }
   const GlyphCell& glyphCell() const { return cell_; }
 
@@ -112,6 +119,7 @@ class GlyphRenderer {
   bool Rasterise(uint16_t code);
   void Prepare(uint16_t code);
   void BuildMasks();
+  void FillColourRow(uint32_t colour);
   static void BlendRow(uint8_t* row, int width, int x, const uint8_t* colour, const uint8_t* mask);
 
   FontSpec font_;
@@ -120,6 +128,7 @@ class GlyphRenderer {
   std::string faceFile_;
   bool embolden_ = false;
   int ascent_ = 0;
+  int advance_ = 0;  // the advance of the last rasterised character
 
   std::vector<CacheEntry> cache_;
   std::unordered_map<uint16_t, uint16_t> cacheIndex_;

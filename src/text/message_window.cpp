@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "data/game_config.h"
-#include "data/settings.h"
-#include "logic/variables.h"
-#include "shell/engine_state.h"
-#include "text/backlog.h"
+#include "base/sjis.h"
+#include "graphics/blend.h"
+#include "shell/engine.h"
 
 namespace kv {
 
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int kW = Bitmap::kStageWidth;
+constexpr int kH = Bitmap::kStageHeight;
+
+Rect Box(int x, int y, int width, int height) { return Rect{x, y, x + width, y + height}; }
 
 // Characters that may hang past the right margin instead of starting a row
 // (sorted, for a binary search; all are two-byte characters).
@@ -31,17 +33,90 @@ uint16_t CodeOf(std::string_view glyph) {
                            : static_cast<uint8_t>(glyph[0]);
 }
 
+void CopyWhole(const Bitmap& from, Bitmap& to) {
+  if (to.Width() != from.Width() || to.Height() != from.Height()) to.Resize(from.Width(), from.Height());
+  std::memcpy(to.Data(), from.Data(), static_cast<size_t>(from.Stride()) * from.Height());
+}
+
+// Blends `width` pixels of `picture` into `row` by `weights`: the whole groups
+// with the kernel, the bytes of a last partial group one by one with the same
+// formula, so odd widths leave no untouched seam.
+void BlendMaskedPixels(const uint8_t* under, const uint8_t* picture, const uint8_t* weights, int width,
+                       uint8_t* out) {
+  const int bytes = 3 * width, groups = bytes / 8;
+  if (groups > 0) BlendMask(under, picture, groups, weights, out);
+  for (int i = groups * 8; i < bytes; ++i)
+    out[i] = static_cast<uint8_t>((under[i] * (255 - weights[i]) + picture[i] * weights[i]) >> 8);
+}
+
 }  // namespace
 
-MessageWindow::MessageWindow(EngineState& state, Variables& vars, const GameConfig& config, const Settings& settings,
-                             Backlog& backlog)
-    : state_(state), vars_(vars), config_(config), settings_(settings), backlog_(backlog) {}
+MessageWindow::MessageWindow(Engine& engine) : e_(engine) {}
 
-bool MessageWindow::FullScreenLayout() const { return vars_.S(150) != 0; }
+bool MessageWindow::FullScreenLayout() const { return e_.vars.S(150) != 0; }
+bool MessageWindow::Skipping() const { return e_.state.skipMode != 0; }
+int32_t MessageWindow::TextColour() const { return e_.vars.S(37); }
+
+// --- Resources ---------------------------------------------------------------
+
+void MessageWindow::CreateBitmaps() {
+  const GameConfig& c = e_.config;
+  const int width = std::clamp(c.txwSizeX, 0, kW), height = std::clamp(c.txwSizeY, 0, kH);
+  windowBackground_.Resize(width, height);
+  windowCache_.Resize(width, height);
+  plateBackground_.Resize(std::clamp(c.npSzX, 0, kW), std::clamp(c.npSzY, 0, kH));
+  plateScratch_.Resize(plateBackground_.Width(), plateBackground_.Height());
+}
+
+void MessageWindow::LoadSystemPictures() {
+  const PictureLoader& pictures = e_.pictures;
+  // A game without a skin gets a transparent one: text over the bare scene.
+  if (!pictures.LoadPicture("sys_tw", skin_)) skin_.Resize(windowBackground_.Width(), 2 * windowBackground_.Height());
+  if (!pictures.LoadPicture("sys_tw1", skinColourMask_)) skinColourMask_.Resize(0, 0);
+  ColourSkin();
+  if (!pictures.LoadPicture("sys_clickw", markAtlas_)) markAtlas_.Resize(0, 0);
+  plates_.clear();
+  char name[8];
+  for (int k = 1; k <= kNamePlateCount; ++k) {
+    std::snprintf(name, sizeof name, "np%02d", k);
+    Bitmap plate;
+    if (!pictures.LoadPicture(name, plate)) break;
+    plates_.push_back(std::move(plate));
+  }
+}
+
+void MessageWindow::ColourSkin() {
+  const Settings& s = e_.settings;
+  const int width = std::min(skin_.Width(), skinColourMask_.Width());
+  const int rows = std::min(skinColourMask_.Height(), skin_.Height() / 2);
+  if (width <= 0 || rows <= 0) return;
+  Bitmap colour(width, 1), grey(width, 1);
+  colour.Fill(static_cast<uint32_t>((s.txbgB & 0xFF) << 16 | (s.txbgG & 0xFF) << 8 | (s.txbgR & 0xFF)));
+  const uint32_t alpha = static_cast<uint32_t>(s.txbgA & 0xFF);
+  grey.Fill(alpha << 16 | alpha << 8 | alpha);
+  const int maskOffset = skinColourMask_.Height();
+  for (int r = 0; r < rows; ++r) {
+    const uint8_t* weights = skinColourMask_.Row(r);
+    BlendMaskedPixels(skin_.Row(r), colour.Row(0), weights, width, skin_.Row(r));
+    if (r + maskOffset < skin_.Height())
+      BlendMaskedPixels(skin_.Row(r + maskOffset), grey.Row(0), weights, width, skin_.Row(r + maskOffset));
+  }
+  e_.stage.windowCacheValid = false;
+}
+
+void MessageWindow::SetMessageFont() {
+  const Settings& s = e_.settings;
+  const std::string face = SjisToUtf8(s.fontName.empty() ? e_.config.fontName : s.fontName);
+  e_.glyphs.SetFont({face, s.fontSize, s.fontBold != 0});
+  rubyFont_.SetFont({face, kRubyHeight, false});
+}
+
+// --- Page --------------------------------------------------------------------
 
 void MessageWindow::ClearPageState() {
-  state_.textRow = 0;
-  state_.textCol = 0;
+  EngineState& s = e_.state;
+  s.textRow = 0;
+  s.textCol = 0;
   // Only the rows this page wrote hold anything.
   std::memset(&textGrid_, 0, sizeof textGrid_[0] * usedRows_);
   std::memset(&colourGrid_, 0, sizeof colourGrid_[0] * usedRows_);
@@ -49,32 +124,68 @@ void MessageWindow::ClearPageState() {
   pageEmpty_ = true;
   wideSpacing_ = false;
   colourIndex_ = 0;
-  state_.pageChars = 0;
+  s.pageChars = 0;
 }
 
 void MessageWindow::NewPage() {
+  EngineState& s = e_.state;
+  Stage& stage = e_.stage;
+  if (markShown_) EraseClickMark();
   ClearPageState();
-  vars_.S(37) = kWhite;
-  state_.windowOpen = true;
+  e_.vars.S(37) = kWhite;
+  e_.glyphs.SetTextColour(0, kWhite);
+  if (FullScreenLayout()) {
+    if (s.windowOpen) {
+      CopyWhole(stage.textPageBitmap, stage.frameBitmap);
+      e_.quickButtons.Draw(stage.frameBitmap);
+      RedrawPage();
+    } else {
+      CopyWhole(stage.frameBitmap, stage.previousFrameBitmap);
+      CopyWhole(stage.textPageBitmap, stage.frameBitmap);
+      e_.quickButtons.Draw(stage.frameBitmap);
+      if (!Skipping()) e_.transitions.TimedCrossFade(1);
+      s.windowOpen = true;
+    }
+    stage.CopyToScreen(stage.frameBitmap);
+  } else if (s.windowOpen) {
+    const GameConfig& c = e_.config;
+    CopyClipped(stage.frameBitmap, c.txwOfsX, c.txwOfsY, windowBackground_, 0, 0, windowBackground_.Width(),
+                windowBackground_.Height());
+    stage.CopyToScreen(stage.frameBitmap, Box(c.txwOfsX, c.txwOfsY, windowBackground_.Width(), windowBackground_.Height()));
+  } else {
+    s.windowOpen = true;
+    PasteWindow();
+    stage.CopyToScreen(stage.frameBitmap);
+  }
   speakerName_.clear();
+}
+
+void MessageWindow::GridPosition(int row, int column, int& x, int& y) const {
+  const GameConfig& c = e_.config;
+  if (FullScreenLayout()) {
+    x = c.tx2OfsX + column * c.tx2PitchX;
+    y = c.tx2OfsY + row * c.tx2PitchY;
+  } else {
+    x = c.txwOfsX + c.txOfsX + column * c.txPitchX;
+    y = c.txwOfsY + c.txOfsY + row * c.txPitchY;
+  }
 }
 
 void MessageWindow::PlaceGlyph(std::string_view glyph) {
   if (glyph.empty()) return;
-  if (!state_.windowOpen) NewPage();
-  // Work on local copies: the grid stores are byte stores, which the compiler
-  // must otherwise assume may change any field behind a reference.
+  EngineState& s = e_.state;
+  if (!s.windowOpen) NewPage();
   const bool fullScreen = FullScreenLayout();
-  const int maxColumns = fullScreen ? config_.mojiMax2X : config_.mojiMaxX;
+  const int maxColumns = fullScreen ? e_.config.mojiMax2X : e_.config.mojiMaxX;
   const uint16_t code = CodeOf(glyph);
-  int row = state_.textRow;
-  int col = state_.textCol;
+  int row = s.textRow;
+  int col = s.textCol;
   if (!fullScreen && col == 0 && row == 0) row = 1;
   const int wrapAt = IsNoBreak(code) ? maxColumns + 2 : maxColumns;
   if (col >= wrapAt) {
     col = 0;
     row += 1;
-    backlog_.CloseRow();
+    e_.backlog.CloseRow();
   }
   // Every row after the first is indented by one full-width character,
   // except where it opens with a quotation bracket or parenthesis.
@@ -82,16 +193,57 @@ void MessageWindow::PlaceGlyph(std::string_view glyph) {
   // A page that runs past the grid keeps its position but is not stored.
   if (row >= 0 && row < kTextGridRows && col >= 0 && col + 1 < kTextGridColumns) {
     if (row >= usedRows_) usedRows_ = row + 1;
-    const uint8_t first = static_cast<uint8_t>(glyph[0]);
-    const uint8_t second = glyph.size() > 1 ? static_cast<uint8_t>(glyph[1]) : 0;
-    textGrid_[row][col] = first;
-    textGrid_[row][col + 1] = second;
-    colourGrid_[row][col] = static_cast<uint8_t>(colourIndex_);
+    textGrid_[row][col] = static_cast<uint8_t>(glyph[0]);
+    textGrid_[row][col + 1] = glyph.size() > 1 ? static_cast<uint8_t>(glyph[1]) : 0;
   }
+  int x, y;
+  GridPosition(row, col, x, y);
+  GlyphRenderer& glyphs = e_.glyphs;
+  glyphs.SetTextColour(0, static_cast<uint32_t>(TextColour()));
+  glyphs.PrepareGlyph(glyph);
+  // Drawn on the frame, then only the glyph's cell goes to the screen.
+  glyphs.DrawGlyph(e_.stage.frameBitmap, x, y);
+  e_.stage.CopyToScreen(e_.stage.frameBitmap, Box(x, y, kGlyphCellWidth + 1, kGlyphCellHeight));
   pageEmpty_ = false;
-  state_.pageChars += 1;
-  state_.textRow = row;
-  state_.textCol = col + ((wideSpacing_ && !fullScreen) ? 3 : static_cast<int>(glyph.size()));
+  s.pageChars += 1;
+  s.textRow = row;
+  s.textCol = col + ((wideSpacing_ && !fullScreen) ? 3 : static_cast<int>(glyph.size()));
+}
+
+void MessageWindow::DrawCell(int row, int column, std::string_view glyph, int colourIndex) {
+  int x, y;
+  GridPosition(row, column, x, y);
+  e_.glyphs.SetTextColour(colourIndex, static_cast<uint32_t>(TextColour()));
+  e_.glyphs.PrepareGlyph(glyph);
+  e_.glyphs.DrawGlyph(e_.stage.frameBitmap, x, y);
+}
+
+void MessageWindow::RedrawPage() {
+  if (pageEmpty_) return;
+  const GameConfig& c = e_.config;
+  const bool fullScreen = FullScreenLayout();
+  int firstRow = 0, rows = c.mojiMax2Y, columns = c.mojiMax2X + 2;
+  if (!fullScreen) {
+    const char* name = reinterpret_cast<const char*>(textGrid_[0].data());
+    ShowSpeaker(std::string_view(name, strnlen(name, kTextGridColumns)));
+    firstRow = 1;
+    rows = c.mojiMaxY;
+    columns = c.mojiMaxX + 2;
+  }
+  rows = std::clamp(rows, 0, kTextGridRows);
+  columns = std::clamp(columns, 0, kTextGridColumns);
+  for (int r = firstRow; r < rows; ++r) {
+    const auto& cells = textGrid_[r];
+    for (int col = 0; col < columns; ++col) {
+      const uint8_t b = cells[col];
+      if (b == 0) continue;
+      const bool twoBytes = (b & 0x80) != 0 && col + 1 < kTextGridColumns;
+      DrawCell(r, col, std::string_view(reinterpret_cast<const char*>(&cells[col]), twoBytes ? 2 : 1),
+               colourGrid_[r][col]);
+      if (twoBytes) ++col;
+    }
+  }
+  e_.glyphs.SetTextColour(0, static_cast<uint32_t>(TextColour()));
 }
 
 void MessageWindow::SetSpeaker(std::string_view name) {
@@ -99,45 +251,185 @@ void MessageWindow::SetSpeaker(std::string_view name) {
   row.fill(0);
   usedRows_ = std::max(usedRows_, 1);
   std::memcpy(row.data(), name.data(), std::min(name.size(), row.size() - 1));
-  speakerName_ = std::string(name);
+  speakerName_ = std::string(name.substr(0, row.size() - 1));
   pageEmpty_ = false;
-  for (int i = 1; i < kSpeakerCount; ++i) {
-    const Speaker& speaker = config_.speakers[i];
-    if (speaker.defined && speaker.name == name) {
-      vars_.S(37) = static_cast<int32_t>(speaker.colour);
-      break;
-    }
+  ShowSpeaker(speakerName_);
+}
+
+void MessageWindow::ShowSpeaker(std::string_view name) {
+  const GameConfig& c = e_.config;
+  for (int k = 1; k < kSpeakerCount; ++k) {
+    const Speaker& speaker = c.speakers[k];
+    if (!speaker.defined || speaker.name != name) continue;
+    CopyWhole(plateBackground_, plateScratch_);
+    if (k <= static_cast<int>(plates_.size())) DrawStackedMasked(plateScratch_, 0, plates_[k - 1], 0);
+    const int x = c.txwOfsX + c.npOfsX, y = c.txwOfsY + c.npOfsY;
+    Stage& stage = e_.stage;
+    CopyClipped(stage.frameBitmap, x, y, plateScratch_, 0, 0, plateScratch_.Width(), plateScratch_.Height());
+    stage.CopyToScreen(stage.frameBitmap, Box(x, y, plateScratch_.Width(), plateScratch_.Height()));
+    e_.vars.S(37) = static_cast<int32_t>(speaker.colour);
+    return;
   }
 }
 
+void MessageWindow::DrawRuby(std::string_view text) {
+  EngineState& s = e_.state;
+  const GameConfig& c = e_.config;
+  const bool fullScreen = FullScreenLayout();
+  if (!fullScreen && s.textCol == 0 && s.textRow == 0) s.textRow = 1;
+  const int maxColumns = fullScreen ? c.mojiMax2X : c.mojiMaxX;
+  int row = s.textRow, col = s.textCol;
+  if (col == 0) col = 2;
+  if (col == maxColumns) {
+    col = 2;
+    row += 1;
+  }
+  int x, y;
+  GridPosition(row, col, x, y);
+  x += 3;
+  y -= 7;
+  Stage& stage = e_.stage;
+  const int width = rubyFont_.DrawText(text, x, y, stage.frameBitmap, kWhite);
+  stage.CopyToScreen(stage.frameBitmap, Box(x, y, width, kGlyphCellHeight));
+}
+
+// --- The window over the scene ----------------------------------------------
+
+void MessageWindow::BuildWindowBackground() {
+  Stage& stage = e_.stage;
+  const GameConfig& c = e_.config;
+  if (FullScreenLayout()) {
+    if (stage.textPageBitmap.Width() != kW || stage.textPageBitmap.Height() != kH) stage.textPageBitmap.Resize(kW, kH);
+    Darken(stage.sceneBitmap, stage.textPageBitmap, 255 - e_.settings.txbgA2);
+    return;
+  }
+  if (stage.windowCacheValid) {
+    CopyWhole(windowCache_, windowBackground_);
+    return;
+  }
+  // The window's rows: the scene under it, blended with the skin by the
+  // skin's own opacity. Parts of the window outside the stage stay black.
+  windowBackground_.Fill(0);
+  const int height = windowBackground_.Height(), width = windowBackground_.Width();
+  const int skinRows = std::min(height, skin_.Height() / 2);
+  for (int r = 0; r < height; ++r) {
+    const int sy = c.txwOfsY + r;
+    if (sy < 0 || sy >= kH) continue;
+    const int left = std::max(0, -c.txwOfsX), right = std::min(width, kW - c.txwOfsX);
+    if (right <= left) break;
+    uint8_t* out = windowBackground_.Row(r) + 3 * left;
+    const uint8_t* scene = stage.sceneBitmap.Row(sy) + 3 * (c.txwOfsX + left);
+    std::memcpy(out, scene, 3 * static_cast<size_t>(right - left));
+    const int skinRight = std::min(right, skin_.Width());
+    if (r < skinRows && skinRight > left)
+      BlendMaskedPixels(out, skin_.Row(r) + 3 * left, skin_.Row(r + height) + 3 * left, skinRight - left, out);
+  }
+  e_.quickButtons.Draw(windowBackground_);
+  CopyWhole(windowBackground_, windowCache_);
+  plateBackground_.Fill(0);
+  CopyClipped(plateBackground_, 0, 0, windowBackground_, c.npOfsX, c.npOfsY, plateBackground_.Width(),
+              plateBackground_.Height());
+  stage.windowCacheValid = true;
+}
+
+void MessageWindow::ComposeWindow() {
+  Stage& stage = e_.stage;
+  if (FullScreenLayout() && e_.state.windowOpen) {
+    CopyWhole(stage.textPageBitmap, stage.frameBitmap);
+    stage.windowCacheValid = false;
+  } else {
+    CopyWhole(stage.sceneBitmap, stage.frameBitmap);
+  }
+  BuildWindowBackground();
+  PasteWindow();
+}
+
+void MessageWindow::PasteWindow() {
+  if (!e_.state.windowOpen) return;
+  Stage& stage = e_.stage;
+  if (FullScreenLayout()) {
+    CopyWhole(stage.textPageBitmap, stage.frameBitmap);
+  } else {
+    CopyClipped(stage.frameBitmap, e_.config.txwOfsX, e_.config.txwOfsY, windowBackground_, 0, 0,
+                windowBackground_.Width(), windowBackground_.Height());
+  }
+  e_.quickButtons.Draw(stage.frameBitmap);
+  RedrawPage();
+}
+
+void MessageWindow::PresentOnFrame() {
+  BuildWindowBackground();
+  PasteWindow();
+}
+
+void MessageWindow::Fade(const Bitmap& from, const Bitmap& to) {
+  EngineState& s = e_.state;
+  Stage& stage = e_.stage;
+  s.busy = true;
+  s.interruptible = true;
+  s.interruptRequest = 0;
+  if (stage.transitionBitmap.Width() != kW || stage.transitionBitmap.Height() != kH) stage.transitionBitmap.Resize(kW, kH);
+  e_.frameClock.FrameClockStart();
+  for (int level = 0; level < 256;) {
+    BlendFrames(to, from, level, stage.transitionBitmap);
+    stage.CopyToScreen(stage.transitionBitmap);
+    if (s.interruptRequest != 0) break;
+    level += 8 * e_.frameClock.FrameClockWait(10);
+  }
+  s.busy = false;
+  s.interruptible = false;
+}
+
 void MessageWindow::OpenWindow() {
-  if (state_.windowOpen) return;
-  state_.windowOpen = true;
+  EngineState& s = e_.state;
+  Stage& stage = e_.stage;
+  if (s.windowOpen) return;
+  CopyWhole(stage.frameBitmap, stage.previousFrameBitmap);
+  s.windowOpen = true;
+  ComposeWindow();
+  if (!Skipping()) Fade(stage.previousFrameBitmap, stage.frameBitmap);
+  stage.CopyToScreen(stage.frameBitmap);
   pageEmpty_ = true;
 }
 
 void MessageWindow::CloseWindow() {
+  EngineState& s = e_.state;
   if (FullScreenLayout()) return;
   wideSpacing_ = false;
   colourIndex_ = 0;
-  state_.textRow = 0;
-  state_.textCol = 0;
-  if (state_.windowOpen) {
-    state_.windowOpen = false;
-    pageEmpty_ = true;
-  }
+  s.textRow = 0;
+  s.textCol = 0;
+  if (!s.windowOpen) return;
+  Stage& stage = e_.stage;
+  if (markShown_) EraseClickMark();
+  if (!Skipping()) Fade(stage.frameBitmap, stage.sceneBitmap);
+  stage.CopyToScreen(stage.sceneBitmap);
+  CopyWhole(stage.sceneBitmap, stage.frameBitmap);
+  s.windowOpen = false;
+  pageEmpty_ = true;
 }
 
 void MessageWindow::TwSet(int32_t open) {
   ClearPageState();
-  state_.windowOpen = open != 0;
+  e_.state.windowOpen = open != 0;
 }
 
 void MessageWindow::Mode(int32_t mode) {
-  vars_.S(37) = kWhite;
-  if (mode == vars_.S(150)) return;
+  Variables& v = e_.vars;
+  v.S(37) = kWhite;
+  e_.glyphs.SetTextColour(0, kWhite);
+  e_.stage.windowCacheValid = false;
+  if (mode == v.S(150)) return;
+  if (markShown_) EraseClickMark();
   ClearPageState();
-  vars_.S(150) = vars_.S(150) != 0 ? 0 : 1;
+  if (v.S(150) != 0) {
+    v.S(150) = 0;
+    e_.quickButtons.Redraw();
+  } else {
+    v.S(150) = 1;
+    ComposeWindow();
+  }
+  e_.stage.ShowStage(6);
 }
 
 void MessageWindow::Mark(int32_t number) {
@@ -149,10 +441,11 @@ void MessageWindow::Mark(int32_t number) {
     return;
   }
   byte |= bit;
-  if (settings_.seen != 0) {
+  if (e_.settings.seen != 0) {
     textAlreadyRead_ = false;
-    state_.skipMode = 0;
-    vars_.S(60) = 0;
+    e_.state.skipMode = 0;
+    e_.vars.S(60) = 0;
+    e_.quickButtons.Redraw();
   }
 }
 
@@ -160,12 +453,71 @@ bool MessageWindow::ReadMarkSet(int32_t number) const {
   return number >= 0 && number <= kMaxReadMark && (readMarks_[number / 8] >> (number % 8) & 1);
 }
 
+// --- Waits -------------------------------------------------------------------
+
+void MessageWindow::AnimateClickMark() {
+  const GameConfig& c = e_.config;
+  if (markShown_) EraseClickMark();
+  markStep_ += 1;
+  const int frames = c.clickWaitPat, width = c.clickWaitSizeX, height = c.clickWaitSizeY;
+  if (frames <= 0 || width <= 0 || height <= 0) return;
+  const int frame = (markStep_ >> std::clamp(c.clickWaitTiming, 0, 30)) % frames;
+  if (FullScreenLayout()) {
+    GridPosition(e_.state.textRow, e_.state.textCol, markX_, markY_);
+  } else {
+    markX_ = c.clickWaitOfsX;
+    markY_ = c.clickWaitOfsY;
+  }
+  // The frame's picture and mask must lie in the atlas, the mark on the stage.
+  const int sx = frame * width;
+  if (sx + width > markAtlas_.Width() || 2 * height > markAtlas_.Height()) return;
+  const int left = std::max(0, -markX_), right = std::min(width, kW - markX_);
+  if (right <= left) return;
+  Stage& stage = e_.stage;
+  for (int r = 0; r < height; ++r) {
+    const int y = markY_ + r;
+    if (y < 0 || y >= kH) continue;
+    const int x = markX_ + left;
+    BlendMaskedPixels(stage.frameBitmap.Row(y) + 3 * x, markAtlas_.Row(r) + 3 * (sx + left),
+                      markAtlas_.Row(r + height) + 3 * (sx + left), right - left, stage.screen.Row(y) + 3 * x);
+  }
+  stage.PresentScreen(Box(markX_, markY_, width, height));
+  markShown_ = true;
+}
+
+void MessageWindow::EraseClickMark() {
+  if (!markShown_) return;
+  markShown_ = false;
+  const GameConfig& c = e_.config;
+  e_.stage.CopyToScreen(e_.stage.frameBitmap, Box(markX_, markY_, c.clickWaitSizeX, c.clickWaitSizeY));
+}
+
 int32_t MessageWindow::AutoDelay() const {
-  const int32_t level = vars_.S(26);
+  const int32_t level = e_.vars.S(26);
   // Auto levels run 1..10; a script that stores 25 or more must not divide by zero.
   const int32_t divisor = std::max(1, 25 - level);
-  return state_.pageChars / divisor + 2 * level + 2;
+  return e_.state.pageChars / divisor + 2 * level + 2;
 }
+
+// --- Hiding ------------------------------------------------------------------
+
+bool MessageWindow::HideWindow() {
+  if (e_.vars.S(28) == 0) return false;
+  if (markShown_) EraseClickMark();
+  // The frame keeps the window; the screen shows the scene alone.
+  e_.stage.CopyToScreen(e_.stage.sceneBitmap);
+  e_.state.engineMode = ModeWindowHidden;
+  return true;
+}
+
+void MessageWindow::ShowHiddenWindow() {
+  e_.stage.CopyToScreen(e_.stage.frameBitmap);
+  e_.state.engineMode = ModeScript;
+  e_.quickButtons.Redraw();
+  if (e_.expressions.onMenuStateChanged) e_.expressions.onMenuStateChanged();
+}
+
+// --- Dumps -------------------------------------------------------------------
 
 std::vector<std::string> MessageWindow::TextRows() const {
   std::vector<std::string> rows;

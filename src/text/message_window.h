@@ -1,11 +1,20 @@
 #pragma once
 // The message window: where each typed glyph goes, the text grid of the page,
-// page clearing, the two layouts (window, S150 = 0; full screen, S150 = 1),
-// the speaker's colour and the read marks that stop skipping.
+// the window's look over the scene, the speaker's name plate, page clearing,
+// opening and closing with their fades, the click-wait mark, the auto-mode
+// delay, the read marks that stop skipping and the hide-window view.
 //
-// This is the window's page logic. Drawing (glyphs, skin, name plates, the
-// click-wait mark, fades) is layered on by the glyph renderer; until then the
-// window keeps its page state, so headless runs and state dumps show the text.
+// Two layouts, chosen by S150:
+//   0  a framed window pasted over the scene at (TXW_OFS_X, TXW_OFS_Y); row 0
+//      of the grid holds the speaker's name, shown as a name plate, and text
+//      starts on row 1;
+//   1  full screen: the scene darkened under the text (the text page), the
+//      speaker's name typed as an ordinary row.
+//
+// Glyphs are drawn straight into the frame bitmap and only their 32 x 35 cell
+// goes to the screen, so typing costs one cell per glyph. The window image
+// (the skin blended over the scene under it) is built once per scene and
+// pasted again on every page.
 
 #include <array>
 #include <cstdint>
@@ -13,36 +22,60 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bitmap.h"
+#include "text/glyph_renderer.h"
+
 namespace kv {
 
-class Backlog;
-class Bitmap;
-struct EngineState;
-struct GameConfig;
-struct Settings;
-struct Variables;
+class Engine;
 
 inline constexpr int kTextGridRows = 20;
 inline constexpr int kTextGridColumns = 100;
 inline constexpr int kMaxReadMark = 80000;
+inline constexpr int kReadMarkBytes = 10240;
+inline constexpr int kNamePlateCount = 59;
+inline constexpr int kRubyHeight = 9;
+
+using TextGrid = std::array<std::array<uint8_t, kTextGridColumns>, kTextGridRows>;
 
 class MessageWindow {
  public:
-  MessageWindow(EngineState& state, Variables& vars, const GameConfig& config, const Settings& settings,
-                Backlog& backlog);
+  explicit MessageWindow(Engine& engine);
 
-  void CreateBitmaps(int width, int height) {}
-  void LoadSystemPictures() {}
-  void SetMessageFont() {}
+  // Sizes the window bitmaps from the game configuration.
+  void CreateBitmaps();
+  // Loads the skin ("sys_tw", "sys_tw1"), the click-wait mark ("sys_clickw")
+  // and the name plates ("np01" up to the first missing one).
+  void LoadSystemPictures();
+  // Colours the skin with the player's window colour and opacity; run again
+  // when the player changes them.
+  void ColourSkin();
+  // The message font from the player's settings (face, size, weight).
+  void SetMessageFont();
 
   // Clears the page and opens the window when it is closed.
   void NewPage();
-  // Places one glyph (1 or 2 bytes) at the next position, wrapping rows.
+  // Places one glyph (1 or 2 bytes) at the next position, wrapping rows, and
+  // draws it.
   void PlaceGlyph(std::string_view glyph);
-  // A window-layout speaker line: the name goes to row 0 and picks the
-  // speaker's text colour.
+  // A window-layout speaker line: the name goes to row 0, the plate is shown
+  // and the speaker's colour becomes the text colour.
   void SetSpeaker(std::string_view name);
-  void DrawRuby(std::string_view text) {}
+  void ShowSpeaker(std::string_view name);
+  // Ruby: small plain text over the next glyph position.
+  void DrawRuby(std::string_view text);
+  // Draws the stored page again (after the window was rebuilt).
+  void RedrawPage();
+
+  // The window image over the current scene (cached until the scene changes).
+  void BuildWindowBackground();
+  // The frame = the scene with the window built and pasted over it.
+  void ComposeWindow();
+  // Pastes the window (or the text page) into the frame and draws the page.
+  void PasteWindow();
+  // Called by the stage for every new frame it composes.
+  void PresentOnFrame();
+
   void OpenWindow();
   void CloseWindow();
   // "tw_set": clears the page state and marks the window open or closed
@@ -54,45 +87,67 @@ class MessageWindow {
   void Mark(int32_t number);
   void SetWideSpacing(bool on) { wideSpacing_ = on; }
   void SetColourIndex(int32_t index) { colourIndex_ = index; }
-  // Puts the window (or the full-screen text page) and the page's text over
-  // a newly composed frame.
-  void PresentOnFrame(Bitmap& frame) {}
-  // Advances the click-wait mark's animation (55 ms timer).
-  void AnimateClickWait() {}
-  // Takes the click-wait mark off the screen (a line wait ended).
-  void EraseClickMark() {}
+
+  // One animation step of the click-wait mark (55 ms timer); it is drawn on
+  // the screen only, the frame stays clean.
+  void AnimateClickMark();
+  // Takes the click-wait mark off the screen.
+  void EraseClickMark();
   // Hides the window: the scene alone is shown (ModeWindowHidden); false when
   // the game does not allow it (S028 = 0).
-  bool HideWindow() { return false; }
+  bool HideWindow();
   // Shows the hidden window again and returns to script mode.
-  void ShowHiddenWindow() {}
+  void ShowHiddenWindow();
+
   // The number of timer ticks auto mode waits at the end of this page.
   int32_t AutoDelay() const;
 
   bool textAlreadyRead() const { return textAlreadyRead_; }
   bool ReadMarkSet(int32_t number) const;
+  bool pageEmpty() const { return pageEmpty_; }
+  bool clickMarkShown() const { return markShown_; }
+  const std::string& speakerName() const { return speakerName_; }
+  const TextGrid& textGrid() const { return textGrid_; }
   // The text grid as rows of Shift-JIS text, for state dumps.
   std::vector<std::string> TextRows() const;
+  // Where the glyph at grid (row, column) is drawn (its cell's top-left).
+  void GridPosition(int row, int column, int& x, int& y) const;
 
  private:
   void ClearPageState();
   bool FullScreenLayout() const;
+  bool Skipping() const;
+  // Fades the screen from `from` to `to` (+8 levels per 10 ms), cut short by
+  // a click; the engine is busy meanwhile.
+  void Fade(const Bitmap& from, const Bitmap& to);
+  void DrawCell(int row, int column, std::string_view glyph, int colourIndex);
+  int32_t TextColour() const;
 
-  EngineState& state_;
-  Variables& vars_;
-  const GameConfig& config_;
-  const Settings& settings_;
-  Backlog& backlog_;
+  Engine& e_;
 
-  std::array<std::array<uint8_t, kTextGridColumns>, kTextGridRows> textGrid_{};
-  std::array<std::array<uint8_t, kTextGridColumns>, kTextGridRows> colourGrid_{};
+  TextGrid textGrid_{};
+  TextGrid colourGrid_{};
   int usedRows_ = kTextGridRows;  // rows that may hold glyphs
   bool wideSpacing_ = false;
   int32_t colourIndex_ = 0;
   bool pageEmpty_ = true;
   std::string speakerName_;
-  std::vector<uint8_t> readMarks_ = std::vector<uint8_t>(10240, 0);
+  std::vector<uint8_t> readMarks_ = std::vector<uint8_t>(kReadMarkBytes, 0);
   bool textAlreadyRead_ = false;
+
+  Bitmap skin_;              // the window picture over its opacity mask
+  Bitmap skinColourMask_;    // "sys_tw1": where the player's colour applies
+  Bitmap windowBackground_;  // the skin blended over the scene under it
+  Bitmap windowCache_;
+  Bitmap plateBackground_;   // the clean name-plate area of the window image
+  Bitmap plateScratch_;
+  std::vector<Bitmap> plates_;  // plates_[k - 1] belongs to speaker k
+  Bitmap markAtlas_;
+  GlyphRenderer rubyFont_;
+
+  int markStep_ = 0;
+  bool markShown_ = false;
+  int markX_ = 0, markY_ = 0;
 };
 
 }  // namespace kv
