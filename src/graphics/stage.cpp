@@ -428,6 +428,7 @@ void Stage::Ovr(std::string_view operand) {
 
 void Stage::Fix() {
   CopyWhole(screen, sceneBitmap);
+  windowCacheValid = false;  // the scene under the window changed
   e_.vars.S(23) = 0;
   CopyWhole(sceneBitmap, frameBitmap);
 }

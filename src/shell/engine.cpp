@@ -337,6 +337,7 @@ void Engine::OnMouseDown(MouseButton button, int x, int y, KeyModifiers mods) {
   if (state.engineMode != ModeScript || state.busy || state.choiceState != 0) return;
   if (state.clickWait != 0) {
     if (state.clickWait != 2) messageWindow.NewPage();
+    else messageWindow.EraseClickMark();
     state.clickWait = 0;
   } else if (!state.lineDone) {
     state.showRest = true;

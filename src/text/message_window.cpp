@@ -135,6 +135,7 @@ void MessageWindow::NewPage() {
   e_.vars.S(37) = kWhite;
   e_.glyphs.SetTextColour(0, kWhite);
   if (FullScreenLayout()) {
+    if (stage.textPageBitmap.Width() != kW) BuildWindowBackground();
     if (s.windowOpen) {
       CopyWhole(stage.textPageBitmap, stage.frameBitmap);
       e_.quickButtons.Draw(stage.frameBitmap);
@@ -149,6 +150,7 @@ void MessageWindow::NewPage() {
     stage.CopyToScreen(stage.frameBitmap);
   } else if (s.windowOpen) {
     const GameConfig& c = e_.config;
+    EnsureWindowImage();
     CopyClipped(stage.frameBitmap, c.txwOfsX, c.txwOfsY, windowBackground_, 0, 0, windowBackground_.Width(),
                 windowBackground_.Height());
     stage.CopyToScreen(stage.frameBitmap, Box(c.txwOfsX, c.txwOfsY, windowBackground_.Width(), windowBackground_.Height()));
@@ -332,6 +334,12 @@ void MessageWindow::BuildWindowBackground() {
   stage.windowCacheValid = true;
 }
 
+void MessageWindow::EnsureWindowImage() {
+  // Text can come before the first scene was shown: the window is then built
+  // over the scene as it is.
+  if (!e_.stage.windowCacheValid) BuildWindowBackground();
+}
+
 void MessageWindow::ComposeWindow() {
   Stage& stage = e_.stage;
   if (FullScreenLayout() && e_.state.windowOpen) {
@@ -350,6 +358,7 @@ void MessageWindow::PasteWindow() {
   if (FullScreenLayout()) {
     CopyWhole(stage.textPageBitmap, stage.frameBitmap);
   } else {
+    EnsureWindowImage();
     CopyClipped(stage.frameBitmap, e_.config.txwOfsX, e_.config.txwOfsY, windowBackground_, 0, 0,
                 windowBackground_.Width(), windowBackground_.Height());
   }

@@ -115,6 +115,7 @@ class MessageWindow {
 
  private:
   void ClearPageState();
+  void EnsureWindowImage();
   bool FullScreenLayout() const;
   bool Skipping() const;
   // Fades the screen from `from` to `to` (+8 levels per 10 ms), cut short by

@@ -12,6 +12,7 @@ void HeadlessDisplay::Present(const Bitmap& stage, const Rect& area) {
   const int left = std::max(0, area.left), top = std::max(0, area.top);
   const int right = std::min({area.right, stage.Width(), frame_.Width()});
   const int bottom = std::min({area.bottom, stage.Height(), frame_.Height()});
+  if (right <= left) return;
   for (int y = top; y < bottom; ++y)
     std::memcpy(frame_.Row(y) + left * 3, stage.Row(y) + left * 3, static_cast<size_t>(right - left) * 3);
   ++presentCount_;
