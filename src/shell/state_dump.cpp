@@ -47,6 +47,15 @@ std::string DumpStateJson(const Engine& engine) {
   json.Key("busy"); json.Bool(s.busy);
   json.Key("waitTicks"); json.Int(s.waitTicks);
   json.Key("skipMode"); json.Int(s.skipMode);
+  json.Key("autoCountdown"); json.Int(s.autoCountdown);
+  json.Key("showRest"); json.Bool(s.showRest);
+  json.Key("charDelay"); json.Int(s.charDelay);
+  json.Key("clickCooldown"); json.Int(s.clickCooldown);
+  json.Key("textRow"); json.Int(s.textRow);
+  json.Key("textCol"); json.Int(s.textCol);
+  json.Key("pageChars"); json.Int(s.pageChars);
+  json.Key("speakerName"); json.String(SjisToUtf8(engine.messageWindow.speakerName()));
+  json.Key("textAlreadyRead"); json.Bool(engine.messageWindow.textAlreadyRead());
   json.Key("idleTicks"); json.Int(s.idleTicks);
   json.Key("timerTicks"); json.Int(s.timerTicks);
   json.Key("title"); json.String(SjisToUtf8(engine.config.title));
