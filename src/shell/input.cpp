@@ -440,6 +440,11 @@ void Engine::FormKeyPress(char c) {
       break;
     case 'C':
     case 'c':
+      // As the toolbar's "Settings": skip and auto mode stop first.
+      state.skipMode = 0;
+      vars.S(kSkipButton) = vars.S(kAutoButton) = 0;
+      vars.S(26) = 0;
+      quickButtons.Redraw();
       screens.OpenSettings();
       break;
     case 'L':
