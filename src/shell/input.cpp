@@ -243,8 +243,8 @@ void Engine::PBMouseMove(int x, int y) {
     screens.ConfigScreenMove(x, y);
     return;
   }
-  // The toolbar strip comes and goes with the pointer in full-screen display
-  // with the toolbar itself.
+  // In full-screen display the toolbar strip is to show while the pointer is
+  // in the band x < 400, y < 30; that belongs to the toolbar, still to come.
   if (state.sysMenuOpen != 0) {
     screens.ConfirmHover(x, y);
     return;
