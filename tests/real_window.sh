@@ -4,6 +4,8 @@
 #   - the window opens with an 800 x 624 client area: the toolbar strip in
 #     its grey above the 800 x 600 stage, where a game of its own shows a
 #     pure green background;
+#   - a click on the stage and the "z" key each end a click wait, and the
+#     next background shows;
 #   - resized, strip and stage are scaled together, centred, bars in black;
 #   - a close request brings up the "End game?" box; Escape (Cancel) keeps the
 #     game running, a second request answered with Return (OK) ends it with
@@ -64,10 +66,11 @@ poll() {
 
 engine_running() { kill -0 "$engine_pid" 2>/dev/null; }
 
-# --- The game: a green stage that waits for a click.
+# --- The game: a green stage that waits for a click, then a blue one that
+# waits for a key, then green again.
 mkdir -p "$work/src/scripts"
 printf 'TITLE:window test\n' >"$work/src/scripts/_config.txt"
-printf '*gra S0g0\nwaiting\n\\\n' >"$work/src/scripts/main.txt"
+printf '*gra S0g0\n\\\n*gra S00g\n\\\n*gra S0g0\n\\\n' >"$work/src/scripts/main.txt"
 "$kvtool" build "$work/src" "$work/game" >/dev/null || fail "kvtool could not build the test game"
 game="$work/game"
 
@@ -138,6 +141,17 @@ check_opened() {
 }
 poll 3 check_opened || fail "window contents wrong:$mismatches"
 echo "real_window: window 800x624 with the toolbar strip over the game's green stage"
+
+# --- Input: a click ends the first wait, the "z" key (a click from the
+# keyboard) the second.
+blue=0000FF
+xdotool mousemove --window "$window" 400 300 click 1
+check_blue() { pixels_match 400,100 $blue 10,600 $blue; }
+poll 3 check_blue || fail "a click on the stage did not end the wait:$mismatches"
+xdotool windowfocus "$window" key z
+check_green() { pixels_match 400,100 $green 10,600 $green; }
+poll 3 check_green || fail "the z key did not end the wait:$mismatches"
+echo "real_window: a click and the z key each ended a click wait"
 
 # --- Resized to 1000 x 700 the 800 x 624 layout is scaled by 700/624 to
 # 897 x 700 and centred: 51 px bars left and right, a strip 27 px tall.

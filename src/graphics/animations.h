@@ -16,6 +16,8 @@ class Animations {
   bool MovieTimerTick() { return false; }
   // The emotion-mark tick of the timer.
   void EmotionMarkTick() {}
+  // A background animation ("bganim") is running.
+  bool BgAnimRunning() const { return false; }
 
   void Movie(std::string_view path) {}
   void BgAnim(std::string_view operand) {}

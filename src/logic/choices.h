@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/input.h"
+
 namespace kv {
 
 class Choices {
@@ -15,6 +17,18 @@ class Choices {
   void ClickMap(std::string_view name) {}
   // "rec": starts a recorded run of decisions.
   void StartRecording() {}
+
+  // Input while a choice is open (positions are stage coordinates).
+  // The pointer highlights the option under it (select and clickmap).
+  void Hover(int x, int y) {}
+  // A press on the stage: a left press decides the hovered option; the click
+  // map and the scenario tree take right presses too.
+  void Press(MouseButton button) {}
+  // Up (-1) and Down (+1) in a text choice move the pointer to the previous
+  // or next option row.
+  void MovePointer(int direction) {}
+  // Where a click goes while S056 = 57 arms the choice's cancel; empty: none.
+  std::string_view CancelLabel() const { return {}; }
 };
 
 }  // namespace kv

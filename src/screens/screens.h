@@ -1,9 +1,11 @@
 #pragma once
 // The screens that own the engine for a while: staff rolls, the map screen,
 // the CG viewer and gallery, the scenario tree, name entry and the scene
-// replay menu.
+// replay menu, the confirmation bar and the panic screen, the settings.
 
 #include <string_view>
+
+#include "platform/input.h"
 
 namespace kv {
 
@@ -36,6 +38,44 @@ class Screens {
   void DrawDatePlate(Bitmap& frame) {}
   // "cgfull": every picture of the gallery list counts as seen.
   void MarkAllPicturesSeen() {}
+
+  // Input the engine routes here while a screen owns the stage. Positions are
+  // stage coordinates.
+
+  // Settings: the configuration dialog or, with CONFIG_MODE 0, the simple
+  // screen drawn on the stage.
+  void OpenSettings() {}
+  // The simple configuration screen is on the stage and takes the mouse.
+  bool ConfigScreenOpen() const { return false; }
+  // Pointer move, press and release on the simple configuration screen.
+  void ConfigScreenMove(int x, int y) {}
+  void ConfigScreenPress(MouseButton button, int x, int y) {}
+  void ConfigScreenRelease(MouseButton button, int x, int y) {}
+
+  // The Yes/No bar (sysMenuOpen is its kind): a press answers it and closes
+  // it (sysMenuOpen = 0); `yesChosen` answers Yes without a bar on the stage
+  // (the return to the title a script armed for the next click).
+  void ConfirmClick(MouseButton button, bool yesChosen = false) {}
+  // Highlights Yes or No under the pointer.
+  void ConfirmHover(int x, int y) {}
+
+  // The panic screen: "panic.bmp" over the game, sound muted, until a press.
+  void OpenPanic() {}
+  void ClosePanic() {}
+  bool PanicShown() const { return false; }
+
+  // Map screen: the pointer highlights a place, any press chooses.
+  void MapHover(int x, int y) {}
+  void MapChoose() {}
+  // CG viewer: the pointer highlights a thumbnail or button; a press acts on it.
+  void ViewHover(int x, int y) {}
+  void ViewClick(MouseButton button) {}
+  // Replay menu: pointer move, press (left chooses, right previews) and release.
+  void ReplayMenuMove(int x, int y) {}
+  void ReplayMenuPress(MouseButton button, int x, int y) {}
+  void ReplayMenuRelease(MouseButton button, int x, int y) {}
+  // Scenario tree (choice kind 6): the pointer selects an entry and opens its sub-entries.
+  void TreeHover(int x, int y) {}
   // "rec": the scene being played can be replayed from here.
   void StartReplayableScene(std::string_view scriptName) {}
   // The end of a replayed scene: back to the viewer (1) or the replay menu (2).

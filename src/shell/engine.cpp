@@ -315,40 +315,6 @@ void Engine::EndRun() {
   closed_ = true;
 }
 
-// Input routing by mode arrives with the message window; until then the stage
-// only remembers presses for the click cooldown.
-void Engine::OnMouseDown(MouseButton button, int x, int y, KeyModifiers mods) {
-  if (y < 0) return;
-  state.clickCooldown = 5;
-  // A click cuts a running transition or animation short.
-  if (state.interruptible) {
-    if (button == MouseButton::Left) state.interruptRequest = 1;
-    return;
-  }
-  // A held interpreter ("sleep" until a click, or stepping line by line)
-  // goes on with the click.
-  if (button != MouseButton::Left) return;
-  if (state.stepHold < 0) {
-    state.stepHold = 0;
-    vars.S(19) = 1;
-  }
-  // The plain script-mode click: end a click wait (a page end clears the
-  // page), or show the rest of the page while it is being typed.
-  if (state.engineMode != ModeScript || state.busy || state.choiceState != 0) return;
-  if (state.clickWait != 0) {
-    if (state.clickWait != 2) messageWindow.NewPage();
-    else messageWindow.EraseClickMark();
-    state.clickWait = 0;
-  } else if (!state.lineDone) {
-    state.showRest = true;
-  }
-}
-void Engine::OnMouseUp(MouseButton button, int x, int y, KeyModifiers mods) {}
-void Engine::OnMouseMove(int x, int y, KeyModifiers mods) {}
-void Engine::OnWheel(int delta, int x, int y, KeyModifiers mods) {}
-void Engine::OnKeyDown(int keyCode, KeyModifiers mods) {}
-void Engine::OnKeyUp(int keyCode, KeyModifiers mods) {}
-void Engine::OnChar(const std::string& sjis) {}
 void Engine::OnCloseRequest() { Close(); }
 void Engine::OnTimer() {
   if (!closed_) Timer1Timer();

@@ -36,6 +36,14 @@
 
 namespace kv {
 
+// The mouse state of the input handlers.
+struct MouseState {
+  int32_t lastMouseX = 0, lastMouseY = 0;  // the last move on the stage; keys press here
+  bool popupOpen = false;                  // the right-click menu is showing
+  int32_t popupX = 0, popupY = 0;          // where it opened
+  bool wheelBusy = false;                  // a wheel turn is being handled
+};
+
 struct EngineOptions {
   std::string gameDir = ".";
   std::string saveDir;                // empty: chosen later by the save subsystem
@@ -73,6 +81,21 @@ class Engine final : public InputSink {
   bool closed() const { return closed_; }
   // Non-zero when start-up failed (missing game data, malformed configuration).
   int exitCode() const { return startupFailed_ ? 1 : 0; }
+
+  // Input routing (input.cpp): who receives each event (an open screen, a
+  // choice, the interpreter's waits) and the engine's own bindings.
+  void PBMouseDown(MouseButton button, int x, int y);
+  void PBMouseMove(int x, int y);
+  void PBMouseUp(MouseButton button, int x, int y);
+  // delta > 0 is a turn away from the player; true when handled.
+  bool FormMouseWheel(int delta);
+  void FormKeyDown(int keyCode);
+  void FormKeyUp(int keyCode);
+  // One single-byte character.
+  void FormKeyPress(char c);
+  // The configurable right-click behaviour (RC_MODE), also bound to Tab.
+  void RightClickAction();
+  MouseState mouse;
 
   // InputSink: events from the window.
   void OnMouseDown(MouseButton button, int x, int y, KeyModifiers mods) override;
@@ -121,6 +144,11 @@ class Engine final : public InputSink {
   // Switches the display, leaving full screen first; `busy` meanwhile, with a
   // pause and message processing after each step.
   void SwitchDisplay(DisplayMode mode);
+  // Input helpers (input.cpp).
+  void StopVoiceUnlessThrough();
+  void EndClickWait();
+  void ToggleAuto();
+  bool TypewriterOn() const { return settings.delay == 0; }
   DisplayMode currentDisplay_ = DisplayMode::Windowed;
   bool closed_ = false;
   bool startupFailed_ = false;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "logic/variables.h"
+#include "shell/engine_state.h"
+
 namespace kv {
 
 void Backlog::Clear() {
@@ -49,6 +52,33 @@ void Backlog::RecordPage(bool advance) {
   // page-history viewer; here the running voice list starts again.
   pageVoices_.clear();
   if (advance) ++pageCounter_;
+}
+
+void Backlog::OpenHistory(EngineState& state, Variables& vars) {
+  // With fewer than two recorded pages there is no page before the one on
+  // screen (its entry number would be negative).
+  if (vars.S(28) == 0 || state.choiceState != 0 || pageCounter_ < 2) return;
+  historyLayout_ = vars.S(150);
+  historyPos_ = 2;
+  state.engineMode = ModeHistoryView;
+}
+
+void Backlog::HistoryStep(EngineState& state, Variables& vars, int direction) {
+  if (historyPos_ == 0) return;
+  if (direction > 0) {
+    if (historyPos_ < 20 && pageCounter_ - historyPos_ > 0) ++historyPos_;
+    return;
+  }
+  --historyPos_;
+  if (historyPos_ <= 1) CloseHistory(state, vars);
+}
+
+void Backlog::CloseHistory(EngineState& state, Variables& vars) {
+  vars.S(37) = 0xFFFFFF;
+  vars.S(60) = 0;
+  vars.S(150) = historyLayout_;
+  state.engineMode = ModeScript;
+  historyPos_ = 0;
 }
 
 std::vector<std::string> Backlog::Rows() const {

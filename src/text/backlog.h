@@ -15,7 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/input.h"
+
 namespace kv {
+
+struct EngineState;
+struct Variables;
 
 inline constexpr int kBacklogRows = 201;
 inline constexpr int kBacklogRowSize = 70;
@@ -57,6 +62,36 @@ class Backlog {
   std::array<char, kBacklogRows * kBacklogRowSize> Stored() const;
   int logRow() const { return logRow_; }
 
+  // --- The viewer and the page history ----------------------------------------
+
+  // The scrolling viewer (`backlogOpen`) and its input. Its screen arrives
+  // with the viewer; until then these do nothing.
+  // Opens the viewer over the darkened scene (only while S028 != 0).
+  void OpenBacklog() {}
+  // Shows the kept frame again and redraws the quick buttons.
+  void CloseBacklog() {}
+  // A press on the viewer: arrows, scroll bar, voice icons; a right press closes.
+  void BacklogClick(MouseButton button, int x, int y) {}
+  // Arrow highlight, the hovered row and dragging the knob.
+  void BacklogMouseMove(int x, int y) {}
+  // Lets go of the scroll bar.
+  void BacklogMouseUp() {}
+  // Scrolls four rows back (delta > 0, away from the player) or forward.
+  void BacklogWheel(int delta) {}
+
+  // The page history (ModeHistoryView): one of the last 20 recorded pages
+  // shown again in place. These keep the position (2 = the page before the
+  // one on screen, up to 20) and switch the engine mode; showing the page
+  // with its scene and first voice arrives with the viewer.
+  // Opens at position 2, only while S028 != 0, no choice is open and a page
+  // before the one on screen was recorded.
+  void OpenHistory(EngineState& state, Variables& vars);
+  // +1 one page older, -1 one page newer; newer than position 2 leaves.
+  void HistoryStep(EngineState& state, Variables& vars, int direction);
+  // Back to the running game in the layout it had.
+  void CloseHistory(EngineState& state, Variables& vars);
+  int historyPosition() const { return historyPos_; }
+
  private:
   // The row with logical number `row` (0 oldest .. logRow_ being filled).
   static int Physical(int row) { return row >= kBacklogRows ? row - kBacklogRows : row; }
@@ -70,6 +105,8 @@ class Backlog {
   char* current_ = buffer_.data();  // RowData(logRow_)
   std::string pageVoices_;
   int pageCounter_ = 0;
+  int historyPos_ = 0;          // 0 while the history is not shown
+  int32_t historyLayout_ = 0;   // S150 when the history opened
 };
 
 }  // namespace kv

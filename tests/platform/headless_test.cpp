@@ -12,15 +12,18 @@ TEST(EventScript, ParsesEveryEventKind) {
       "# comment\n"
       "10 click 5 6\n20 rclick 1 2 # trailing comment\n30 press 3 4\n30 release 3 4\n40 move 7 8\n"
       "50 wheel -120\n60 keydown Ctrl\n60 keyup ctrl\n70 key F12\n70 key z\n80 char あ\n90 close\n"
-      "95 dialog ok\n\n");
+      "95 dialog ok\n96 rpress 9 8\n97 rrelease 9 8\n\n");
   ASSERT_TRUE(r.error.empty()) << r.error;
-  ASSERT_EQ(r.events.size(), 13u);
+  ASSERT_EQ(r.events.size(), 15u);
   EXPECT_EQ(r.events[0].x, 5);
   EXPECT_EQ(r.events[5].x, -120);
   EXPECT_EQ(r.events[8].keyCode, key::F12);
   EXPECT_EQ(r.events[9].keyCode, 'Z');
   EXPECT_EQ(r.events[10].text, "\x82\xa0");  // Shift-JIS
   EXPECT_EQ(r.events[12].text, "ok");
+  EXPECT_EQ(r.events[13].kind, ScriptedEvent::Kind::RightPress);
+  EXPECT_EQ(r.events[14].kind, ScriptedEvent::Kind::RightRelease);
+  EXPECT_EQ(r.events[14].y, 8);
 }
 
 TEST(EventScript, ErrorsNameTheLine) {

@@ -38,7 +38,8 @@ EventScriptResult ParseEventScript(const std::string& text) {
     const char* word;
     Kind kind;
   } kWords[] = {{"click", Kind::Click},     {"rclick", Kind::RightClick}, {"press", Kind::Press},
-                {"release", Kind::Release}, {"move", Kind::Move},         {"wheel", Kind::Wheel},
+                {"release", Kind::Release}, {"rpress", Kind::RightPress}, {"rrelease", Kind::RightRelease},
+                {"move", Kind::Move},       {"wheel", Kind::Wheel},
                 {"keydown", Kind::KeyDown}, {"keyup", Kind::KeyUp},       {"key", Kind::Key},
                 {"char", Kind::Char},       {"close", Kind::Close},       {"dialog", Kind::Dialog}};
 
@@ -83,7 +84,8 @@ EventScriptResult ParseEventScript(const std::string& text) {
       return true;
     };
     switch (event.kind) {
-      case Kind::Click: case Kind::RightClick: case Kind::Press: case Kind::Release: case Kind::Move:
+      case Kind::Click: case Kind::RightClick: case Kind::Press: case Kind::Release:
+      case Kind::RightPress: case Kind::RightRelease: case Kind::Move:
         if (!readInt(event.x) || !readInt(event.y)) return fail(kindWord + " needs X Y");
         break;
       case Kind::Wheel:

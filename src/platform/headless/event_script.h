@@ -1,6 +1,7 @@
 #pragma once
 // Timed input for headless runs, one event per line ("#" starts a comment):
 //   <ms> click X Y | rclick X Y | press X Y | release X Y | move X Y
+//   <ms> rpress X Y | rrelease X Y
 //   <ms> wheel DELTA | keydown KEY | keyup KEY | key KEY | char C
 //   <ms> close | dialog ANSWER
 // Times count from the start of the run; X and Y are stage coordinates.
@@ -13,10 +14,13 @@
 namespace kv {
 
 struct ScriptedEvent {
-  enum class Kind { Click, RightClick, Press, Release, Move, Wheel, KeyDown, KeyUp, Key, Char, Close, Dialog };
+  enum class Kind {
+    Click, RightClick, Press, Release, RightPress, RightRelease, Move,
+    Wheel, KeyDown, KeyUp, Key, Char, Close, Dialog
+  };
   int64_t timeMs = 0;
   Kind kind = Kind::Click;
-  int x = 0, y = 0;     // positions; Wheel keeps its delta in x
+  int x = 0, y = 0;     // positions; Wheel keeps its delta in x (> 0: away from the player)
   int keyCode = 0;
   std::string text;     // Char: Shift-JIS bytes; Dialog: the answer word
   int line = 0;

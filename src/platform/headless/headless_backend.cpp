@@ -64,7 +64,8 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
   using Kind = ScriptedEvent::Kind;
   while (const ScriptedEvent* e = queue_.NextDue(clock_.NowMs())) {
     if (e->kind == Kind::Click || e->kind == Kind::RightClick || e->kind == Kind::Press ||
-        e->kind == Kind::Release || e->kind == Kind::Move) {
+        e->kind == Kind::Release || e->kind == Kind::RightPress || e->kind == Kind::RightRelease ||
+        e->kind == Kind::Move) {
       lastX_ = e->x;
       lastY_ = e->y;
     }
@@ -82,6 +83,12 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
         break;
       case Kind::Release:
         sink.OnMouseUp(MouseButton::Left, e->x, e->y, mods_);
+        break;
+      case Kind::RightPress:
+        sink.OnMouseDown(MouseButton::Right, e->x, e->y, mods_);
+        break;
+      case Kind::RightRelease:
+        sink.OnMouseUp(MouseButton::Right, e->x, e->y, mods_);
         break;
       case Kind::Move:
         sink.OnMouseMove(e->x, e->y, mods_);

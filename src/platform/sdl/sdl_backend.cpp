@@ -80,6 +80,12 @@ class SdlClock final : public Clock {
 
 // The window, its renderer and the stage texture, which doubles as the
 // backing store: the last presented frame stays in it for repaints.
+//
+// Presenting only updates the texture and marks the window dirty; the window
+// is drawn once when the events are next pumped (every idle tick and every
+// frame of a blocking loop). Typing presents one glyph cell at a time, and
+// skipping types thousands of glyphs per tick: drawing the window for each of
+// them would cost far more than the glyphs.
 class SdlWindow final : public Display {
  public:
   SdlWindow() = default;
@@ -125,8 +131,16 @@ class SdlWindow final : public Display {
     return ComputeStageLayout(w, h, stripShown_);
   }
 
+  // Draws the window at the next pump.
+  void MarkDirty() { dirty_ = true; }
+  // Draws the window now if anything changed since it was last drawn.
+  void Flush() {
+    if (dirty_) Repaint();
+  }
+
   // Draws strip and stage from the kept frame.
   void Repaint() {
+    dirty_ = false;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     const StageLayout l = ComputeStageLayout(w, h, stripShown_);
@@ -162,7 +176,7 @@ class SdlWindow final : public Display {
     if (right <= left || bottom <= top || !texture_) return;
     const SDL_Rect r{left, top, right - left, bottom - top};
     SDL_UpdateTexture(texture_, &r, stage.Row(top) + left * 3, stage.Stride());
-    Repaint();
+    dirty_ = true;
   }
 
   void SetTitle(const char* sjisTitle) override {
@@ -233,6 +247,7 @@ class SdlWindow final : public Display {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   bool stripShown_ = true;
+  bool dirty_ = false;
 };
 
 KeyModifiers ModifiersOf(Uint16 sdlMods) {
@@ -314,10 +329,13 @@ class SdlEvents final : public EventSource {
     bool exposed = false;
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Dispatch(e, sink, &exposed);
     if (exposed) {
-      window_.Repaint();
+      window_.MarkDirty();
       sink.OnExpose();
     }
     if (timer_.Due(clock_.NowMs())) sink.OnTimer();
+    // Everything presented since the last pump, by the engine's tick or by
+    // the handlers above, reaches the screen in one go.
+    window_.Flush();
   }
 
  private:
@@ -334,6 +352,8 @@ class SdlEvents final : public EventSource {
             mods_ = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
             sink.OnFocusChange(true);
             break;
+          // SDL lets go of every held key (key-up events) when the focus
+          // leaves, so a Ctrl skip ends with it.
           case SDL_WINDOWEVENT_FOCUS_LOST: sink.OnFocusChange(false); break;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_RESIZED:
@@ -378,6 +398,9 @@ class SdlEvents final : public EventSource {
           sink.OnKeyUp(code, mods_);
           break;
         }
+        // A held Shift or Ctrl is one press: Ctrl skips while held and Shift
+        // toggles auto mode, so the keyboard's repeats must not toggle them.
+        if (e.key.repeat && (code == key::Shift || code == key::Ctrl)) break;
         sink.OnKeyDown(code, mods_);
         if (char c = ControlCharOf(code)) sink.OnChar(std::string(1, c));
         break;
@@ -448,6 +471,8 @@ class SdlDialogs final : public Dialogs {
     const std::string utf8Caption = SjisToUtf8(caption);
     const SDL_MessageBoxData box{flags, window_.Window(), utf8Caption.c_str(), utf8Text.c_str(), count, choices,
                                  nullptr};
+    // The box stands over the stage as it is now.
+    window_.Flush();
     int chosen = -1;
     if (SDL_ShowMessageBox(&box, &chosen) != 0) {
       DiagnosticF("sdl: cannot show a message box: %s", SDL_GetError());

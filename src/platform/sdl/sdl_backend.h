@@ -39,13 +39,18 @@ class SdlBackend {
   Clock& clock();
   // Present() keeps the frame, so the window repaints itself after it was
   // covered or resized; the engine is told through InputSink::OnExpose too.
+  // What is presented reaches the screen at the next events().PumpEvents()
+  // (or before a message box), drawn once however many areas changed.
   // SetDisplayMode(FullScreenExclusive) asks for an 800 x 600 display mode and
   // settles for a desktop-sized full screen when that cannot be had; both
   // count as success.
   Display& display();
-  // Mouse positions arrive in stage coordinates. Return, Backspace, Escape
-  // and Tab produce a character after their key-down as well as the key, as
-  // the games' key-press handlers expect; typed text arrives as Shift-JIS.
+  // Mouse positions arrive in stage coordinates; the wheel gives 120 per
+  // notch, positive away from the player. Return, Backspace, Escape and Tab
+  // produce a character after their key-down as well as the key, as the
+  // games' key-press handlers expect; other typed text (a letter, a blank,
+  // an input method's full-width character) arrives once, as Shift-JIS, from
+  // the text input. Held Shift and Ctrl do not repeat their key-down.
   EventSource& events();
   // 44100 Hz, 16-bit stereo. Plays silence until the mixer is attached.
   AudioDevice& audio();
