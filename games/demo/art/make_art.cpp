@@ -272,7 +272,7 @@ void WindowSkin(int w, int h, Bitmap& skin, Bitmap& tint) {
       const double t = (y + 0.5) / h;
       const double panel = Inside(d + kRimWidth);
       const Colour panelColour = Mix({38, 52, 108}, {12, 16, 42}, t);
-      layer.Set(x, y, Mix(kFrameRim, panelColour, panel), Inside(d) * (0.86 + (0.70 - 0.86) * panel));
+      layer.Set(x, y, Mix(kFrameRim, panelColour, panel), Inside(d) * (0.96 + (0.70 - 0.96) * panel));
       layer.Over(x, y, {255, 255, 255}, 0.08 * std::clamp(1 - t / 0.45, 0.0, 1.0) * Inside(d + kRule + 1));
       layer.Over(x, y, {150, 172, 226}, 0.55 * OnLine(d + kRule, 1.0));
       layer.Over(x, y, kFrameLight, 0.95 * OnLine(d + 1.6, 1.6));
