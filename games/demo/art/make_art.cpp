@@ -2,7 +2,13 @@
 // and seeded noise, so the build reproduces it byte for byte. Writes PNG
 // files that kvtool packs like any game maker's art.
 //
-//   make_art OUT_DIR     writes OUT_DIR/NAME.png for every picture
+//   make_art OUT_DIR CONFIG     writes OUT_DIR/NAME.png for every picture
+//
+// CONFIG is the game's configuration script (UTF-8): the message window, the
+// click-wait mark and the name plates take their sizes from it, and each
+// speaker of its NAME table gets a plate with the name written in the
+// speaker's colour (the text is drawn with the engine's glyph renderer, so
+// the plates depend on the installed IPA fonts and nothing else).
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +16,15 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "base/bitmap.h"
+#include "base/files.h"
 #include "base/png.h"
 #include "base/random.h"
-#include "base/bitmap.h"
+#include "base/sjis.h"
+#include "data/game_config.h"
+#include "text/glyph_renderer.h"
 
 namespace {
 
@@ -171,14 +182,284 @@ Bitmap Parts() {
   return bmp;
 }
 
+
+// --- The message window's pictures ---------------------------------------------
+
+// A picture with straight (not premultiplied) opacity, built up layer by layer
+// and written out as the engine's picture-and-mask pairs: the colour, and the
+// opacity as a grey level.
+class Layer {
+ public:
+  Layer(int width, int height)
+      : width_(width), height_(height), colour_(size_t(width) * height, Colour{0, 0, 0}),
+        alpha_(size_t(width) * height, 0.0) {}
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  void Set(int x, int y, Colour c, double alpha) {
+    colour_[Index(x, y)] = c;
+    alpha_[Index(x, y)] = std::clamp(alpha, 0.0, 1.0);
+  }
+
+  // Paints c over the pixel with the given opacity.
+  void Over(int x, int y, Colour c, double alpha) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || alpha <= 0) return;
+    alpha = std::min(alpha, 1.0);
+    Colour& dc = colour_[Index(x, y)];
+    double& da = alpha_[Index(x, y)];
+    const double out = alpha + da * (1 - alpha);
+    const double keep = da * (1 - alpha);
+    dc = {(c.r * alpha + dc.r * keep) / out, (c.g * alpha + dc.g * keep) / out, (c.b * alpha + dc.b * keep) / out};
+    da = out;
+  }
+
+  // The colours go to `picture` from (px, py), the opacities to `mask` from
+  // (mx, my). Fully transparent pixels are black in the picture.
+  void Export(Bitmap& picture, int px, int py, Bitmap& mask, int mx, int my) const {
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) {
+        const double a = alpha_[Index(x, y)];
+        const double grey = std::round(a * 255);
+        PutRounded(picture, px + x, py + y, a > 0 ? colour_[Index(x, y)] : Colour{0, 0, 0});
+        PutRounded(mask, mx + x, my + y, {grey, grey, grey});
+      }
+  }
+
+ private:
+  size_t Index(int x, int y) const { return size_t(y) * width_ + x; }
+  static void PutRounded(Bitmap& bmp, int x, int y, Colour c) {
+    Put(bmp, x, y, {std::round(c.r), std::round(c.g), std::round(c.b)});
+  }
+
+  int width_, height_;
+  std::vector<Colour> colour_;
+  std::vector<double> alpha_;
+};
+
+// Signed distance from (x, y) to the edge of a w x h rectangle at the origin
+// whose corners are rounded with `radius`; negative inside. Adding d to the
+// distance gives the same shape shrunk by d on every side.
+double RoundRectDistance(double x, double y, double w, double h, double radius) {
+  const double qx = std::abs(x - w / 2) - (w / 2 - radius);
+  const double qy = std::abs(y - h / 2) - (h / 2 - radius);
+  return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - radius;
+}
+
+// How much of a pixel lies inside a shape, from its centre's signed distance.
+double Inside(double distance) { return std::clamp(0.5 - distance, 0.0, 1.0); }
+// How much of a pixel a line of the given width along distance 0 covers.
+double OnLine(double distance, double width) { return std::clamp(width / 2 + 0.5 - std::abs(distance), 0.0, 1.0); }
+
+const Colour kFrameLight{222, 230, 250};
+const Colour kFrameRim{8, 12, 28};
+
+// "sys_tw": the window skin, the picture over its opacity mask. A dark rim
+// and a light border line frame a night-blue panel with a fine inner rule;
+// the panel is translucent, the corners outside the rounded edge clear.
+// "sys_tw1": white over the panel inside the inner rule, where the player's
+// window colour and opacity replace the picture's; black over the frame. Its
+// white fades a little towards the bottom so that the panel's own gradient
+// still shows through the player's colour.
+void WindowSkin(int w, int h, Bitmap& skin, Bitmap& tint) {
+  constexpr double kRadius = 14, kRimWidth = 3, kRule = 7.5, kTintInset = 9.5;
+  Layer layer(w, h);
+  skin.Resize(w, 2 * h);
+  tint.Resize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double d = RoundRectDistance(x + 0.5, y + 0.5, w, h, kRadius);
+      const double t = (y + 0.5) / h;
+      const double panel = Inside(d + kRimWidth);
+      const Colour panelColour = Mix({38, 52, 108}, {12, 16, 42}, t);
+      layer.Set(x, y, Mix(kFrameRim, panelColour, panel), Inside(d) * (0.96 + (0.70 - 0.96) * panel));
+      layer.Over(x, y, {255, 255, 255}, 0.08 * std::clamp(1 - t / 0.45, 0.0, 1.0) * Inside(d + kRule + 1));
+      layer.Over(x, y, {150, 172, 226}, 0.55 * OnLine(d + kRule, 1.0));
+      layer.Over(x, y, kFrameLight, 0.95 * OnLine(d + 1.6, 1.6));
+      const double white = Inside(d + kTintInset) * (255 - 32 * t);
+      Put(tint, x, y, {std::round(white), std::round(white), std::round(white)});
+    }
+  layer.Export(skin, 0, 0, skin, 0, h);
+}
+
+// "sys_clickw": a small downward triangle that bobs and glows, one frame per
+// cell, the pictures in the upper row and their masks below.
+Bitmap ClickWaitMark(int cellW, int cellH, int frames) {
+  Bitmap bmp(cellW * frames, cellH * 2);
+  Layer layer(cellW * frames, cellH);
+  for (int f = 0; f < frames; ++f) {
+    const double phase = 2 * M_PI * f / frames;
+    const double bob = 2.0 * std::sin(phase);      // pixels, downwards
+    const double glow = 0.5 + 0.5 * std::cos(phase);  // brightest at rest on top
+    const double cx = cellW / 2.0, top = cellH * 0.34 + bob, bottom = cellH * 0.68 + bob;
+    const double half = cellW * 0.26;
+    // The triangle's three edges as lines with outward normals.
+    struct Edge {
+      double x, y, nx, ny;
+    };
+    auto edge = [](double x0, double y0, double x1, double y1) {
+      const double len = std::hypot(x1 - x0, y1 - y0);
+      return Edge{x0, y0, -(y1 - y0) / len, (x1 - x0) / len};
+    };
+    const Edge edges[3] = {edge(cx + half, top, cx - half, top), edge(cx - half, top, cx, bottom),
+                           edge(cx, bottom, cx + half, top)};
+    for (int y = 0; y < cellH; ++y)
+      for (int x = 0; x < cellW; ++x) {
+        const double px = x + 0.5, py = y + 0.5;
+        double d = -1e9;
+        for (const Edge& e : edges) d = std::max(d, (px - e.x) * e.nx + (py - e.y) * e.ny);
+        const double r = std::hypot(px - cx, py - (top + bottom) / 2);
+        const int lx = f * cellW + x;
+        layer.Over(lx, y, {255, 224, 150}, (0.16 + 0.22 * glow) * std::exp(-r * r / 40.0));
+        layer.Over(lx, y, {20, 16, 10}, 0.55 * Inside(d - 1.2));
+        const double shade = std::clamp((py - top) / (bottom - top), 0.0, 1.0);
+        const Colour fill = Mix(Mix({255, 248, 224}, {240, 200, 120}, shade), {255, 255, 255}, 0.3 * glow);
+        layer.Over(lx, y, fill, Inside(d));
+      }
+  }
+  layer.Export(bmp, 0, 0, bmp, 0, cellH);
+  return bmp;
+}
+
+// The bounds of the ink in the glyph renderer's prepared cell; false when
+// the cell is empty.
+bool InkBounds(const kv::GlyphCell& cell, int& left, int& right, int& top, int& bottom) {
+  left = kv::kGlyphCellWidth, right = -1, top = kv::kGlyphCellHeight, bottom = -1;
+  for (int r = 0; r < kv::kGlyphCellHeight; ++r)
+    for (int c = 0; c < kv::kGlyphCellWidth; ++c)
+      if (cell[r * kv::kGlyphCellWidth + c]) {
+        left = std::min(left, c), right = std::max(right, c);
+        top = std::min(top, r), bottom = std::max(bottom, r);
+      }
+  return right >= 0;
+}
+
+// Writes a Shift-JIS name centred on the band [x0, x1) of `target`, each
+// character placed by its ink with a small gap, in `colour` (0x00BBGGRR).
+void WriteName(kv::GlyphRenderer& font, const std::string& name, uint32_t colour, Bitmap& target, int x0, int x1) {
+  struct Placed {
+    std::string character;
+    int x;  // where the cell's left edge goes
+  };
+  std::vector<Placed> placed;
+  int pen = 0, top = kv::kGlyphCellHeight, bottom = -1;
+  for (size_t i = 0; i < name.size();) {
+    const size_t n = kv::IsLeadByte(uint8_t(name[i])) && i + 1 < name.size() ? 2 : 1;
+    const std::string character = name.substr(i, n);
+    i += n;
+    font.PrepareGlyph(character);
+    int left, right, t, b;
+    if (!InkBounds(font.glyphCell(), left, right, t, b)) {
+      pen += 6;  // a space
+      continue;
+    }
+    if (!placed.empty()) pen += n == 2 ? 2 : 1;
+    placed.push_back({character, pen - left});
+    pen += right - left + 1;
+    top = std::min(top, t), bottom = std::max(bottom, b);
+  }
+  if (placed.empty()) return;
+  const int shiftX = x0 + (x1 - x0 - pen) / 2;
+  // Centre the ink, counting the shadow's extra row.
+  const int y = (target.Height() - (bottom - top + 2)) / 2 - top;
+  font.SetTextColour(0, colour);
+  for (const Placed& p : placed) {
+    font.PrepareGlyph(p.character);
+    font.DrawGlyph(target, shiftX + p.x, y);
+  }
+}
+
+// "np%02d": a speaker's name plate, the picture over its mask, w x h each: a
+// rounded night-blue tag with a light edge, a small diamond and the name in
+// the speaker's text colour.
+Bitmap NamePlate(int w, int h, const std::string& name, uint32_t colour, kv::GlyphRenderer& font) {
+  constexpr double kRadius = 8;
+  const Colour accent{double(colour & 0xFF), double(colour >> 8 & 0xFF), double(colour >> 16 & 0xFF)};
+  Layer layer(w, h);
+  const double diamondX = 14, diamondY = h / 2.0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double d = RoundRectDistance(x + 0.5, y + 0.5, w, h, kRadius);
+      const double t = (y + 0.5) / h;
+      layer.Set(x, y, Mix({46, 60, 118}, {18, 24, 58}, t), 0.94 * Inside(d));
+      layer.Over(x, y, {255, 255, 255}, 0.10 * std::clamp(1 - t / 0.5, 0.0, 1.0) * Inside(d + 2));
+      layer.Over(x, y, kFrameRim, 0.7 * OnLine(d + 0.5, 1.0));
+      layer.Over(x, y, kFrameLight, 0.9 * OnLine(d + 1.6, 1.2));
+      const double diamond = std::abs(x + 0.5 - diamondX) + std::abs(y + 0.5 - diamondY) - 4.5;
+      layer.Over(x, y, accent, Inside(diamond));
+    }
+  Bitmap plate(w, 2 * h);
+  layer.Export(plate, 0, 0, plate, 0, h);
+  Bitmap face(w, h);
+  for (int y = 0; y < h; ++y) std::copy(plate.Row(y), plate.Row(y) + 3 * w, face.Row(y));
+  WriteName(font, name, colour, face, 24, w - 8);
+  for (int y = 0; y < h; ++y) std::copy(face.Row(y), face.Row(y) + 3 * w, plate.Row(y));
+  return plate;
+}
+
+// The game configuration as the engine reads it: the UTF-8 source converted
+// to Shift-JIS, one NUL-terminated line per source line.
+kv::GameConfig ReadConfig(const std::string& path) {
+  auto bytes = kv::ReadWholeFile(path);
+  if (!bytes) {
+    std::fprintf(stderr, "make_art: cannot read %s\n", path.c_str());
+    std::exit(1);
+  }
+  std::string text = kv::Utf8ToSjis(std::string(bytes->begin(), bytes->end()));
+  std::string lines;
+  for (char c : text)
+    if (c == '\n') lines += '\0';
+    else if (c != '\r') lines += c;
+  kv::ConfigResult result = kv::ParseGameConfig(lines);
+  if (result.error) {
+    std::fprintf(stderr, "make_art: %s\n", kv::SjisToUtf8(result.error->Message()).c_str());
+    std::exit(1);
+  }
+  return result.config;
+}
+
+void Require(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "make_art: the configuration lacks %s\n", what);
+  std::exit(1);
+}
+
+// The message window's pictures, sized from the configuration.
+void WindowPictures(const std::string& dir, const kv::GameConfig& config) {
+  Require(config.txwSizeX > 0 && config.txwSizeY > 0, "TXW_SIZE_X and TXW_SIZE_Y");
+  Require(config.clickWaitSizeX > 0 && config.clickWaitSizeY > 0 && config.clickWaitPat > 0,
+          "CLICK_WAIT_SIZE_X, CLICK_WAIT_SIZE_Y and CLICK_WAIT_PAT");
+  Require(config.npSzX > 0 && config.npSzY > 0, "NP_SZ_X and NP_SZ_Y");
+  Bitmap skin, tint;
+  WindowSkin(config.txwSizeX, config.txwSizeY, skin, tint);
+  Save(dir, "sys_tw", skin);
+  Save(dir, "sys_tw1", tint);
+  Save(dir, "sys_clickw", ClickWaitMark(config.clickWaitSizeX, config.clickWaitSizeY, config.clickWaitPat));
+
+  // The engine loads plates from np01 upward until one is missing, so a gap
+  // in the table still gets a (blank) plate.
+  int last = 0;
+  for (int i = 1; i < kv::kSpeakerCount; ++i)
+    if (config.speakers[i].defined) last = i;
+  kv::GlyphRenderer font(kv::FontSpec{"IPAPGothic", std::max(12, config.fontSize - 4), true});
+  if (!font.ready()) std::fprintf(stderr, "make_art: no font found; the name plates carry no names\n");
+  for (int i = 1; i <= last; ++i) {
+    const kv::Speaker& speaker = config.speakers[i];
+    char name[8];
+    std::snprintf(name, sizeof name, "np%02d", i);
+    Save(dir, name, NamePlate(config.npSzX, config.npSzY, speaker.defined ? speaker.name : "", speaker.colour, font));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_art OUT_DIR\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_art OUT_DIR CONFIG\n");
     return 2;
   }
   const std::string dir = argv[1];
+  const kv::GameConfig config = ReadConfig(argv[2]);
   std::filesystem::create_directories(dir);
   Save(dir, "Aharbour", Harbour());
   Save(dir, "Akeeper", Keeper());
@@ -192,5 +473,6 @@ int main(int argc, char** argv) {
   Save(dir, "Mren", mask);
   Save(dir, "mist", Mist());
   Save(dir, "parts", Parts());
+  WindowPictures(dir, config);
   return 0;
 }
