@@ -55,6 +55,9 @@ void Backlog::RecordPage(bool advance) {
 }
 
 void Backlog::OpenHistory(EngineState& state, Variables& vars) {
+  // The pages themselves are not stored yet: a history that showed nothing
+  // would only look like a frozen game, so it stays closed until they are.
+  if (!kPageHistoryStored) return;
   // With fewer than two recorded pages there is no page before the one on
   // screen (its entry number would be negative).
   if (vars.S(28) == 0 || state.choiceState != 0 || pageCounter_ < 2) return;

@@ -86,6 +86,8 @@ class Backlog {
   // Opens at position 2, only while S028 != 0, no choice is open and a page
   // before the one on screen was recorded.
   void OpenHistory(EngineState& state, Variables& vars);
+  // Whether recorded pages can be shown again (the page store is still to come).
+  static constexpr bool kPageHistoryStored = false;
   // +1 one page older, -1 one page newer; newer than position 2 leaves.
   void HistoryStep(EngineState& state, Variables& vars, int direction);
   // Back to the running game in the layout it had.

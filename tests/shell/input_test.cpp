@@ -356,7 +356,23 @@ TEST(Keys, EachKeyActsOnceThroughTheEventQueue) {
   EXPECT_FALSE(e.state.showRest);  // a second press would have set it
 }
 
+TEST(Wheel, TowardsThePlayerDoesNothingAwayOpensTheBacklogWithWheelMode) {
+  auto run = AtPageEnd();
+  Engine& e = *run->engine;
+  e.vars.S(28) = 1;
+  EXPECT_TRUE(e.FormMouseWheel(-120));
+  EXPECT_EQ(e.state.engineMode, ModeScript);
+  EXPECT_EQ(e.state.clickWait, 1);
+  e.settings.wheelMode = 1;
+  e.FormMouseWheel(120);
+  EXPECT_EQ(e.vars.S(65), 1);
+  EXPECT_FALSE(e.mouse.wheelBusy);
+  e.state.busy = true;
+  EXPECT_FALSE(e.FormMouseWheel(120));
+}
+
 TEST(Wheel, AwayFromThePlayerOpensThePageHistoryOrTheBacklog) {
+  if (!Backlog::kPageHistoryStored) GTEST_SKIP() << "the history opens once recorded pages are stored";
   auto run = AtPageEnd();
   Engine& e = *run->engine;
   e.vars.S(28) = 1;
@@ -387,6 +403,7 @@ TEST(Wheel, AwayFromThePlayerOpensThePageHistoryOrTheBacklog) {
 }
 
 TEST(Keys, ArrowsWalkThePageHistory) {
+  if (!Backlog::kPageHistoryStored) GTEST_SKIP() << "the history opens once recorded pages are stored";
   auto run = AtPageEnd();
   Engine& e = *run->engine;
   e.vars.S(28) = 1;
