@@ -295,17 +295,33 @@ void GlyphRenderer::Prepare(uint16_t code) {
 }
 
 void GlyphRenderer::BuildMasks() {
+  // Only the rows between the first and the last inked one hold anything:
+  // the masks are built, and later blended, over those rows (plus the two the
+  // shadow reaches below them) alone.
+  inkTop_ = kGlyphCellHeight;
+  inkBottom_ = -1;
   for (int r = 0; r < kGlyphCellHeight; ++r) {
+    const uint8_t* row = cell_.data() + r * kGlyphCellWidth;
+    uint8_t any = 0;
+    for (int c = 0; c < kGlyphCellWidth; ++c) any |= row[c];
+    if (any == 0) continue;
+    inkTop_ = std::min(inkTop_, r);
+    inkBottom_ = r;
+  }
+  for (int r = inkTop_; r <= inkBottom_; ++r) {
     const uint8_t* src = cell_.data() + r * kGlyphCellWidth;
     uint8_t* dst = glyphMask_.data() + r * kRowBytes;
-    for (int c = 0; c < kGlyphCellWidth; ++c) std::memset(dst + 3 * c, src[c], 3);
+    for (int c = 0; c < kGlyphCellWidth; ++c) dst[3 * c] = dst[3 * c + 1] = dst[3 * c + 2] = src[c];
   }
+  // The shadow at (row + 1, column + 1) is the mean of the four neighbours of
+  // the cell at (row, column), for rows 1..33 and columns 1..30.
   auto at = [&](int r, int c) { return static_cast<int>(cell_[r * kGlyphCellWidth + c]); };
-  for (int r = 1; r <= kGlyphCellHeight - 2; ++r) {
+  const int first = std::max(1, inkTop_ - 1), last = std::min(kGlyphCellHeight - 2, inkBottom_ + 1);
+  for (int r = first; r <= last; ++r) {
     uint8_t* dst = shadowMask_.data() + (r + 1) * kRowBytes;
     for (int c = 1; c <= kGlyphCellWidth - 2; ++c) {
-      const int mean = (at(r - 1, c) + at(r, c - 1) + at(r, c + 1) + at(r + 1, c)) >> 2;
-      std::memset(dst + 3 * (c + 1), mean, 3);
+      const uint8_t mean = static_cast<uint8_t>((at(r - 1, c) + at(r, c - 1) + at(r, c + 1) + at(r + 1, c)) >> 2);
+      dst[3 * (c + 1)] = dst[3 * (c + 1) + 1] = dst[3 * (c + 1) + 2] = mean;
     }
   }
 }
@@ -336,12 +352,14 @@ void GlyphRenderer::DrawGlyph(Bitmap& target, int x, int y) const {
   if (!ink_) return;
   static constexpr std::array<uint8_t, kRowBytes> kBlack{};
   const int width = target.Width(), height = target.Height();
-  for (int r = 0; r < kGlyphCellHeight; ++r) {
+  // Rows outside these hold zero weights, which leave the target as it is.
+  const int shadowLast = std::min(kGlyphCellHeight - 1, inkBottom_ + 2);
+  for (int r = std::max(0, inkTop_); r <= shadowLast; ++r) {
     const int ty = y + r;
     if (ty < 0 || ty >= height) continue;
     BlendRow(target.Row(ty), width, x + 1, kBlack.data(), shadowMask_.data() + r * kRowBytes);
   }
-  for (int r = 0; r < kGlyphCellHeight; ++r) {
+  for (int r = std::max(0, inkTop_); r <= inkBottom_; ++r) {
     const int ty = y + r;
     if (ty < 0 || ty >= height) continue;
     BlendRow(target.Row(ty), width, x, colourRow_.data(), glyphMask_.data() + r * kRowBytes);

@@ -135,6 +135,7 @@ class GlyphRenderer {
 
   GlyphCell cell_{};
   bool ink_ = false;  // whether the prepared glyph has any non-zero pixel
+  int inkTop_ = 0, inkBottom_ = -1;  // its first and last inked cell rows
   MaskRows glyphMask_{};
   MaskRows shadowMask_{};
 

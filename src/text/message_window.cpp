@@ -200,16 +200,20 @@ void MessageWindow::PlaceGlyph(std::string_view glyph) {
   }
   int x, y;
   GridPosition(row, col, x, y);
-  GlyphRenderer& glyphs = e_.glyphs;
-  glyphs.SetTextColour(0, static_cast<uint32_t>(TextColour()));
-  glyphs.PrepareGlyph(glyph);
-  // Drawn on the frame, then only the glyph's cell goes to the screen.
-  glyphs.DrawGlyph(e_.stage.frameBitmap, x, y);
-  e_.stage.CopyToScreen(e_.stage.frameBitmap, Box(x, y, kGlyphCellWidth + 1, kGlyphCellHeight));
+  e_.glyphs.SetTextColour(0, static_cast<uint32_t>(TextColour()));
+  e_.glyphs.PrepareGlyph(glyph);
+  DrawGlyphOnStage(x, y);
   pageEmpty_ = false;
   s.pageChars += 1;
   s.textRow = row;
   s.textCol = col + ((wideSpacing_ && !fullScreen) ? 3 : static_cast<int>(glyph.size()));
+}
+
+void MessageWindow::DrawGlyphOnStage(int x, int y) {
+  // Drawn on the frame, then only the glyph's cell (and the shadow's column
+  // right of it) goes to the screen.
+  e_.glyphs.DrawGlyph(e_.stage.frameBitmap, x, y);
+  e_.stage.CopyToScreen(e_.stage.frameBitmap, Box(x, y, kGlyphCellWidth + 1, kGlyphCellHeight));
 }
 
 void MessageWindow::DrawCell(int row, int column, std::string_view glyph, int colourIndex) {

@@ -62,6 +62,8 @@ class MessageWindow {
   // and the speaker's colour becomes the text colour.
   void SetSpeaker(std::string_view name);
   void ShowSpeaker(std::string_view name);
+  // Draws the prepared glyph into the frame at (x, y) and shows its cell.
+  void DrawGlyphOnStage(int x, int y);
   // Ruby: small plain text over the next glyph position.
   void DrawRuby(std::string_view text);
   // Draws the stored page again (after the window was rebuilt).
