@@ -30,6 +30,37 @@ TEST(CommandLine, HeadlessDemoRunWritesState) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
+// Page waits end by a click, by auto mode (Space) and by skip (Ctrl held),
+// which stops at text the player has not read yet.
+TEST(CommandLine, ClicksAutoModeAndSkipEndPageWaits) {
+  TempDir game, cfg;
+  test::MakeGame(game.path(), {{"_config", "TITLE:t\nMAKER_REG:Software\\t\nGAME_ID:t\nMOJI_MAX_X:40\n"},
+                               {"main", "one\n\\\ntwo\n\\\n*mark 1\nthree\n\\\nfour\n\\\n"}});
+  struct Case {
+    const char* name;
+    const char* events;
+    int runMs;
+    const char* page;
+    std::vector<std::string> fields;
+  };
+  const std::vector<Case> cases = {
+      {"no input", "", 1300, "one", {"\"clickWait\":1", "\"skipMode\":0"}},
+      {"a click", "1000 click 400 300\n", 1300, "two", {"\"clickWait\":1"}},
+      {"auto mode", "10 key Space\n", 1300, "two", {"\"clickWait\":1"}},
+      {"skip held", "300 keydown Ctrl\n", 1000, "three", {"\"clickWait\":1", "\"skipMode\":0", "\"textAlreadyRead\":false"}},
+  };
+  for (const Case& c : cases) {
+    test::WriteText(game / "events.txt", c.events);
+    auto r = RunCommand(kEngine + " --headless " + game.path() + " --run-ms " + std::to_string(c.runMs) +
+                        " --config-dir " + cfg.path() + " --events " + (game / "events.txt") + " --dump-state " +
+                        (game / "s.json"));
+    ASSERT_EQ(r.exitCode, 0) << c.name << ": " << r.output;
+    const std::string json = test::ReadText(game / "s.json");
+    EXPECT_NE(json.find(std::string("\"textGrid\":[\"\",\"  ") + c.page + "\"]"), std::string::npos) << c.name << ": " << json.substr(0, 600);
+    for (const auto& field : c.fields) EXPECT_NE(json.find(field), std::string::npos) << c.name << ": " << field;
+  }
+}
+
 TEST(CommandLine, StartUpErrorsEndTheRunWithTheirMessage) {
   TempDir empty, cfg, bad;
   auto r = RunCommand(kEngine + " --headless " + empty.path() + " --run-ms 1000 --config-dir " + cfg.path());
