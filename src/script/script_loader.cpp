@@ -53,7 +53,7 @@ bool ScriptLoader::LoadScript(std::string_view name, ScriptTarget target) {
     return false;
   }
 
-  std::memcpy(buffer.data(), member->data(), member->size());
+  if (!member->empty()) std::memcpy(buffer.data(), member->data(), member->size());
   size = static_cast<int32_t>(member->size());
   MaskScript(std::span(buffer.data(), member->size()));
   Loaded(name, target);
@@ -68,7 +68,7 @@ bool ScriptLoader::LoadScriptText(std::string_view name, std::span<const uint8_t
     scriptSize_ = 0;
     return false;
   }
-  std::memcpy(scriptBuffer_.data(), plain.data(), plain.size());
+  if (!plain.empty()) std::memcpy(scriptBuffer_.data(), plain.data(), plain.size());
   scriptSize_ = static_cast<int32_t>(plain.size());
   Loaded(name, ScriptTarget::Main);
   return true;

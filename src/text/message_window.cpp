@@ -33,10 +33,6 @@ uint16_t CodeOf(std::string_view glyph) {
                            : static_cast<uint8_t>(glyph[0]);
 }
 
-void CopyWhole(const Bitmap& from, Bitmap& to) {
-  if (to.Width() != from.Width() || to.Height() != from.Height()) to.Resize(from.Width(), from.Height());
-  std::memcpy(to.Data(), from.Data(), static_cast<size_t>(from.Stride()) * from.Height());
-}
 
 // Blends `width` pixels of `picture` into `row` by `weights`: the whole groups
 // with the kernel, the bytes of a last partial group one by one with the same
@@ -76,7 +72,7 @@ void MessageWindow::LoadSystemPictures() {
   ColourSkin();
   if (!pictures.LoadPicture("sys_clickw", markAtlas_)) markAtlas_.Resize(0, 0);
   plates_.clear();
-  char name[8];
+  char name[16];
   for (int k = 1; k <= kNamePlateCount; ++k) {
     std::snprintf(name, sizeof name, "np%02d", k);
     Bitmap plate;
@@ -137,12 +133,12 @@ void MessageWindow::NewPage() {
   if (FullScreenLayout()) {
     if (stage.textPageBitmap.Width() != kW) BuildWindowBackground();
     if (s.windowOpen) {
-      CopyWhole(stage.textPageBitmap, stage.frameBitmap);
+      stage.frameBitmap = stage.textPageBitmap;
       e_.quickButtons.Draw(stage.frameBitmap);
       RedrawPage();
     } else {
-      CopyWhole(stage.frameBitmap, stage.previousFrameBitmap);
-      CopyWhole(stage.textPageBitmap, stage.frameBitmap);
+      stage.previousFrameBitmap = stage.frameBitmap;
+      stage.frameBitmap = stage.textPageBitmap;
       e_.quickButtons.Draw(stage.frameBitmap);
       if (!Skipping()) e_.transitions.TimedCrossFade(1);
       s.windowOpen = true;
@@ -267,7 +263,7 @@ void MessageWindow::ShowSpeaker(std::string_view name) {
   for (int k = 1; k < kSpeakerCount; ++k) {
     const Speaker& speaker = c.speakers[k];
     if (!speaker.defined || speaker.name != name) continue;
-    CopyWhole(plateBackground_, plateScratch_);
+    plateScratch_ = plateBackground_;
     if (k <= static_cast<int>(plates_.size())) DrawStackedMasked(plateScratch_, 0, plates_[k - 1], 0);
     const int x = c.txwOfsX + c.npOfsX, y = c.txwOfsY + c.npOfsY;
     Stage& stage = e_.stage;
@@ -310,7 +306,7 @@ void MessageWindow::BuildWindowBackground() {
     return;
   }
   if (stage.windowCacheValid) {
-    CopyWhole(windowCache_, windowBackground_);
+    windowBackground_ = windowCache_;
     return;
   }
   // The window's rows: the scene under it, blended with the skin by the
@@ -331,7 +327,7 @@ void MessageWindow::BuildWindowBackground() {
       BlendMaskedPixels(out, skin_.Row(r) + 3 * left, skin_.Row(r + height) + 3 * left, skinRight - left, out);
   }
   e_.quickButtons.Draw(windowBackground_);
-  CopyWhole(windowBackground_, windowCache_);
+  windowCache_ = windowBackground_;
   plateBackground_.Fill(0);
   CopyClipped(plateBackground_, 0, 0, windowBackground_, c.npOfsX, c.npOfsY, plateBackground_.Width(),
               plateBackground_.Height());
@@ -347,10 +343,10 @@ void MessageWindow::EnsureWindowImage() {
 void MessageWindow::ComposeWindow() {
   Stage& stage = e_.stage;
   if (FullScreenLayout() && e_.state.windowOpen) {
-    CopyWhole(stage.textPageBitmap, stage.frameBitmap);
+    stage.frameBitmap = stage.textPageBitmap;
     stage.windowCacheValid = false;
   } else {
-    CopyWhole(stage.sceneBitmap, stage.frameBitmap);
+    stage.frameBitmap = stage.sceneBitmap;
   }
   BuildWindowBackground();
   PasteWindow();
@@ -360,7 +356,7 @@ void MessageWindow::PasteWindow() {
   if (!e_.state.windowOpen) return;
   Stage& stage = e_.stage;
   if (FullScreenLayout()) {
-    CopyWhole(stage.textPageBitmap, stage.frameBitmap);
+    stage.frameBitmap = stage.textPageBitmap;
   } else {
     EnsureWindowImage();
     CopyClipped(stage.frameBitmap, e_.config.txwOfsX, e_.config.txwOfsY, windowBackground_, 0, 0,
@@ -397,7 +393,7 @@ void MessageWindow::OpenWindow() {
   EngineState& s = e_.state;
   Stage& stage = e_.stage;
   if (s.windowOpen) return;
-  CopyWhole(stage.frameBitmap, stage.previousFrameBitmap);
+  stage.previousFrameBitmap = stage.frameBitmap;
   s.windowOpen = true;
   ComposeWindow();
   if (!Skipping()) Fade(stage.previousFrameBitmap, stage.frameBitmap);
@@ -417,7 +413,7 @@ void MessageWindow::CloseWindow() {
   if (markShown_) EraseClickMark();
   if (!Skipping()) Fade(stage.frameBitmap, stage.sceneBitmap);
   stage.CopyToScreen(stage.sceneBitmap);
-  CopyWhole(stage.sceneBitmap, stage.frameBitmap);
+  stage.frameBitmap = stage.sceneBitmap;
   s.windowOpen = false;
   pageEmpty_ = true;
 }

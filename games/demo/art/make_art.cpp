@@ -445,7 +445,7 @@ void WindowPictures(const std::string& dir, const kv::GameConfig& config) {
   if (!font.ready()) std::fprintf(stderr, "make_art: no font found; the name plates carry no names\n");
   for (int i = 1; i <= last; ++i) {
     const kv::Speaker& speaker = config.speakers[i];
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "np%02d", i);
     Save(dir, name, NamePlate(config.npSzX, config.npSzY, speaker.defined ? speaker.name : "", speaker.colour, font));
   }
