@@ -284,16 +284,21 @@ int Stage::SetSprites(std::string_view text) {
 }
 
 void Stage::RestoreStage() {
-  if (!backgroundName.empty() && (backgroundName[0] == 'S' || backgroundName[0] == 's')) {
-    FillColour(std::string_view(backgroundName).substr(1));
-  } else if (!backgroundName.empty()) {
-    e_.pictures.LoadPicture(backgroundName, backgroundBitmap);
-  }
+  LoadBackdrop(backgroundName);
   windowCacheValid = false;
   SetSprites(spriteLine);
 }
 
 // --- Commands ----------------------------------------------------------------
+
+void Stage::LoadBackdrop(std::string_view name) {
+  if (name.empty()) return;
+  if (name[0] == 'S' || name[0] == 's') {
+    FillColour(name.substr(1));
+  } else {
+    e_.pictures.LoadPicture(name, backgroundBitmap);
+  }
+}
 
 void Stage::FillColour(std::string_view code) {
   EnsureStageSize(backgroundBitmap);

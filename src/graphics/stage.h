@@ -47,6 +47,11 @@ class Stage {
   int SetSprites(std::string_view text);
   // After a saved game is loaded: background and standing pictures again.
   void RestoreStage();
+  // Puts a picture (or, for a name starting with "S", a colour) into the
+  // background bitmap without making it the scene's background: the page
+  // history shows earlier scenes this way and RestoreStage brings the
+  // current one back.
+  void LoadBackdrop(std::string_view name);
 
   // Scene commands, each given its operand as the script wrote it.
   void Gra(std::string_view operand, bool prepare);

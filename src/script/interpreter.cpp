@@ -330,13 +330,13 @@ Interpreter::Flow Interpreter::WaitLine(char kind) {
     if (Skipping()) return Flow::Next;
     StartClickWait(2);
     s.showRest = false;
-    e_.backlog.RecordPage(false);
+    e_.backlogViewer.RecordPage(false);
     return Flow::EndStep;
   }
   e_.backlog.CloseRow();
   StartClickWait(kind == '\\' ? 1 : kind == '~' ? 4 : 5);
   s.showRest = false;
-  if (kind != '+') e_.backlog.RecordPage(true);
+  if (kind != '+') e_.backlogViewer.RecordPage(true);
   return Flow::EndStep;
 }
 

@@ -22,6 +22,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       transitions(*this),
       sound(*this),
       messageWindow(*this),
+      backlogViewer(*this),
       expressions(vars, random),
       interpreter(*this) {
   interpreter.traceStep = options.traceStep;

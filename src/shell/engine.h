@@ -30,6 +30,7 @@
 #include "shell/frame_clock.h"
 #include "sound/sound_system.h"
 #include "text/backlog.h"
+#include "text/backlog_viewer.h"
 #include "text/glyph_renderer.h"
 #include "text/message_window.h"
 #include "text/quick_buttons.h"
@@ -129,6 +130,7 @@ class Engine final : public InputSink {
   GlyphRenderer glyphs;
   MessageWindow messageWindow;
   QuickButtons quickButtons;
+  BacklogViewer backlogViewer;
   GlobalData globalData;
   Animations animations;
   Effects effects;

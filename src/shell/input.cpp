@@ -109,9 +109,9 @@ void Engine::PBMouseDown(MouseButton button, int x, int y) {
 
   if (state.backlogOpen) {
     if (right) {
-      backlog.CloseBacklog();
+      backlogViewer.CloseBacklog();
     } else if (left) {
-      backlog.BacklogClick(button, x, y);
+      backlogViewer.BacklogClick(button, x, y);
     }
     return;
   }
@@ -136,7 +136,7 @@ void Engine::PBMouseDown(MouseButton button, int x, int y) {
       return;
     case ModeHistoryView:
       if (right) {
-        backlog.CloseHistory(state, vars);
+        backlogViewer.CloseHistory();
       } else if (left) {
         quickButtons.ActivateQuickButton();
       }
@@ -250,7 +250,7 @@ void Engine::PBMouseMove(int x, int y) {
     return;
   }
   if (state.backlogOpen) {
-    backlog.BacklogMouseMove(x, y);
+    backlogViewer.BacklogMouseMove(x, y);
     return;
   }
   switch (state.engineMode) {
@@ -295,7 +295,7 @@ void Engine::PBMouseUp(MouseButton button, int x, int y) {
   if (screens.ConfigScreenOpen()) {
     screens.ConfigScreenRelease(button, x, y);
   } else if (state.backlogOpen) {
-    backlog.BacklogMouseUp();
+    backlogViewer.BacklogMouseUp();
   } else if (state.engineMode == ModeScript) {
     // The quick-save, quick-load and backlog buttons show pressed until the
     // button is let go.
@@ -313,20 +313,20 @@ void Engine::PBMouseUp(MouseButton button, int x, int y) {
 bool Engine::FormMouseWheel(int delta) {
   if (mouse.wheelBusy) return false;
   if (state.backlogOpen) {
-    backlog.BacklogWheel(delta);
+    backlogViewer.BacklogWheel(delta);
     return false;
   }
   if (state.sysMenuOpen != 0 || state.busy || animations.BgAnimRunning()) return false;
   mouse.wheelBusy = true;
   if (state.engineMode == ModeHistoryView) {
-    backlog.HistoryStep(state, vars, delta < 0 ? -1 : 1);
+    backlogViewer.HistoryStep(delta < 0 ? -1 : 1);
   } else if (state.engineMode == ModeScript && state.choiceState == 0 && delta > 0) {
     if (settings.wheelMode != 0) {
       vars.S(kLogButton) = 2;
-      backlog.OpenBacklog();
+      backlogViewer.OpenBacklog();
       vars.S(kLogButton) = 1;
     } else {
-      backlog.OpenHistory(state, vars);
+      backlogViewer.OpenHistory();
     }
   }
   mouse.wheelBusy = false;
@@ -354,8 +354,8 @@ void Engine::FormKeyDown(int keyCode) {
   }
   if (state.engineMode == ModeHistoryView) {
     if (state.choiceState == 0 && !animations.BgAnimRunning()) {
-      if (keyCode == key::Left) backlog.HistoryStep(state, vars, 1);
-      if (keyCode == key::Right) backlog.HistoryStep(state, vars, -1);
+      if (keyCode == key::Left) backlogViewer.HistoryStep(1);
+      if (keyCode == key::Right) backlogViewer.HistoryStep(-1);
     }
     return;
   }
@@ -383,7 +383,7 @@ void Engine::FormKeyDown(int keyCode) {
     }
     quickButtons.Redraw();
   } else if (keyCode == key::Left) {
-    if (state.choiceState == 0 && !animations.BgAnimRunning()) backlog.OpenHistory(state, vars);
+    if (state.choiceState == 0 && !animations.BgAnimRunning()) backlogViewer.OpenHistory();
   } else if (keyCode >= key::F1 && keyCode <= key::F12) {
     quickButtons.QuickButtonKey(keyCode - key::F1 + 1);
   }
@@ -427,9 +427,9 @@ void Engine::FormKeyPress(char c) {
   switch (c) {
     case '\b':
       if (state.backlogOpen) {
-        backlog.CloseBacklog();
+        backlogViewer.CloseBacklog();
       } else if (menusFree) {
-        backlog.OpenBacklog();
+        backlogViewer.OpenBacklog();
       }
       break;
     case '\x1b':

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "logic/variables.h"
-#include "shell/engine_state.h"
 
 namespace kv {
 
@@ -42,46 +40,19 @@ void Backlog::AppendRow(std::string_view text) {
 
 void Backlog::AddPageVoice(std::string_view name) {
   // The list holds at most 255 bytes; later voices of a long page are not kept.
-  if (pageVoices_.size() + name.size() + 1 > 255) return;
+  if (pageVoices_.size() + name.size() + 1 > kPageVoicesSize - 1) return;
   pageVoices_.append(name);
   pageVoices_ += ' ';
 }
 
-void Backlog::RecordPage(bool advance) {
-  // The history entries themselves (text grid, scene, voices) are kept by the
-  // page-history viewer; here the running voice list starts again.
+void Backlog::RecordPage(const TextGrid& grid, std::string_view scene, int32_t layout, bool advance) {
+  PageRecord& record = page(pageCounter_);
+  record.grid = grid;
+  record.scene = std::string(scene.substr(0, kPageSceneSize - 1));
+  record.layout = layout;
+  record.voices = pageVoices_;
   pageVoices_.clear();
   if (advance) ++pageCounter_;
-}
-
-void Backlog::OpenHistory(EngineState& state, Variables& vars) {
-  // The pages themselves are not stored yet: a history that showed nothing
-  // would only look like a frozen game, so it stays closed until they are.
-  if (!kPageHistoryStored) return;
-  // With fewer than two recorded pages there is no page before the one on
-  // screen (its entry number would be negative).
-  if (vars.S(28) == 0 || state.choiceState != 0 || pageCounter_ < 2) return;
-  historyLayout_ = vars.S(150);
-  historyPos_ = 2;
-  state.engineMode = ModeHistoryView;
-}
-
-void Backlog::HistoryStep(EngineState& state, Variables& vars, int direction) {
-  if (historyPos_ == 0) return;
-  if (direction > 0) {
-    if (historyPos_ < 20 && pageCounter_ - historyPos_ > 0) ++historyPos_;
-    return;
-  }
-  --historyPos_;
-  if (historyPos_ <= 1) CloseHistory(state, vars);
-}
-
-void Backlog::CloseHistory(EngineState& state, Variables& vars) {
-  vars.S(37) = 0xFFFFFF;
-  vars.S(60) = 0;
-  vars.S(150) = historyLayout_;
-  state.engineMode = ModeScript;
-  historyPos_ = 0;
 }
 
 std::vector<std::string> Backlog::Rows() const {

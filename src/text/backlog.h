@@ -1,7 +1,8 @@
 #pragma once
 // The backlog of read text: the last 200 rows as the player saw them, each a
 // zero-terminated Shift-JIS row of at most 69 bytes, plus the voice list of
-// the page being read. The viewer and the page history build on this.
+// the page being read, and the last 20 pages for the page history. The
+// viewer that shows them is the BacklogViewer.
 //
 // Saved games hold the buffer as 201 rows of 70 bytes, oldest first, the row
 // being filled last. In memory the rows form a ring, so that dropping the
@@ -15,15 +16,23 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/input.h"
+#include "text/text_grid.h"
 
 namespace kv {
 
-struct EngineState;
-struct Variables;
-
 inline constexpr int kBacklogRows = 201;
 inline constexpr int kBacklogRowSize = 70;
+inline constexpr int kHistoryPages = 20;
+inline constexpr size_t kPageSceneSize = 128;   // bytes stored, the NUL included
+inline constexpr size_t kPageVoicesSize = 256;
+
+// One page of the history as it looked.
+struct PageRecord {
+  TextGrid grid{};
+  std::string scene;    // background name, a comma, the standing pictures
+  int32_t layout = 0;   // S150: 0 window, 1 full screen
+  std::string voices;   // each voice of the page followed by a blank
+};
 
 class Backlog {
  public:
@@ -51,48 +60,30 @@ class Backlog {
   // The page's voice list: each voice given during the page and a blank.
   void AddPageVoice(std::string_view name);
   const std::string& pageVoices() const { return pageVoices_; }
-  // Records the page at a page wait; `advance` false lets the next record
-  // overwrite it (line waits).
-  void RecordPage(bool advance);
+  // Records the page at a page wait into the history ring: its text grid,
+  // its scene (background name, a comma, the standing pictures) and layout,
+  // and the page's voice list, which starts again empty. With `advance`
+  // false the next record overwrites this one (line waits).
+  void RecordPage(const TextGrid& grid, std::string_view scene, int32_t layout, bool advance);
   void ClearHistory() { pageCounter_ = 0; }
 
   // Rows with text, oldest first, for state dumps (the row being filled last).
   std::vector<std::string> Rows() const;
+  // Row `row` (0 oldest .. logRow() being filled) as stored, up to its NUL.
+  std::string_view RowText(int row) const {
+    const char* data = RowData(row);
+    return {data, strnlen(data, kBacklogRowSize)};
+  }
   // The buffer in its stored layout: 201 rows of 70 bytes, oldest first.
   std::array<char, kBacklogRows * kBacklogRowSize> Stored() const;
   int logRow() const { return logRow_; }
 
-  // --- The viewer and the page history ----------------------------------------
-
-  // The scrolling viewer (`backlogOpen`) and its input. Its screen arrives
-  // with the viewer; until then these do nothing.
-  // Opens the viewer over the darkened scene (only while S028 != 0).
-  void OpenBacklog() {}
-  // Shows the kept frame again and redraws the quick buttons.
-  void CloseBacklog() {}
-  // A press on the viewer: arrows, scroll bar, voice icons; a right press closes.
-  void BacklogClick(MouseButton button, int x, int y) {}
-  // Arrow highlight, the hovered row and dragging the knob.
-  void BacklogMouseMove(int x, int y) {}
-  // Lets go of the scroll bar.
-  void BacklogMouseUp() {}
-  // Scrolls four rows back (delta > 0, away from the player) or forward.
-  void BacklogWheel(int delta) {}
-
-  // The page history (ModeHistoryView): one of the last 20 recorded pages
-  // shown again in place. These keep the position (2 = the page before the
-  // one on screen, up to 20) and switch the engine mode; showing the page
-  // with its scene and first voice arrives with the viewer.
-  // Opens at position 2, only while S028 != 0, no choice is open and a page
-  // before the one on screen was recorded.
-  void OpenHistory(EngineState& state, Variables& vars);
-  // Whether recorded pages can be shown again (the page store is still to come).
-  static constexpr bool kPageHistoryStored = false;
-  // +1 one page older, -1 one page newer; newer than position 2 leaves.
-  void HistoryStep(EngineState& state, Variables& vars, int direction);
-  // Back to the running game in the layout it had.
-  void CloseHistory(EngineState& state, Variables& vars);
-  int historyPosition() const { return historyPos_; }
+  // The page history: 20 recorded pages in a ring indexed by the page
+  // counter modulo 20.
+  const PageRecord& page(int entry) const { return pages_[((entry % kHistoryPages) + kHistoryPages) % kHistoryPages]; }
+  PageRecord& page(int entry) { return pages_[((entry % kHistoryPages) + kHistoryPages) % kHistoryPages]; }
+  int32_t pageCounter() const { return pageCounter_; }
+  void SetPageCounter(int32_t counter) { pageCounter_ = counter; }
 
  private:
   // The row with logical number `row` (0 oldest .. logRow_ being filled).
@@ -106,9 +97,8 @@ class Backlog {
   int length_ = 0;  // bytes in it so far
   char* current_ = buffer_.data();  // RowData(logRow_)
   std::string pageVoices_;
-  int pageCounter_ = 0;
-  int historyPos_ = 0;          // 0 while the history is not shown
-  int32_t historyLayout_ = 0;   // S150 when the history opened
+  int32_t pageCounter_ = 0;
+  std::array<PageRecord, kHistoryPages> pages_{};
 };
 
 }  // namespace kv

@@ -222,11 +222,15 @@ void MessageWindow::DrawCell(int row, int column, std::string_view glyph, int co
 
 void MessageWindow::RedrawPage() {
   if (pageEmpty_) return;
+  DrawGrid(textGrid_, -1);
+}
+
+void MessageWindow::DrawGrid(const TextGrid& grid, int forcedColour) {
   const GameConfig& c = e_.config;
   const bool fullScreen = FullScreenLayout();
   int firstRow = 0, rows = c.mojiMax2Y, columns = c.mojiMax2X + 2;
   if (!fullScreen) {
-    const char* name = reinterpret_cast<const char*>(textGrid_[0].data());
+    const char* name = reinterpret_cast<const char*>(grid[0].data());
     ShowSpeaker(std::string_view(name, strnlen(name, kTextGridColumns)));
     firstRow = 1;
     rows = c.mojiMaxY;
@@ -235,17 +239,32 @@ void MessageWindow::RedrawPage() {
   rows = std::clamp(rows, 0, kTextGridRows);
   columns = std::clamp(columns, 0, kTextGridColumns);
   for (int r = firstRow; r < rows; ++r) {
-    const auto& cells = textGrid_[r];
+    const auto& cells = grid[r];
     for (int col = 0; col < columns; ++col) {
       const uint8_t b = cells[col];
       if (b == 0) continue;
       const bool twoBytes = (b & 0x80) != 0 && col + 1 < kTextGridColumns;
       DrawCell(r, col, std::string_view(reinterpret_cast<const char*>(&cells[col]), twoBytes ? 2 : 1),
-               colourGrid_[r][col]);
+               forcedColour >= 0 ? forcedColour : colourGrid_[r][col]);
       if (twoBytes) ++col;
     }
   }
   e_.glyphs.SetTextColour(0, static_cast<uint32_t>(TextColour()));
+}
+
+void MessageWindow::ShowRecordedPage(const TextGrid& grid) {
+  Stage& stage = e_.stage;
+  stage.windowCacheValid = false;
+  BuildWindowBackground();
+  if (FullScreenLayout()) {
+    stage.frameBitmap = stage.textPageBitmap;
+  } else {
+    stage.frameBitmap = stage.sceneBitmap;
+    CopyClipped(stage.frameBitmap, e_.config.txwOfsX, e_.config.txwOfsY, windowBackground_, 0, 0,
+                windowBackground_.Width(), windowBackground_.Height());
+  }
+  constexpr int kRecordedPageColour = 4;  // yellow
+  DrawGrid(grid, kRecordedPageColour);
 }
 
 void MessageWindow::SetSpeaker(std::string_view name) {

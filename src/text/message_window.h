@@ -24,19 +24,16 @@
 
 #include "base/bitmap.h"
 #include "text/glyph_renderer.h"
+#include "text/text_grid.h"
 
 namespace kv {
 
 class Engine;
 
-inline constexpr int kTextGridRows = 20;
-inline constexpr int kTextGridColumns = 100;
 inline constexpr int kMaxReadMark = 80000;
 inline constexpr int kReadMarkBytes = 10240;
 inline constexpr int kNamePlateCount = 59;
 inline constexpr int kRubyHeight = 9;
-
-using TextGrid = std::array<std::array<uint8_t, kTextGridColumns>, kTextGridRows>;
 
 class MessageWindow {
  public:
@@ -68,6 +65,10 @@ class MessageWindow {
   void DrawRuby(std::string_view text);
   // Draws the stored page again (after the window was rebuilt).
   void RedrawPage();
+  // A page of the history over the scene now composed: the window (or the
+  // text page) built afresh, the recorded text in colour index 4 with its
+  // speaker's plate. The running page is left as it is.
+  void ShowRecordedPage(const TextGrid& grid);
 
   // The window image over the current scene (cached until the scene changes).
   void BuildWindowBackground();
@@ -124,6 +125,9 @@ class MessageWindow {
   // a click; the engine is busy meanwhile.
   void Fade(const Bitmap& from, const Bitmap& to);
   void DrawCell(int row, int column, std::string_view glyph, int colourIndex);
+  // Draws `grid` as RedrawPage does; a `forcedColour` >= 0 replaces every
+  // cell's colour index.
+  void DrawGrid(const TextGrid& grid, int forcedColour);
   int32_t TextColour() const;
 
   Engine& e_;

@@ -372,18 +372,17 @@ TEST(Wheel, TowardsThePlayerDoesNothingAwayOpensTheBacklogWithWheelMode) {
 }
 
 TEST(Wheel, AwayFromThePlayerOpensThePageHistoryOrTheBacklog) {
-  if (!Backlog::kPageHistoryStored) GTEST_SKIP() << "the history opens once recorded pages are stored";
   auto run = AtPageEnd();
   Engine& e = *run->engine;
   e.vars.S(28) = 1;
-  e.backlog.RecordPage(true);  // two pages: the one on screen and one before
+  e.backlogViewer.RecordPage(true);  // two pages: the one on screen and one before
   EXPECT_TRUE(e.FormMouseWheel(-120));
   EXPECT_EQ(e.state.engineMode, ModeScript);
   e.FormMouseWheel(120);
   EXPECT_EQ(e.state.engineMode, ModeHistoryView);
-  EXPECT_EQ(e.backlog.historyPosition(), 2);
+  EXPECT_EQ(e.backlogViewer.historyPosition(), 2);
   e.FormMouseWheel(120);  // no page older than the second
-  EXPECT_EQ(e.backlog.historyPosition(), 2);
+  EXPECT_EQ(e.backlogViewer.historyPosition(), 2);
   e.FormMouseWheel(-120);  // newer than the first page back: the game again
   EXPECT_EQ(e.state.engineMode, ModeScript);
   EXPECT_FALSE(e.mouse.wheelBusy);
@@ -403,15 +402,14 @@ TEST(Wheel, AwayFromThePlayerOpensThePageHistoryOrTheBacklog) {
 }
 
 TEST(Keys, ArrowsWalkThePageHistory) {
-  if (!Backlog::kPageHistoryStored) GTEST_SKIP() << "the history opens once recorded pages are stored";
   auto run = AtPageEnd();
   Engine& e = *run->engine;
   e.vars.S(28) = 1;
-  for (int i = 0; i < 3; ++i) e.backlog.RecordPage(true);
+  for (int i = 0; i < 3; ++i) e.backlogViewer.RecordPage(true);
   e.FormKeyDown(key::Left);
   EXPECT_EQ(e.state.engineMode, ModeHistoryView);
   e.FormKeyDown(key::Left);
-  EXPECT_EQ(e.backlog.historyPosition(), 3);
+  EXPECT_EQ(e.backlogViewer.historyPosition(), 3);
   e.FormKeyDown(key::Ctrl);  // the engine's keys wait for the game
   EXPECT_EQ(e.state.skipMode, 0);
   e.FormKeyDown(key::Right);
