@@ -275,8 +275,6 @@ bool GlyphRenderer::Rasterise(uint16_t code) {
 }
 
 void GlyphRenderer::Prepare(uint16_t code) {
-  glyphMask_.fill(0);
-  shadowMask_.fill(0);
   ink_ = false;
   if (auto hit = cacheIndex_.find(code); hit != cacheIndex_.end()) {
     cell_ = cache_[hit->second].cell;
@@ -298,6 +296,8 @@ void GlyphRenderer::BuildMasks() {
   // Only the rows between the first and the last inked one hold anything:
   // the masks are built, and later blended, over those rows (plus the two the
   // shadow reaches below them) alone.
+  glyphMask_.fill(0);
+  shadowMask_.fill(0);
   inkTop_ = kGlyphCellHeight;
   inkBottom_ = -1;
   for (int r = 0; r < kGlyphCellHeight; ++r) {

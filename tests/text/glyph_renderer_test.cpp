@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cctype>
 #include <random>
 #include <set>
@@ -343,6 +344,26 @@ TEST_F(GlyphRendererTest, StringsPlaceEachCharacterByItsBytePosition) {
     }
     EXPECT_TRUE(SamePixels(drawn, expected));
   }
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Plain text places each character at the previous one's advance, and every
+// character is drawn alone: nothing of the one before shows through.
+TEST(GlyphPlainText, EachCharacterStandsAloneAtItsAdvance) {
+  GlyphRenderer renderer{FontSpec{"IPAGothic", 18}};
+  ASSERT_TRUE(renderer.ready());
+  Bitmap together(200, 40), apart(200, 40);
+  const int width = renderer.DrawText("W\x82\xa0i", 10, 2, together, 0xFFFFFF);
+  int x = 10;
+  for (const char* character : {"W", "\x82\xa0", "i"}) x += renderer.DrawText(character, x, 2, apart, 0xFFFFFF);
+  EXPECT_EQ(width, x - 10);
+  EXPECT_EQ(std::memcmp(together.Data(), apart.Data(), static_cast<size_t>(together.Stride()) * 40), 0);
+  EXPECT_GT(width, 18);
 }
 
 }  // namespace

@@ -453,6 +453,74 @@ void WindowPictures(const std::string& dir, const kv::GameConfig& config) {
 
 }  // namespace
 
+// A triangle pointing up (dir -1) or down (dir 1) centred at (cx, cy).
+double Arrow(double px, double py, double cx, double cy, double half, int dir) {
+  const double top = cy - dir * half * 0.6, tip = cy + dir * half * 0.6;
+  const double t = std::clamp((py - top) / (tip - top), 0.0, 1.0);
+  const double width = half * (1 - t);
+  const double across = std::abs(px - cx) - width;
+  const double along = std::max(dir * (top - py), dir * (py - tip));
+  return std::max(across, along);
+}
+
+// The backlog's pictures. "sys_bl_bar": the scroll bar (columns 0-31: a
+// rounded track with an arrow at each end; columns 32-63: the arrows drawn
+// pressed; columns 96-127: the bar's mask). "sys_bl_cur": the knob;
+// "sys_blVR" and "sys_blVR2": a voice icon, plain and lit. The last three
+// stack their mask under the picture.
+void BacklogPictures(const std::string& dir) {
+  constexpr int kBarH = 580;
+  Bitmap bar(128, kBarH);
+  Layer track(32, kBarH), pressed(32, kBarH);
+  for (int y = 0; y < kBarH; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const double px = x + 0.5, py = y + 0.5;
+      const double d = RoundRectDistance(px - 6, py - 22, 20, kBarH - 44, 10);
+      track.Set(x, y, {18, 24, 52}, 0.55 * Inside(d));
+      track.Over(x, y, kFrameLight, 0.7 * OnLine(d + 0.5, 1.0));
+      for (const auto& [cy, dirn] : {std::pair{10.0, -1}, std::pair{562.0, 1}}) {
+        const double a = Arrow(px, py, 16, cy, 9, dirn);
+        track.Over(x, y, {200, 212, 240}, Inside(a));
+      }
+      // Pressed: the arrows in gold, on the rows the viewer copies them from.
+      if (y < 14) pressed.Set(x, y, Mix({255, 220, 130}, {30, 30, 50}, Inside(-Arrow(px, py, 16, 7, 9, -1))), 1);
+      if (y >= 558 && y < 574)
+        pressed.Set(x, y, Mix({255, 220, 130}, {30, 30, 50}, Inside(-Arrow(px, py, 16, 566, 9, 1))), 1);
+    }
+  track.Export(bar, 0, 0, bar, 96, 0);
+  Bitmap unusedMask(32, kBarH);
+  pressed.Export(bar, 32, 0, unusedMask, 0, 0);
+  Save(dir, "sys_bl_bar", bar);
+
+  Bitmap knob(16, 40);
+  Layer knobLayer(16, 20);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const double d = RoundRectDistance(x + 0.5, y + 0.5, 16, 20, 6);
+      knobLayer.Set(x, y, Mix({240, 228, 190}, {190, 160, 100}, (y + 0.5) / 20), Inside(d));
+      knobLayer.Over(x, y, {60, 50, 30}, 0.8 * OnLine(d + 0.5, 1.0));
+    }
+  knobLayer.Export(knob, 0, 0, knob, 0, 20);
+  Save(dir, "sys_bl_cur", knob);
+
+  // A small speaker with two sound waves.
+  for (const auto& [name, colour] : {std::pair{"sys_blVR", Colour{200, 212, 240}},
+                                     std::pair{"sys_blVR2", Colour{255, 214, 120}}}) {
+    Bitmap icon(16, 32);
+    Layer layer(16, 16);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const double px = x + 0.5, py = y + 0.5;
+        const double body = std::max(std::abs(py - 8) - (px < 4.5 ? 2.5 : 2.5 + (px - 4.5) * 0.9), std::max(1.5 - px, px - 8.5));
+        layer.Over(x, y, colour, Inside(body));
+        const double r = std::hypot(px - 8, py - 8);
+        for (double wave : {4.5, 7.0}) layer.Over(x, y, colour, (px > 9.5 ? 0.9 : 0.0) * OnLine(r - wave, 1.2));
+      }
+    layer.Export(icon, 0, 0, icon, 0, 16);
+    Save(dir, name, icon);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: make_art OUT_DIR CONFIG\n");
@@ -474,5 +542,6 @@ int main(int argc, char** argv) {
   Save(dir, "mist", Mist());
   Save(dir, "parts", Parts());
   WindowPictures(dir, config);
+  BacklogPictures(dir);
   return 0;
 }
