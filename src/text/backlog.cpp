@@ -45,11 +45,13 @@ void Backlog::AddPageVoice(std::string_view name) {
   pageVoices_ += ' ';
 }
 
-void Backlog::RecordPage(const TextGrid& grid, std::string_view scene, int32_t layout, bool advance) {
+void Backlog::RecordPage(const TextGrid& grid, std::string_view scene, int32_t layout, int32_t overlay,
+                         bool advance) {
   PageRecord& record = page(pageCounter_);
   record.grid = grid;
   record.scene = std::string(scene.substr(0, kPageSceneSize - 1));
   record.layout = layout;
+  record.overlay = overlay;
   record.voices = pageVoices_;
   pageVoices_.clear();
   if (advance) ++pageCounter_;

@@ -31,6 +31,7 @@ struct PageRecord {
   TextGrid grid{};
   std::string scene;    // background name, a comma, the standing pictures
   int32_t layout = 0;   // S150: 0 window, 1 full screen
+  int32_t overlay = 0;  // S023, the overlay's opacity then (kept with saved games)
   std::string voices;   // each voice of the page followed by a blank
 };
 
@@ -64,7 +65,7 @@ class Backlog {
   // its scene (background name, a comma, the standing pictures) and layout,
   // and the page's voice list, which starts again empty. With `advance`
   // false the next record overwrites this one (line waits).
-  void RecordPage(const TextGrid& grid, std::string_view scene, int32_t layout, bool advance);
+  void RecordPage(const TextGrid& grid, std::string_view scene, int32_t layout, int32_t overlay, bool advance);
   void ClearHistory() { pageCounter_ = 0; }
 
   // Rows with text, oldest first, for state dumps (the row being filled last).

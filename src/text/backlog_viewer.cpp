@@ -27,7 +27,7 @@ BacklogViewer::BacklogViewer(Engine& engine) : e_(engine) {}
 void BacklogViewer::RecordPage(bool advance) {
   const Stage& stage = e_.stage;
   e_.backlog.RecordPage(e_.messageWindow.textGrid(), stage.backgroundName + "," + stage.spriteLine, e_.vars.S(150),
-                        advance);
+                        e_.vars.S(23), advance);
 }
 
 // --- The backlog viewer --------------------------------------------------------
