@@ -32,6 +32,7 @@ const char kUsage[] =
     "  --dump-audio FILE     write everything the run played as WAV (headless)\n"
     "  --config-dir DIR      where the player's settings live\n"
     "  --save-dir DIR        where saved games live\n"
+    "  --load N              load saved game N (1-99; 99 is the quick save) right after start\n"
     "  --seed N              random generator seed\n"
     "  --trace               print script lines and engine diagnostics to stderr\n"
     "  --trace-step          with --trace: run one script line per click\n";
@@ -42,6 +43,7 @@ struct CommandLine {
   int64_t runMs = -1;
   std::string eventsFile, dumpState, dumpFrame, dumpAudio, configDir, saveDir;
   std::optional<uint32_t> seed;
+  int64_t loadSlot = 0;
   bool trace = false;
   bool traceStep = false;
 };
@@ -93,6 +95,12 @@ bool Parse(int argc, char** argv, CommandLine& cl, std::string& error) {
       if (!value(cl.configDir)) return false;
     } else if (arg == "--save-dir") {
       if (!value(cl.saveDir)) return false;
+    } else if (arg == "--load") {
+      if (!number(cl.loadSlot, 1)) return false;
+      if (cl.loadSlot > 99) {
+        error = "--load: slots are 1 to 99";
+        return false;
+      }
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -144,6 +152,7 @@ int main(int argc, char** argv) {
   kv::EngineOptions options;
   options.gameDir = cl.gameDir;
   options.saveDir = cl.saveDir;
+  options.loadSlot = static_cast<int>(cl.loadSlot);
   options.seed = cl.seed;
   options.traceStep = cl.trace && cl.traceStep;
 

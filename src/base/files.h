@@ -34,6 +34,8 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 bool FileExists(const std::string& path);
 // Creates the directory and its parents; true when it exists afterwards.
 bool MakeDirectories(const std::string& path);
+// Whether this process may create files in the directory.
+bool DirectoryWritable(const std::string& path);
 // Joins two path pieces with one '/'.
 std::string JoinPath(const std::string& dir, const std::string& name);
 

@@ -29,6 +29,9 @@ class Choices {
   void MovePointer(int direction) {}
   // Where a click goes while S056 = 57 arms the choice's cancel; empty: none.
   std::string_view CancelLabel() const { return {}; }
+  // Loading a saved game drops the open choice (its options, highlight and
+  // timeout) without deciding it.
+  void DropOpenChoice() {}
 };
 
 }  // namespace kv

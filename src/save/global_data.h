@@ -1,18 +1,60 @@
 #pragma once
-// The data that belongs to the installation rather than to one saved game
-// (global flags, seen pictures and scenes, read marks, global variables).
+// The data that belongs to the installation rather than to one saved game:
+// the global flags (E), which pictures and scenes have been seen, which
+// script lines have been read (the read marks), the ten global variables
+// G0-G9 and the scene-replay playlists.
+//
+// The bit arrays live in "save0.dat" and are merged into memory with a
+// bitwise OR, so a bit once set stays set across all games; G0-G9 go to the
+// settings as "GV00".."GV09"; the playlists are dumped to "kaiso.dat" (which
+// nothing reads back). SyncGlobalData reads, merges and rewrites all of it:
+// at start-up, after every save, before and after every load, on "gameclr"
+// and when the program closes.
 
+#include <array>
 #include <cstdint>
+#include <string>
+
+#include "logic/variables.h"
+#include "save/save_format.h"
 
 namespace kv {
 
+class Engine;
+
+inline constexpr char kGlobalFileName[] = "save0.dat";
+inline constexpr char kPlaylistFileName[] = "kaiso.dat";
+// A damaged "save0.dat" is kept under this name when it is replaced.
+inline constexpr char kDamagedGlobalFileName[] = "save0.dat.damaged";
+
 class GlobalData {
  public:
-  // Reads, merges and rewrites the global data.
-  void SyncGlobalData() {}
+  explicit GlobalData(Engine& engine);
+
+  // Reads "save0.dat", ORs its arrays into memory (E flags, seen pictures and
+  // scenes, read marks), writes the merged arrays back with their checksum,
+  // stores G0-G9 in the settings and writes "kaiso.dat". A missing, short or
+  // damaged file contributes nothing and is replaced; the arrays in memory
+  // are kept. Nothing is written while no save folder is known.
+  void SyncGlobalData();
+
+  // Pictures seen in the gallery's list, and scenes seen: 2000 numbers
+  // each, held as the file's 256 bytes so that no stored bit is dropped.
+  BitArray seenPictures{8 * save::kSeenPictureBytes};
+  BitArray seenScenes{8 * save::kSeenSceneBytes};
+  // The scene-replay playlists, dumped to "kaiso.dat".
+  save::Playlists playlists;
 
   // A play statistic: standing-picture arrangements made in normal play.
   int32_t standingPictureCount = 0;
+
+  // What the last sync found: whether "save0.dat" was there and whole.
+  enum class FileState { Missing, Damaged, Merged };
+  FileState lastFileState() const { return lastFileState_; }
+
+ private:
+  Engine& e_;
+  FileState lastFileState_ = FileState::Missing;
 };
 
 }  // namespace kv

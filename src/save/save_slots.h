@@ -1,21 +1,90 @@
 #pragma once
-// Saved games: the slot files and the save and load screens.
+// Saved games. A slot is one file "saveNN.dat" (NN = 01..99; 99 is the
+// quick-save slot) in the save folder, holding a snapshot of the engine's
+// memory in the layout of save/save_format.h: the variables, the read marks,
+// the interpreter's position and call stack, the page of text, the backlog,
+// the names of the pictures and sounds in use and a small picture of the
+// stage. Loading puts the snapshot back, reloads the script and rebuilds the
+// stage, the music and the looping effect from the stored names.
+//
+// Files are written whole to a temporary file beside the slot, flushed and
+// renamed over it, so a crash or a full disk never costs the previous save;
+// a file of the wrong size, or one whose positions the engine cannot resume
+// from, is refused with a message and the running game is left untouched.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "save/save_format.h"
+
 namespace kv {
+
+class Engine;
 
 class SaveSlots {
  public:
+  static constexpr int kFirstSlot = 1;
+  static constexpr int kQuickSlot = 99;
+  // Saving to one of the slots 1..60 remembers it as "LastSaveSlot".
+  static constexpr int kLastRememberedSlot = 60;
+  // Loading one of the slots 1..20 plays the load sound "SSE06".
+  static constexpr int kLastSoundedSlot = 20;
+
+  explicit SaveSlots(Engine& engine);
+
+  // The folder for the slot files and the global data (created on the first
+  // write); chosen at start-up from --save-dir, the game folder and XDG.
+  void SetDirectory(std::string dir) { directory_ = std::move(dir); }
+  const std::string& directory() const { return directory_; }
+  // "save05.dat" in the save folder for slot 5.
+  std::string SlotPath(int slot) const;
+
+  // Writes the snapshot. Not silent: auto mode stops first and "Saved" is
+  // shown afterwards. `comment` goes into the header with the snapshot (the
+  // save list's comment, "Quick Save"). False when nothing was written;
+  // the player is told why.
+  bool SaveGame(int slot, bool silent, std::string_view comment = {});
+  // Restores a snapshot. Not silent: "Loading" is shown first. False, with
+  // nothing changed, when the slot has no file or the file is refused.
+  bool LoadGame(int slot, bool silent);
+  // Slot 99 with the comment "Quick Save".
+  void QuickSave();
+  // Slot 99, after the player confirmed.
+  void QuickLoad();
+  // The player's comment of a saved slot (at most 30 bytes); false when the
+  // slot has no whole file.
+  bool WriteSlotComment(int slot, std::string_view comment);
+
+  // The save list window (save mode and load mode); drawn by its own screen.
   void OpenLoadScreen() {}
   void OpenSaveScreen() {}
-  // Saves to slot 99 with the comment "Quick Save".
-  void QuickSave() {}
+
   // "stitle ": the title shown in the save slots (at most 63 bytes).
-  void SetSaveTitle(std::string_view title) { saveTitle = std::string(title.substr(0, 63)); }
+  void SetSaveTitle(std::string_view title) { saveTitle = std::string(save::FitText(title, save::kTitleMaxText)); }
+
+  // The snapshot of the running game as it would be saved (the header's date
+  // included, the comment empty).
+  save::SlotFile Snapshot() const;
+  // Puts a snapshot back into the engine (LoadGame without the file); the
+  // snapshot must have passed save::CheckRecord.
+  void Restore(const save::SlotFile& file, int slot, bool silent);
 
   std::string saveTitle;
+  // The script "rec" started a replayable run in (kept with the game).
+  std::string recordedScript;
+  // Engine state the file keeps without the engine using it: a reserved
+  // area and flag, written back as they were loaded.
+  std::array<uint8_t, 1024> reservedArea{};
+  bool reservedFlag = false;
+
+ private:
+  // Shows a failure to the player (a message box) and in the diagnostics.
+  void Tell(const std::string& text) const;
+
+  Engine& e_;
+  std::string directory_;
 };
 
 }  // namespace kv

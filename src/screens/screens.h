@@ -59,6 +59,10 @@ class Screens {
   // Highlights Yes or No under the pointer.
   void ConfirmHover(int x, int y) {}
 
+  // The notice banner over the stage for `ms` milliseconds ("Saved" after a
+  // save, "Loading" before a load).
+  void ShowNotice(std::string_view text, int ms) {}
+
   // The panic screen: "panic.bmp" over the game, sound muted, until a press.
   void OpenPanic() {}
   void ClosePanic() {}

@@ -127,6 +127,7 @@ StepResult Interpreter::DispatchCommand(int command) {
       v.f.Clear();
       for (int i = 0; i < 1000; ++i) v.V(i) = 0;
       e_.screens.StartReplayableScene(s.scriptName);
+      e_.saves.recordedScript = s.scriptName;
       e_.choices.StartRecording();
       return R::Continue;
     case CmdTwSet: e_.messageWindow.TwSet(NumberAt(8)); return R::Continue;

@@ -2,8 +2,10 @@
 
 #include <chrono>
 
+#include "base/diag.h"
 #include "base/files.h"
 #include "base/sjis.h"
+#include "save/save_location.h"
 
 namespace kv {
 
@@ -23,6 +25,8 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       sound(*this),
       messageWindow(*this),
       backlogViewer(*this),
+      globalData(*this),
+      saves(*this),
       expressions(vars, random),
       interpreter(*this) {
   interpreter.traceStep = options.traceStep;
@@ -84,6 +88,7 @@ void Engine::InitEngine() {
   vars.t.Clear();
   for (int i = 0; i < 1000; ++i) vars.V(i) = 0;
   for (int i = 0; i < 10; ++i) vars.G(i) = settings.gv[i];
+  saves.SetDirectory(SaveDirectoryFor(options.saveDir, options.gameDir, config.gameId));
   vars.S(100) = settings.clear;
   vars.S(6) = NamesChanged(settings, config) ? 1 : 0;
   vars.S(50) = settings.datePanel;
@@ -132,6 +137,15 @@ void Engine::Boot() {
   state.scriptName = "main";
   loader.LoadScript("main", ScriptTarget::Main);
   sound.Start(state.hasWaveOutput);
+  if (options.loadSlot > 0) {
+    if (saves.LoadGame(options.loadSlot, true)) {
+      // As the load screen does when it closes: the game runs on, whatever
+      // state the save was taken in (the save screen stops the script).
+      state.scriptRunning = true;
+    } else {
+      DiagnosticF("--load %d: nothing loaded from %s", options.loadSlot, saves.SlotPath(options.loadSlot).c_str());
+    }
+  }
 }
 
 void Engine::SwitchDisplay(DisplayMode mode) {

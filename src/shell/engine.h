@@ -47,7 +47,8 @@ struct MouseState {
 
 struct EngineOptions {
   std::string gameDir = ".";
-  std::string saveDir;                // empty: chosen later by the save subsystem
+  std::string saveDir;                // empty: the game's "save" folder when writable, else per user
+  int loadSlot = 0;                   // a saved game loaded right after boot (1..99; 0 none)
   std::optional<uint32_t> seed;       // random seed; default: from the time of day
   bool traceStep = false;             // each script line waits for a click
 };

@@ -142,6 +142,10 @@ bool CategoryAllows(const std::string& upper, const Settings& settings) {
 
 }  // namespace
 
+bool SoundSystem::EffectCategoryOn(std::string_view name) const {
+  return CategoryAllows(UpperSjis(name), e_.settings);
+}
+
 void SoundSystem::PlayEffect(std::string_view name) {
   const std::string upper = UpperSjis(name);
   if (!CategoryAllows(upper, e_.settings)) return;

@@ -51,6 +51,9 @@ class SoundSystem {
   // The commands "se " and "seloop " (effect categories and level variants).
   void PlayEffect(std::string_view name);
   void PlayLoopEffect(std::string_view name);
+  // Whether the player's switch for the effect's category is on ("SEH" and a
+  // category digit; other names have no category).
+  bool EffectCategoryOn(std::string_view name) const;
   // Voices go through PlaySystemSound ("cv " is the interpreter's).
   void PlayVoice(std::string_view name) { PlaySystemSound(name); }
   bool VoiceExists(std::string_view name) const { return SoundExists(name); }

@@ -73,4 +73,16 @@ std::array<char, kBacklogRows * kBacklogRowSize> Backlog::Stored() const {
   return stored;
 }
 
+void Backlog::Restore(std::span<const uint8_t> rows, int logRow, int logPos) {
+  buffer_.fill(0);
+  std::memcpy(buffer_.data(), rows.data(), std::min(rows.size(), buffer_.size()));
+  first_ = 0;
+  logRow_ = std::clamp(logRow, 0, kBacklogRows - 1);
+  current_ = RowData(logRow_);
+  length_ = std::clamp(logPos - logRow_ * kBacklogRowSize, 0,
+                       static_cast<int>(strnlen(current_, kBacklogRowSize - 1)));
+  current_[length_] = 0;
+  pageVoices_.clear();
+}
+
 }  // namespace kv

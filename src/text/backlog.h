@@ -12,6 +12,7 @@
 #include <array>
 #include <cstring>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,13 @@ class Backlog {
   PageRecord& page(int entry) { return pages_[((entry % kHistoryPages) + kHistoryPages) % kHistoryPages]; }
   int32_t pageCounter() const { return pageCounter_; }
   void SetPageCounter(int32_t counter) { pageCounter_ = counter; }
+
+  // Saved games: the offset of the next character in the stored layout, and
+  // putting a stored buffer back (`rows`: whole rows, oldest first; rows it
+  // lacks are empty) with its row being filled and that offset, clamped to
+  // the buffer and the row's text.
+  int logPos() const { return logRow_ * kBacklogRowSize + length_; }
+  void Restore(std::span<const uint8_t> rows, int logRow, int logPos);
 
  private:
   // The row with logical number `row` (0 oldest .. logRow_ being filled).

@@ -568,4 +568,15 @@ std::vector<std::string> MessageWindow::TextRows() const {
   return rows;
 }
 
+void MessageWindow::RestorePage(const TextGrid& text, const TextGrid& colours, bool wideSpacing,
+                                int32_t colourIndex, bool pageEmpty, std::string_view speakerName) {
+  textGrid_ = text;
+  colourGrid_ = colours;
+  usedRows_ = kTextGridRows;  // any row may hold text
+  wideSpacing_ = wideSpacing;
+  colourIndex_ = colourIndex;
+  pageEmpty_ = pageEmpty;
+  speakerName_ = std::string(speakerName);
+}
+
 }  // namespace kv

@@ -116,6 +116,18 @@ class MessageWindow {
   // Where the glyph at grid (row, column) is drawn (its cell's top-left).
   void GridPosition(int row, int column, int& x, int& y) const;
 
+  // Saved games: the page state as stored, and putting it back.
+  const TextGrid& colourGrid() const { return colourGrid_; }
+  bool wideSpacing() const { return wideSpacing_; }
+  int32_t colourIndex() const { return colourIndex_; }
+  // The read marks, bit n in byte n / 8 (merged with the global data).
+  std::vector<uint8_t>& readMarks() { return readMarks_; }
+  const std::vector<uint8_t>& readMarks() const { return readMarks_; }
+  // The page of a loaded game; drawn by the next composition of the stage.
+  void RestorePage(const TextGrid& text, const TextGrid& colours, bool wideSpacing, int32_t colourIndex,
+                   bool pageEmpty, std::string_view speakerName);
+  void SetTextAlreadyRead(bool read) { textAlreadyRead_ = read; }
+
  private:
   void ClearPageState();
   void EnsureWindowImage();

@@ -16,6 +16,7 @@
 #include "game_builder.h"
 #include "graphics/picture.h"
 #include "picture_encoder.h"
+#include "save_info.h"
 #include "script_source.h"
 #include "sound/wady.h"
 #include "wady_encoder.h"
@@ -36,6 +37,7 @@ const char kUsage[] =
     "  kvtool picture encode IN.png OUT [--rle] [--delta]\n"
     "  kvtool wady decode --coding byte|ramp FILE|ARCHIVE:NAME OUT.wav\n"
     "  kvtool wady encode --coding byte|ramp [--multiplier M] [--loop-start FRAME] IN.wav OUT\n"
+    "  kvtool save info FILE\n"
     "Script archives are kv_data*.kvl unless --script or --media says otherwise.\n";
 
 int Fail(const std::string& message) {
@@ -349,6 +351,17 @@ int Wady(const std::vector<std::string>& args) {
   return args[0] == "decode" ? DecodeWady(coding == "ramp", rest) : EncodeWady(coding == "ramp", rest);
 }
 
+// A saved game ("saveNN.dat") or the global data ("save0.dat") as JSON.
+int Save(const std::vector<std::string>& args) {
+  if (args.size() != 2 || args[0] != "info") return Usage("save needs info and a FILE");
+  auto bytes = kv::ReadWholeFile(args[1]);
+  if (!bytes) return Fail(args[1] + ": cannot read");
+  std::string json, error;
+  if (!kv::tool::SaveInfoJson(*bytes, args[1], json, error)) return Fail(args[1] + ": " + error);
+  std::fputs(json.c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -361,6 +374,7 @@ int main(int argc, char** argv) {
   if (command == "build") return Build(args);
   if (command == "picture") return Picture(args);
   if (command == "wady") return Wady(args);
+  if (command == "save") return Save(args);
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
     return 0;

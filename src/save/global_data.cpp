@@ -1,0 +1,82 @@
+#include "save/global_data.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "base/diag.h"
+#include "base/files.h"
+#include "data/settings.h"
+#include "shell/engine.h"
+
+namespace kv {
+
+namespace {
+
+template <size_t N>
+void OrInto(std::vector<uint8_t>& memory, const std::array<uint8_t, N>& file) {
+  for (size_t i = 0; i < std::min(N, memory.size()); ++i) memory[i] |= file[i];
+}
+
+template <size_t N>
+void CopyOut(const std::vector<uint8_t>& memory, std::array<uint8_t, N>& file) {
+  std::copy_n(memory.begin(), std::min(N, memory.size()), file.begin());
+}
+
+}  // namespace
+
+GlobalData::GlobalData(Engine& engine) : e_(engine) {}
+
+void GlobalData::SyncGlobalData() {
+  const std::string& dir = e_.saves.directory();
+  if (dir.empty()) return;
+  const std::string path = JoinPath(dir, kGlobalFileName);
+  std::vector<uint8_t>& readMarks = e_.messageWindow.readMarks();
+  std::vector<uint8_t>& eFlags = e_.vars.e.Bytes();
+
+  // Merge what the file holds. A damaged file holds nothing to trust: it is
+  // replaced by what memory holds (a copy is kept beside it for the curious),
+  // and the read marks of the running game stay as they are.
+  if (auto bytes = ReadWholeFile(path)) {
+    save::GlobalDecodeResult file = save::DecodeGlobalFile(*bytes);
+    if (file.blocks && file.checksumHolds) {
+      OrInto(eFlags, file.blocks->eFlags);
+      OrInto(seenPictures.Bytes(), file.blocks->seenPictures);
+      OrInto(seenScenes.Bytes(), file.blocks->seenScenes);
+      OrInto(readMarks, file.blocks->readMarks);
+      lastFileState_ = FileState::Merged;
+    } else {
+      DiagnosticF("%s is damaged (%s); it is replaced and kept as %s", path.c_str(), file.error.c_str(),
+                  kDamagedGlobalFileName);
+      std::error_code ec;
+      std::filesystem::rename(path, JoinPath(dir, kDamagedGlobalFileName), ec);
+      lastFileState_ = FileState::Damaged;
+    }
+  } else {
+    lastFileState_ = FileState::Missing;
+  }
+
+  save::GlobalBlocks blocks;
+  CopyOut(eFlags, blocks.eFlags);
+  CopyOut(seenPictures.Bytes(), blocks.seenPictures);
+  CopyOut(seenScenes.Bytes(), blocks.seenScenes);
+  CopyOut(readMarks, blocks.readMarks);
+  if (!MakeDirectories(dir) || !WriteFileAtomically(path, save::EncodeGlobalFile(blocks)))
+    DiagnosticF("cannot write %s", path.c_str());
+
+  // G0-G9. A value the store already holds is not written again.
+  Settings& settings = e_.settings;
+  for (int i = 0; i < 10; ++i) {
+    if (settings.gv[i] == e_.vars.G(i)) continue;
+    char name[8];
+    std::snprintf(name, sizeof name, "GV%02d", i);
+    WriteSetting(e_.platform.settings, e_.config, name, e_.vars.G(i));
+    settings.gv[i] = e_.vars.G(i);
+  }
+
+  const std::string playlistPath = JoinPath(dir, kPlaylistFileName);
+  if (!WriteFileAtomically(playlistPath, save::EncodeKaisoFile(playlists)))
+    DiagnosticF("cannot write %s", playlistPath.c_str());
+}
+
+}  // namespace kv

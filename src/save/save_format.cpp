@@ -1,0 +1,334 @@
+#include "save/save_format.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "base/bitmap.h"
+#include "base/bytes.h"
+#include "base/sjis.h"
+
+namespace kv::save {
+
+namespace {
+
+// Positions a script can reach stay far below this; larger values in a file
+// can only be damage.
+constexpr int32_t kMaxTextPosition = 9999;
+constexpr int kBacklogRows = 200, kBacklogRowBytes = 70;
+
+void PutLE32(uint8_t* at, int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A text field: the text cut to fit with its NUL inside, zeros after it.
+void PutText(uint8_t* at, size_t size, std::string_view text) {
+  std::memset(at, 0, size);
+  const std::string_view fitted = FitText(text, size - 1);
+  std::memcpy(at, fitted.data(), fitted.size());
+}
+
+// The text of a field up to its NUL; a field without one ends at its end.
+std::string GetText(std::span<const uint8_t> bytes, size_t offset, size_t size) {
+  const char* start = reinterpret_cast<const char*>(bytes.data() + offset);
+  return std::string(start, strnlen(start, size));
+}
+
+template <size_t N>
+void PutBytes(uint8_t* at, const std::array<uint8_t, N>& from) {
+  std::memcpy(at, from.data(), N);
+}
+
+template <size_t N>
+void GetBytes(std::span<const uint8_t> bytes, size_t offset, std::array<uint8_t, N>& to) {
+  std::memcpy(to.data(), bytes.data() + offset, N);
+}
+
+std::array<uint32_t, 256> MakeCrcTable() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}
+
+bool KnownMode(int32_t mode) {
+  switch (mode) {
+    case 0: case 1: case 3: case 4: case 6: case 7: case 8: case 9: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::string_view FitText(std::string_view text, size_t maxBytes) {
+  size_t length = 0;
+  while (length < text.size() && text[length] != '\0') {
+    const size_t width = IsLeadByte(static_cast<uint8_t>(text[length])) ? 2 : 1;
+    if (length + width > maxBytes || length + width > text.size()) break;
+    length += width;
+  }
+  return text.substr(0, length);
+}
+
+std::string DateText(int year, int month, int day, int hour, int minute, int second) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
+  return std::string(text).substr(0, kDateSize);
+}
+
+// --- Slot files ----------------------------------------------------------------
+
+std::vector<uint8_t> EncodeSlotFile(const SlotFile& f) {
+  std::vector<uint8_t> out(kSlotFileSize, 0);
+  uint8_t* base = out.data();
+
+  uint8_t* header = base + kHeader.offset;
+  PutText(header + kDateOffset, kDateSize + 1, f.header.date);
+  header[kDateSize] = ' ';
+  header[kDateSize + 1] = ' ';
+  PutText(header + kTitleOffset, kTitleSize, f.header.title);
+  PutText(header + kCommentOffset, kCommentMaxText + 1, f.header.comment);
+
+  PutBytes(base + kFlagsF.offset, f.flagsF);
+  PutBytes(base + kReserved.offset, f.reserved);
+  for (size_t i = 0; i < f.v.size(); ++i) PutLE32(base + kVariablesV.offset + 4 * i, f.v[i]);
+  for (size_t i = 0; i < f.s.size(); ++i) PutLE32(base + kVariablesS.offset + 4 * i, f.s[i]);
+  PutBytes(base + kReadMarks.offset, f.readMarks);
+  PutBytes(base + kFlagsT.offset, f.flagsT);
+  for (int i = 0; i < kRecordValues; ++i) PutLE32(base + kInterpreter.offset + 4 * i, f.record[i]);
+  PutBytes(base + kBacklogText.offset, f.backlog);
+  PutText(base + kLineBuf.offset, kLineBuf.size, f.lineBuf);
+
+  uint8_t* names = base + kNames.offset;
+  for (size_t i = 0; i < kFrameNames; ++i) PutText(names + i * kFrameNameSize, kFrameNameSize, f.names.frameNames[i]);
+  auto name = [&](const NameField& field, const std::string& text) { PutText(names + field.offset, field.size, text); };
+  name(kScriptNameField, f.names.scriptName);
+  name(kLoadedNameField, f.names.loadedName);
+  name(kBackgroundField, f.names.backgroundName);
+  name(kSpriteLineField, f.names.spriteLine);
+  name(kOverlayField, f.names.overlayName);
+  name(kRecordedScriptField, f.names.recordedScript);
+  name(kLoopEffectField, f.names.loopEffectName);
+  name(kLastVoiceField, f.names.lastVoiceName);
+  name(kSpeakerField, f.names.speakerName);
+
+  for (size_t i = 0; i < f.strings.size(); ++i)
+    PutText(base + kStrings.offset + i * kStringSlotBytes, kStringSlotBytes, f.strings[i]);
+  PutBytes(base + kTextGrid.offset, f.textGrid);
+  PutBytes(base + kColourGrid.offset, f.colourGrid);
+
+  const PageHistoryBlocks& h = f.history;
+  for (int i = 0; i < kHistoryEntries; ++i) {
+    PutBytes(base + kHistoryGrids.offset + i * kGridBytes, h.grids[i]);
+    PutLE32(base + kHistoryOverlay.offset + 4 * i, h.overlayWeights[i]);
+    PutText(base + kHistoryScenes.offset + i * kSceneTextSize, kSceneTextSize, h.scenes[i]);
+    PutText(base + kHistoryVoices.offset + i * kVoiceListSize, kVoiceListSize, h.voices[i]);
+    PutLE32(base + kHistoryLayouts.offset + 4 * i, h.layouts[i]);
+  }
+  PutBytes(base + kThumbnail.offset, f.thumbnail);
+  return out;
+}
+
+SlotDecodeResult DecodeSlotFile(std::span<const uint8_t> bytes) {
+  SlotDecodeResult result;
+  if (bytes.size() != kSlotFileSize) {
+    result.error = "the file is " + std::to_string(bytes.size()) + " bytes long; a saved game has " +
+                   std::to_string(kSlotFileSize);
+    return result;
+  }
+  SlotFile& f = result.file.emplace();
+  const std::span<const uint8_t> header = bytes.subspan(kHeader.offset, kHeader.size);
+  f.header.date = GetText(header, kDateOffset, kDateSize);
+  f.header.title = GetText(header, kTitleOffset, kTitleSize);
+  f.header.comment = GetText(header, kCommentOffset, kCommentSize);
+
+  GetBytes(bytes, kFlagsF.offset, f.flagsF);
+  GetBytes(bytes, kReserved.offset, f.reserved);
+  for (size_t i = 0; i < f.v.size(); ++i) f.v[i] = ReadLE32(bytes, kVariablesV.offset + 4 * i);
+  for (size_t i = 0; i < f.s.size(); ++i) f.s[i] = ReadLE32(bytes, kVariablesS.offset + 4 * i);
+  GetBytes(bytes, kReadMarks.offset, f.readMarks);
+  GetBytes(bytes, kFlagsT.offset, f.flagsT);
+  for (int i = 0; i < kRecordValues; ++i) f.record[i] = ReadLE32(bytes, kInterpreter.offset + 4 * i);
+  GetBytes(bytes, kBacklogText.offset, f.backlog);
+  f.lineBuf = GetText(bytes, kLineBuf.offset, kLineBuf.size);
+
+  const std::span<const uint8_t> names = bytes.subspan(kNames.offset, kNames.size);
+  for (size_t i = 0; i < kFrameNames; ++i) f.names.frameNames[i] = GetText(names, i * kFrameNameSize, kFrameNameSize);
+  auto name = [&](const NameField& field) { return GetText(names, field.offset, field.size); };
+  f.names.scriptName = name(kScriptNameField);
+  f.names.loadedName = name(kLoadedNameField);
+  f.names.backgroundName = name(kBackgroundField);
+  f.names.spriteLine = name(kSpriteLineField);
+  f.names.overlayName = name(kOverlayField);
+  f.names.recordedScript = name(kRecordedScriptField);
+  f.names.loopEffectName = name(kLoopEffectField);
+  f.names.lastVoiceName = name(kLastVoiceField);
+  f.names.speakerName = name(kSpeakerField);
+
+  for (size_t i = 0; i < f.strings.size(); ++i)
+    f.strings[i] = GetText(bytes, kStrings.offset + i * kStringSlotBytes, kStringSlotBytes);
+  GetBytes(bytes, kTextGrid.offset, f.textGrid);
+  GetBytes(bytes, kColourGrid.offset, f.colourGrid);
+
+  PageHistoryBlocks& h = f.history;
+  for (int i = 0; i < kHistoryEntries; ++i) {
+    GetBytes(bytes, kHistoryGrids.offset + i * kGridBytes, h.grids[i]);
+    h.overlayWeights[i] = ReadLE32(bytes, kHistoryOverlay.offset + 4 * i);
+    h.scenes[i] = GetText(bytes, kHistoryScenes.offset + i * kSceneTextSize, kSceneTextSize);
+    h.voices[i] = GetText(bytes, kHistoryVoices.offset + i * kVoiceListSize, kVoiceListSize);
+    h.layouts[i] = ReadLE32(bytes, kHistoryLayouts.offset + 4 * i);
+  }
+  GetBytes(bytes, kThumbnail.offset, f.thumbnail);
+  return result;
+}
+
+std::string CheckRecord(const SlotFile& file) {
+  const auto& r = file.record;
+  auto outside = [](const char* what, int32_t value, int32_t low, int32_t high) {
+    return std::string(what) + " " + std::to_string(value) + " is outside " + std::to_string(low) + ".." +
+           std::to_string(high);
+  };
+  if (r[kCallDepth] < 0 || r[kCallDepth] > static_cast<int32_t>(kFrameNames))
+    return outside("callDepth", r[kCallDepth], 0, kFrameNames);
+  for (int i = 0; i < r[kCallDepth]; ++i)
+    if (r[kCallResume + i] < 0) return "call frame " + std::to_string(i + 1) + " resumes at a negative offset";
+  if (r[kWaitTicks] < 0) return "waitTicks " + std::to_string(r[kWaitTicks]) + " is negative";
+  const int32_t wait = r[kClickWait];
+  if (wait != 0 && wait != 1 && wait != 2 && wait != 4 && wait != 5)
+    return "clickWait " + std::to_string(wait) + " is not a wait kind";
+  if (!KnownMode(r[kEngineMode])) return "engineMode " + std::to_string(r[kEngineMode]) + " is not a mode";
+  if (r[kTextCol] < 0 || r[kTextCol] > kMaxTextPosition) return outside("textCol", r[kTextCol], 0, kMaxTextPosition);
+  if (r[kTextRow] < 0 || r[kTextRow] > kMaxTextPosition) return outside("textRow", r[kTextRow], 0, kMaxTextPosition);
+  if (r[kLogRow] < 0 || r[kLogRow] > kBacklogRows) return outside("logRow", r[kLogRow], 0, kBacklogRows);
+  const int32_t rowStart = r[kLogRow] * kBacklogRowBytes;
+  if (r[kLogPos] < rowStart || r[kLogPos] > rowStart + kBacklogRowBytes - 1)
+    return outside("logPos", r[kLogPos], rowStart, rowStart + kBacklogRowBytes - 1);
+  if (r[kLineStart] < 0) return "lineStart " + std::to_string(r[kLineStart]) + " is negative";
+  if (r[kResumePos] < 0) return "resumePos " + std::to_string(r[kResumePos]) + " is negative";
+  if (r[kColumn] < 0 || r[kColumn] >= static_cast<int32_t>(kLineBuf.size))
+    return outside("column", r[kColumn], 0, static_cast<int32_t>(kLineBuf.size) - 1);
+  if (r[kPageCounter] < 0) return "pageCounter " + std::to_string(r[kPageCounter]) + " is negative";
+  return {};
+}
+
+bool PatchComment(std::span<uint8_t> bytes, std::string_view comment) {
+  if (bytes.size() != kSlotFileSize) return false;
+  uint8_t* at = bytes.data() + kHeader.offset + kCommentOffset;
+  std::memset(at, 0, kCommentSize);
+  PutText(at, kCommentMaxText + 1, comment);
+  return true;
+}
+
+std::array<uint8_t, kThumbWidth * kThumbHeight * 3> MakeThumbnail(const Bitmap& scene) {
+  std::array<uint8_t, kThumbWidth * kThumbHeight * 3> thumb{};
+  const int w = scene.Width(), h = scene.Height();
+  if (w <= 0 || h <= 0) return thumb;
+  for (int ty = 0; ty < kThumbHeight; ++ty) {
+    const int y0 = ty * h / kThumbHeight, y1 = std::max(y0 + 1, (ty + 1) * h / kThumbHeight);
+    for (int tx = 0; tx < kThumbWidth; ++tx) {
+      const int x0 = tx * w / kThumbWidth, x1 = std::max(x0 + 1, (tx + 1) * w / kThumbWidth);
+      uint32_t sum[3] = {0, 0, 0};
+      for (int y = y0; y < std::min(y1, h); ++y) {
+        const uint8_t* p = scene.Row(y) + x0 * 3;
+        for (int x = x0; x < std::min(x1, w); ++x, p += 3) {
+          sum[0] += p[0];
+          sum[1] += p[1];
+          sum[2] += p[2];
+        }
+      }
+      const uint32_t count = static_cast<uint32_t>((std::min(y1, h) - y0) * (std::min(x1, w) - x0));
+      uint8_t* out = thumb.data() + (ty * kThumbWidth + tx) * 3;
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
+    }
+  }
+  return thumb;
+}
+
+std::vector<std::string> GridRows(const Grid& grid) {
+  constexpr int kColumns = 100, kRows = 20;
+  std::vector<std::string> rows;
+  for (int r = 0; r < kRows; ++r) {
+    const uint8_t* row = grid.data() + r * kColumns;
+    std::string text;
+    for (int c = 0; c < kColumns; ++c) {
+      const uint8_t b = row[c];
+      if (b == 0) {
+        text += ' ';
+        continue;
+      }
+      text += static_cast<char>(b);
+      if (IsLeadByte(b) && c + 1 < kColumns && row[c + 1] != 0) text += static_cast<char>(row[++c]);
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+std::vector<std::string> BacklogRows(std::span<const uint8_t> backlog) {
+  std::vector<std::string> rows;
+  for (size_t at = 0; at + kBacklogRowBytes <= backlog.size(); at += kBacklogRowBytes) {
+    std::string row = GetText(backlog, at, kBacklogRowBytes);
+    if (!row.empty()) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// --- The global file ----------------------------------------------------------
+
+uint32_t GlobalChecksum(std::span<const uint8_t> bytes, uint32_t start) {
+  static const std::array<uint32_t, 256> table = MakeCrcTable();
+  uint32_t reg = start;
+  for (uint8_t b : bytes) reg = (reg >> 8) ^ table[(reg ^ b) & 0xFF];
+  return reg;
+}
+
+std::vector<uint8_t> EncodeGlobalFile(const GlobalBlocks& b) {
+  std::vector<uint8_t> out(kGlobalFileSize, 0);
+  uint8_t* at = out.data();
+  PutBytes(at, b.eFlags);
+  PutBytes(at + kEFlagsBytes, b.seenPictures);
+  PutBytes(at + kEFlagsBytes + kSeenPictureBytes, b.seenScenes);
+  PutBytes(at + kEFlagsBytes + kSeenPictureBytes + kSeenSceneBytes, b.readMarks);
+  PutLE32(at + kGlobalBodySize, static_cast<int32_t>(GlobalChecksum(std::span(out).first(kGlobalBodySize))));
+  return out;
+}
+
+GlobalDecodeResult DecodeGlobalFile(std::span<const uint8_t> bytes) {
+  GlobalDecodeResult result;
+  if (bytes.size() < kGlobalFileSize) {
+    result.error = "the file is " + std::to_string(bytes.size()) + " bytes long; the global data has " +
+                   std::to_string(kGlobalFileSize);
+    return result;
+  }
+  GlobalBlocks& b = result.blocks.emplace();
+  GetBytes(bytes, 0, b.eFlags);
+  GetBytes(bytes, kEFlagsBytes, b.seenPictures);
+  GetBytes(bytes, kEFlagsBytes + kSeenPictureBytes, b.seenScenes);
+  GetBytes(bytes, kEFlagsBytes + kSeenPictureBytes + kSeenSceneBytes, b.readMarks);
+  result.storedChecksum = static_cast<uint32_t>(ReadLE32(bytes, kGlobalBodySize));
+  result.computedChecksum = GlobalChecksum(bytes.first(kGlobalBodySize));
+  result.checksumHolds = result.storedChecksum == result.computedChecksum;
+  if (!result.checksumHolds) result.error = "the checksum does not match the data";
+  return result;
+}
+
+// --- kaiso.dat ----------------------------------------------------------------
+
+std::vector<uint8_t> EncodeKaisoFile(const Playlists& p) {
+  std::vector<uint8_t> out(kKaisoFileSize, 0);
+  for (int list = 0; list < kPlaylists; ++list)
+    for (int i = 0; i < kPlaylistEntries; ++i)
+      PutLE32(out.data() + (list * kPlaylistEntries + i) * 4, p.scenes[list][i]);
+  const size_t titles = kPlaylists * kPlaylistEntries * 4;
+  for (int list = 0; list < kPlaylists; ++list)
+    PutText(out.data() + titles + list * kPlaylistTitleSize, kPlaylistTitleSize, p.titles[list]);
+  return out;
+}
+
+}  // namespace kv::save

@@ -1,0 +1,313 @@
+#pragma once
+// The engine's save files, byte for byte: the slot files "saveNN.dat" (one
+// saved game each), the global file "save0.dat" (what belongs to the
+// installation: global flags, seen pictures and scenes, read marks) and the
+// replay playlists "kaiso.dat". The engine and kvtool both read and write
+// them through this header only.
+//
+// All integers are little-endian; text is Shift-JIS in fixed fields,
+// NUL-terminated and cut to fit (never inside a two-byte character). Slot
+// files have no magic number, version or checksum: a file is recognised by
+// its name and its exact size, 144,978 bytes.
+//
+// Slot file layout (offset, size):
+//        0    128  header: date "YYYY/MM/DD hh:mm:ss" (19 bytes), two blanks,
+//                  the save title at 21 (bytes 94 and 95 always 0), the
+//                  player's comment at 96 (32 bytes, at most 30 of text)
+//      128    128  F flags, 1024 bits
+//      256   1024  a reserved area of the engine state, kept unchanged
+//     1280   4000  V000..V999
+//     5280    800  S000..S199
+//     6080  10240  read marks, bit n in byte n / 8 at bit n % 8
+//    16320   1250  T flags, 10000 bits
+//    17570    256  interpreter record, 64 signed 32-bit values (below)
+//    17826  14000  backlog text, 200 rows of 70 bytes, oldest first
+//    31826   2048  lineBuf, the line being run
+//    33874   1024  names record (below)
+//    34898    640  string slots, 10 x 64 bytes
+//    35538   2000  text grid of the page, 20 rows x 100 bytes
+//    37538   2000  colour grid, the same shape
+//    39538  40000  page history: the 20 entries' text grids
+//    79538     80  page history: the 20 entries' S023
+//    79618   2560  page history: the 20 entries' "background,sprites" texts
+//    82178   5120  page history: the 20 entries' voice lists
+//    87298     80  page history: the 20 entries' layouts (S150)
+//    87378  57600  thumbnail, 160 x 120 pixels, blue-green-red, top row first
+//
+// Bits in every bit array count from the least significant bit of the first
+// byte.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+class Bitmap;
+
+namespace save {
+
+// --- Slot files ----------------------------------------------------------------
+
+struct Block {
+  const char* name;
+  size_t offset;
+  size_t size;
+};
+
+inline constexpr Block kHeader{"header", 0, 128};
+inline constexpr Block kFlagsF{"F", 128, 128};
+inline constexpr Block kReserved{"reserved", 256, 1024};
+inline constexpr Block kVariablesV{"V", 1280, 4000};
+inline constexpr Block kVariablesS{"S", 5280, 800};
+inline constexpr Block kReadMarks{"readMarks", 6080, 10240};
+inline constexpr Block kFlagsT{"T", 16320, 1250};
+inline constexpr Block kInterpreter{"interpreter", 17570, 256};
+inline constexpr Block kBacklogText{"backlog", 17826, 14000};
+inline constexpr Block kLineBuf{"lineBuf", 31826, 2048};
+inline constexpr Block kNames{"names", 33874, 1024};
+inline constexpr Block kStrings{"strings", 34898, 640};
+inline constexpr Block kTextGrid{"textGrid", 35538, 2000};
+inline constexpr Block kColourGrid{"colourGrid", 37538, 2000};
+inline constexpr Block kHistoryGrids{"historyGrids", 39538, 40000};
+inline constexpr Block kHistoryOverlay{"historyS023", 79538, 80};
+inline constexpr Block kHistoryScenes{"historyScenes", 79618, 2560};
+inline constexpr Block kHistoryVoices{"historyVoices", 82178, 5120};
+inline constexpr Block kHistoryLayouts{"historyLayouts", 87298, 80};
+inline constexpr Block kThumbnail{"thumbnail", 87378, 57600};
+
+// The blocks in file order; each starts where the one before ends.
+inline constexpr Block kSlotBlocks[] = {
+    kHeader,      kFlagsF,     kReserved,    kVariablesV,   kVariablesS,     kReadMarks,     kFlagsT,
+    kInterpreter, kBacklogText, kLineBuf,    kNames,        kStrings,        kTextGrid,      kColourGrid,
+    kHistoryGrids, kHistoryOverlay, kHistoryScenes, kHistoryVoices, kHistoryLayouts, kThumbnail,
+};
+inline constexpr size_t kSlotFileSize = 144978;
+
+constexpr bool BlocksAreContiguous() {
+  size_t at = 0;
+  for (const Block& b : kSlotBlocks) {
+    if (b.offset != at) return false;
+    at += b.size;
+  }
+  return at == kSlotFileSize;
+}
+static_assert(BlocksAreContiguous(), "slot blocks must tile the file");
+
+// Header fields (offsets inside the header).
+inline constexpr size_t kDateOffset = 0, kDateSize = 19;
+inline constexpr size_t kTitleOffset = 21, kTitleSize = 73;  // bytes 94 and 95 stay 0
+inline constexpr size_t kCommentOffset = 96, kCommentSize = 32, kCommentMaxText = 30;
+inline constexpr size_t kTitleMaxText = 63;  // "stitle " keeps at most this much
+inline constexpr char kMapSuffix[] = "(Map)";
+static_assert(kTitleOffset + kTitleSize == 94 && kCommentOffset + kCommentSize == kHeader.size);
+
+// Interpreter record: value indices.
+enum RecordIndex : int {
+  kCallDepth = 0,
+  kCallResume = 1,  // 1..9: the resume offsets of the nine call frames
+  kWindowOpen = 10,
+  kWaitTicks = 11,
+  kCharDelay = 12,
+  kClickWait = 13,
+  kEngineMode = 14,
+  kPrepareOnly = 15,  // which background command drew last: 0 "gra ", 1 "grb "
+  kReservedFlag = 16,
+  kTextCol = 17,
+  kTextRow = 18,
+  kWideSpacing = 19,
+  kColourIndex = 20,
+  kLogRow = 21,
+  kLogPos = 22,
+  kScriptRunning = 23,
+  kLineDone = 24,
+  kLineStart = 25,
+  kResumePos = 26,  // restored into readPos
+  kScriptSize = 27,
+  kColumn = 28,
+  kLayout = 29,  // a copy of S150
+  kPageCounter = 30,
+  kAlwaysZero = 31,
+  kPageEmpty = 32,
+  kRecordValues = 64,
+};
+
+// The named values of the record, for tools and dumps (the call frames'
+// resume offsets are listed with the names record's frame names).
+struct RecordField {
+  int index;
+  const char* name;
+  bool boolean;  // stored as 0 or 1, restored as a truth value
+};
+inline constexpr RecordField kRecordFields[] = {
+    {kCallDepth, "callDepth", false},     {kWindowOpen, "windowOpen", true},
+    {kWaitTicks, "waitTicks", false},     {kCharDelay, "charDelay", false},
+    {kClickWait, "clickWait", false},     {kEngineMode, "engineMode", false},
+    {kPrepareOnly, "prepareOnly", true},  {kReservedFlag, "reservedFlag", true},
+    {kTextCol, "textCol", false},         {kTextRow, "textRow", false},
+    {kWideSpacing, "wideSpacing", true},  {kColourIndex, "colourIndex", false},
+    {kLogRow, "logRow", false},           {kLogPos, "logPos", false},
+    {kScriptRunning, "scriptRunning", true}, {kLineDone, "lineDone", true},
+    {kLineStart, "lineStart", false},     {kResumePos, "resumePos", false},
+    {kScriptSize, "scriptSize", false},   {kColumn, "column", false},
+    {kLayout, "layout", false},           {kPageCounter, "pageCounter", false},
+    {kPageEmpty, "pageEmpty", true},
+};
+
+// Names record: fixed text fields (offset inside the record, size with NUL).
+inline constexpr size_t kFrameNameSize = 30, kFrameNames = 9;
+struct NameField {
+  const char* name;
+  size_t offset;
+  size_t size;
+};
+inline constexpr NameField kScriptNameField{"scriptName", 270, 30};
+inline constexpr NameField kLoadedNameField{"loadedName", 300, 30};
+inline constexpr NameField kBackgroundField{"backgroundName", 330, 30};
+inline constexpr NameField kSpriteLineField{"spriteLine", 360, 60};
+inline constexpr NameField kOverlayField{"overlayName", 420, 30};
+inline constexpr NameField kRecordedScriptField{"recordedScript", 450, 30};
+inline constexpr NameField kLoopEffectField{"loopEffectName", 480, 30};
+inline constexpr NameField kLastVoiceField{"lastVoiceName", 510, 30};
+inline constexpr NameField kSpeakerField{"speakerName", 540, 20};
+static_assert(kFrameNames * kFrameNameSize == kScriptNameField.offset);
+static_assert(kSpeakerField.offset + kSpeakerField.size == 560);  // 560..1023 unused
+
+inline constexpr int kHistoryEntries = 20;
+inline constexpr size_t kGridBytes = 2000;  // 20 rows x 100 bytes
+inline constexpr size_t kSceneTextSize = 128, kVoiceListSize = 256;
+inline constexpr int kThumbWidth = 160, kThumbHeight = 120;
+inline constexpr size_t kStringSlotBytes = 64;
+
+using Grid = std::array<uint8_t, kGridBytes>;
+
+struct SlotHeader {
+  std::string date;     // "YYYY/MM/DD hh:mm:ss"
+  std::string title;    // the "stitle " text, and "(Map)" when saved on the map
+  std::string comment;  // the player's comment
+};
+
+struct NamesRecord {
+  std::array<std::string, kFrameNames> frameNames;
+  std::string scriptName, loadedName, backgroundName, spriteLine, overlayName, recordedScript, loopEffectName,
+      lastVoiceName, speakerName;
+};
+
+// The page history as stored: ring entries indexed by the page counter
+// modulo 20.
+struct PageHistoryBlocks {
+  std::array<Grid, kHistoryEntries> grids{};
+  std::array<int32_t, kHistoryEntries> overlayWeights{};  // S023 of each page
+  std::array<std::string, kHistoryEntries> scenes;        // "background,sprites"
+  std::array<std::string, kHistoryEntries> voices;        // names, each followed by a blank
+  std::array<int32_t, kHistoryEntries> layouts{};         // S150 of each page
+};
+
+// One saved game, decoded. Text fields hold their text without the NUL;
+// grids, bit arrays and the backlog stay as the raw bytes they are.
+struct SlotFile {
+  SlotHeader header;
+  std::array<uint8_t, 128> flagsF{};
+  std::array<uint8_t, 1024> reserved{};
+  std::array<int32_t, 1000> v{};
+  std::array<int32_t, 200> s{};
+  std::array<uint8_t, 10240> readMarks{};
+  std::array<uint8_t, 1250> flagsT{};
+  std::array<int32_t, kRecordValues> record{};
+  std::array<uint8_t, 14000> backlog{};
+  std::string lineBuf;
+  NamesRecord names;
+  std::array<std::string, 10> strings;
+  Grid textGrid{}, colourGrid{};
+  PageHistoryBlocks history;
+  std::array<uint8_t, kThumbWidth * kThumbHeight * 3> thumbnail{};
+};
+
+// The whole file, exactly kSlotFileSize bytes; text is cut to its fields.
+std::vector<uint8_t> EncodeSlotFile(const SlotFile& file);
+
+struct SlotDecodeResult {
+  std::optional<SlotFile> file;
+  std::string error;  // set when `file` is empty
+};
+// Reads a slot file; any size other than kSlotFileSize is refused.
+SlotDecodeResult DecodeSlotFile(std::span<const uint8_t> bytes);
+
+// Values of the interpreter record the engine cannot resume from (a call
+// depth past the stack, a row past the backlog, negative positions or
+// waits, an unknown mode or wait kind): the first problem found, or empty.
+std::string CheckRecord(const SlotFile& file);
+
+// Writes `comment` into the header of an encoded slot file (cut to 30
+// bytes); false when `bytes` is not a slot file.
+bool PatchComment(std::span<uint8_t> bytes, std::string_view comment);
+
+// The header text "YYYY/MM/DD hh:mm:ss".
+std::string DateText(int year, int month, int day, int hour, int minute, int second);
+
+// The 160 x 120 picture of a save: each thumbnail pixel is the average of
+// the block of the scene it covers.
+std::array<uint8_t, kThumbWidth * kThumbHeight * 3> MakeThumbnail(const Bitmap& scene);
+
+// The longest prefix of `text` (up to its first NUL) of at most `maxBytes`
+// bytes that does not end inside a two-byte character.
+std::string_view FitText(std::string_view text, size_t maxBytes);
+
+// A text grid as rows of Shift-JIS text (empty cells as blanks, trailing
+// blanks and empty last rows dropped).
+std::vector<std::string> GridRows(const Grid& grid);
+
+// Backlog rows with text, oldest first.
+std::vector<std::string> BacklogRows(std::span<const uint8_t> backlog);
+
+// --- The global file "save0.dat" ----------------------------------------------
+
+inline constexpr size_t kEFlagsBytes = 128, kSeenPictureBytes = 256, kSeenSceneBytes = 256, kMarkBytes = 10240;
+inline constexpr size_t kGlobalBodySize = kEFlagsBytes + kSeenPictureBytes + kSeenSceneBytes + kMarkBytes;
+inline constexpr size_t kGlobalFileSize = kGlobalBodySize + 4;
+static_assert(kGlobalFileSize == 10884);
+inline constexpr uint32_t kChecksumStart = 1234;
+
+// The four arrays, in file order.
+struct GlobalBlocks {
+  std::array<uint8_t, kEFlagsBytes> eFlags{};
+  std::array<uint8_t, kSeenPictureBytes> seenPictures{};
+  std::array<uint8_t, kSeenSceneBytes> seenScenes{};
+  std::array<uint8_t, kMarkBytes> readMarks{};
+};
+
+// The file's checksum: the table-driven CRC-32 of the reflected polynomial
+// 0xEDB88320, with the register starting at 1234 and no final complement.
+uint32_t GlobalChecksum(std::span<const uint8_t> bytes, uint32_t start = kChecksumStart);
+
+std::vector<uint8_t> EncodeGlobalFile(const GlobalBlocks& blocks);
+
+struct GlobalDecodeResult {
+  std::optional<GlobalBlocks> blocks;  // empty when the file is too short
+  uint32_t storedChecksum = 0, computedChecksum = 0;
+  bool checksumHolds = false;
+  std::string error;
+};
+// Reads the first kGlobalFileSize bytes; a shorter file is damaged.
+GlobalDecodeResult DecodeGlobalFile(std::span<const uint8_t> bytes);
+
+// --- The playlist dump "kaiso.dat" ---------------------------------------------
+
+inline constexpr int kPlaylists = 10, kPlaylistEntries = 50;
+inline constexpr size_t kPlaylistTitleSize = 64;
+inline constexpr size_t kKaisoFileSize = kPlaylists * kPlaylistEntries * 4 + kPlaylists * kPlaylistTitleSize;
+static_assert(kKaisoFileSize == 2640);
+
+struct Playlists {
+  std::array<std::array<int32_t, kPlaylistEntries>, kPlaylists> scenes{};  // a list ends at its first 0
+  std::array<std::string, kPlaylists> titles;
+};
+std::vector<uint8_t> EncodeKaisoFile(const Playlists& playlists);
+
+}  // namespace save
+}  // namespace kv

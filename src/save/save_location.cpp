@@ -1,0 +1,47 @@
+#include "save/save_location.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/files.h"
+#include "base/sjis.h"
+
+namespace kv {
+
+namespace {
+
+// GAME_ID as one safe path component (it comes from the game's files).
+std::string FolderName(std::string_view gameId) {
+  std::string name = SjisToUtf8(gameId);
+  for (char& c : name)
+    if (c == '/' || c == '\\' || c == '\0') c = '_';
+  if (name.empty() || name == "." || name == "..") name = "_" + name;
+  return name;
+}
+
+}  // namespace
+
+std::string ChooseSaveDirectory(const SaveLocationInputs& in) {
+  if (!in.overrideDir.empty()) return in.overrideDir;
+  if (in.gameSaveDirUsable) return JoinPath(in.gameDir, "save");
+  std::string dataHome = in.xdgDataHome;
+  // The XDG rules ignore a relative path.
+  if (dataHome.empty() || dataHome[0] != '/') dataHome = JoinPath(in.home.empty() ? "." : in.home, ".local/share");
+  return JoinPath(JoinPath(JoinPath(dataHome, "kvengine"), FolderName(in.gameId)), "save");
+}
+
+std::string SaveDirectoryFor(const std::string& overrideDir, const std::string& gameDir, std::string_view gameId) {
+  SaveLocationInputs in;
+  in.overrideDir = overrideDir;
+  in.gameDir = gameDir;
+  const std::string gameSave = JoinPath(gameDir, "save");
+  std::error_code ec;
+  in.gameSaveDirUsable =
+      std::filesystem::exists(gameSave, ec) ? DirectoryWritable(gameSave) : DirectoryWritable(gameDir);
+  in.gameId = std::string(gameId);
+  if (const char* xdg = std::getenv("XDG_DATA_HOME")) in.xdgDataHome = xdg;
+  if (const char* home = std::getenv("HOME")) in.home = home;
+  return ChooseSaveDirectory(in);
+}
+
+}  // namespace kv

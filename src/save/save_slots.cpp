@@ -1,0 +1,353 @@
+#include "save/save_slots.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "base/diag.h"
+#include "base/files.h"
+#include "base/sjis.h"
+#include "data/settings.h"
+#include "shell/engine.h"
+
+namespace kv {
+
+namespace {
+
+// Sets `busy` for the length of a save or load and puts back what was there.
+class BusyScope {
+ public:
+  explicit BusyScope(EngineState& state) : state_(state), was_(state.busy) { state_.busy = true; }
+  ~BusyScope() { state_.busy = was_; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  EngineState& state_;
+  bool was_;
+};
+
+template <size_t N>
+void CopyBits(const std::vector<uint8_t>& from, std::array<uint8_t, N>& to) {
+  std::copy_n(from.begin(), std::min(N, from.size()), to.begin());
+}
+
+template <size_t N>
+void CopyBits(const std::array<uint8_t, N>& from, std::vector<uint8_t>& to) {
+  std::copy_n(from.begin(), std::min(N, to.size()), to.begin());
+}
+
+save::Grid GridBytes(const TextGrid& grid) {
+  save::Grid bytes{};
+  for (int r = 0; r < kTextGridRows; ++r)
+    std::memcpy(bytes.data() + r * kTextGridColumns, grid[r].data(), kTextGridColumns);
+  return bytes;
+}
+
+TextGrid GridFromBytes(const save::Grid& bytes) {
+  TextGrid grid{};
+  for (int r = 0; r < kTextGridRows; ++r)
+    std::memcpy(grid[r].data(), bytes.data() + r * kTextGridColumns, kTextGridColumns);
+  return grid;
+}
+
+std::string SlotText(int slot) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", slot);
+  return text;
+}
+
+bool ScriptInGame(const ArchiveSet& archives, std::string_view name) {
+  return archives.scripts2.Lookup(name) >= 0 || archives.scripts.Lookup(name) >= 0;
+}
+
+}  // namespace
+
+SaveSlots::SaveSlots(Engine& engine) : e_(engine) {}
+
+std::string SaveSlots::SlotPath(int slot) const { return JoinPath(directory_, "save" + SlotText(slot) + ".dat"); }
+
+void SaveSlots::Tell(const std::string& text) const {
+  Diagnostic(text);
+  e_.platform.dialogs.MessageBox(text, "Error!", DialogButtons::Ok, DialogIcon::Stop);
+}
+
+// --- Saving ----------------------------------------------------------------------
+
+save::SlotFile SaveSlots::Snapshot() const {
+  const EngineState& s = e_.state;
+  const Variables& v = e_.vars;
+  const MessageWindow& window = e_.messageWindow;
+  using namespace save;
+  SlotFile f;
+
+  const CalendarTime now = e_.platform.clock.LocalTime();
+  f.header.date = DateText(now.year, now.month, now.day, now.hour, now.minute, now.second);
+  f.header.title = saveTitle;
+  if (s.engineMode == ModeMapScreen) f.header.title += kMapSuffix;
+
+  CopyBits(v.f.Bytes(), f.flagsF);
+  f.reserved = reservedArea;
+  std::copy_n(v.cells.begin(), f.v.size(), f.v.begin());
+  std::copy_n(v.cells.begin() + kSBase, f.s.size(), f.s.begin());
+  CopyBits(window.readMarks(), f.readMarks);
+  CopyBits(v.t.Bytes(), f.flagsT);
+
+  // Where the game resumes: a choice is not saved, so a game saved while one
+  // is open starts again at its command line, or at the "backto" point; the
+  // map screen starts again at its "map" line, in script mode.
+  int32_t resume = s.readPos;
+  int32_t mode = s.engineMode;
+  if (s.engineMode == ModeMapScreen) {
+    resume = s.lineStart;
+    mode = ModeScript;
+  } else if (s.choiceState != 0) {
+    resume = v.S(10) != 0 ? v.S(10) : s.lineStart;
+  }
+  auto& r = f.record;
+  r[kCallDepth] = s.callDepth;
+  for (int i = 0; i < kMaxCallDepth; ++i) r[kCallResume + i] = s.callStack[i].resumePos;
+  r[kWindowOpen] = s.windowOpen ? 1 : 0;
+  r[kWaitTicks] = s.waitTicks;
+  r[kCharDelay] = s.charDelay;
+  r[kClickWait] = s.clickWait;
+  r[kEngineMode] = mode;
+  r[kPrepareOnly] = e_.stage.prepareOnly ? 1 : 0;
+  r[kReservedFlag] = reservedFlag ? 1 : 0;
+  r[kTextCol] = s.textCol;
+  r[kTextRow] = s.textRow;
+  r[kWideSpacing] = window.wideSpacing() ? 1 : 0;
+  r[kColourIndex] = window.colourIndex();
+  r[kLogRow] = e_.backlog.logRow();
+  r[kLogPos] = e_.backlog.logPos();
+  r[kScriptRunning] = s.scriptRunning ? 1 : 0;
+  r[kLineDone] = s.lineDone ? 1 : 0;
+  r[kLineStart] = s.lineStart;
+  r[kResumePos] = resume;
+  r[kScriptSize] = e_.loader.scriptSize();
+  r[kColumn] = s.column;
+  r[kLayout] = v.S(150);
+  r[kPageCounter] = e_.backlog.pageCounter();
+  r[kPageEmpty] = window.pageEmpty() ? 1 : 0;
+
+  // The backlog's last row does not fit the file; it is the row being
+  // filled only once the log is full.
+  const auto stored = e_.backlog.Stored();
+  std::memcpy(f.backlog.data(), stored.data(), f.backlog.size());
+  f.lineBuf = s.lineBuf;
+
+  for (size_t i = 0; i < kFrameNames; ++i) f.names.frameNames[i] = s.callStack[i].name;
+  f.names.scriptName = s.scriptName;
+  f.names.loadedName = s.loadedName;
+  f.names.backgroundName = e_.stage.backgroundName;
+  f.names.spriteLine = e_.stage.spriteLine;
+  f.names.overlayName = e_.stage.overlayName;
+  f.names.recordedScript = recordedScript;
+  f.names.loopEffectName = e_.sound.loopEffectName;
+  f.names.lastVoiceName = e_.sound.lastVoice;
+  f.names.speakerName = window.speakerName();
+
+  f.strings = v.strings;
+  f.textGrid = GridBytes(window.textGrid());
+  f.colourGrid = GridBytes(window.colourGrid());
+  for (int i = 0; i < kHistoryEntries; ++i) {
+    const PageRecord& page = e_.backlog.page(i);
+    f.history.grids[i] = GridBytes(page.grid);
+    f.history.overlayWeights[i] = page.overlay;
+    f.history.scenes[i] = page.scene;
+    f.history.voices[i] = page.voices;
+    f.history.layouts[i] = page.layout;
+  }
+  f.thumbnail = MakeThumbnail(e_.stage.sceneBitmap);
+  return f;
+}
+
+bool SaveSlots::SaveGame(int slot, bool silent, std::string_view comment) {
+  if (slot < kFirstSlot || slot > kQuickSlot) return false;
+  if (!silent) {
+    e_.vars.S(26) = 0;
+    e_.quickButtons.Redraw();
+  }
+  if (directory_.empty()) return false;
+  {
+    BusyScope busy(e_.state);
+    save::SlotFile file = Snapshot();
+    file.header.comment = std::string(comment);
+    const std::string path = SlotPath(slot);
+    if (!MakeDirectories(directory_) || !WriteFileAtomically(path, save::EncodeSlotFile(file))) {
+      // The previous save of the slot, if any, is still there.
+      Tell("Cannot save the game to " + Utf8ToSjis(path) + "; the slot is unchanged.");
+      return false;
+    }
+    e_.globalData.SyncGlobalData();
+    if (!silent) e_.screens.ShowNotice("Saved", 500);
+  }
+  if (slot <= kLastRememberedSlot) {
+    e_.settings.lastSaveSlot = slot;
+    WriteSetting(e_.platform.settings, e_.config, "LastSaveSlot", slot);
+  }
+  return true;
+}
+
+void SaveSlots::QuickSave() { SaveGame(kQuickSlot, false, "Quick Save"); }
+
+void SaveSlots::QuickLoad() { LoadGame(kQuickSlot, false); }
+
+bool SaveSlots::WriteSlotComment(int slot, std::string_view comment) {
+  if (slot < kFirstSlot || slot > kQuickSlot || directory_.empty()) return false;
+  const std::string path = SlotPath(slot);
+  auto bytes = ReadWholeFile(path);
+  if (!bytes || !save::PatchComment(*bytes, comment)) return false;
+  if (WriteFileAtomically(path, *bytes)) return true;
+  DiagnosticF("cannot write %s", path.c_str());
+  return false;
+}
+
+// --- Loading ---------------------------------------------------------------------
+
+bool SaveSlots::LoadGame(int slot, bool silent) {
+  if (slot < kFirstSlot || slot > kQuickSlot || directory_.empty()) return false;
+  const std::string path = SlotPath(slot);
+  if (!FileExists(path)) return false;
+  // Everything is read and checked before anything changes, so a damaged
+  // file leaves the running game as it was.
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) {
+    Tell("Cannot read the saved game " + Utf8ToSjis(path) + ".");
+    return false;
+  }
+  save::SlotDecodeResult decoded = save::DecodeSlotFile(*bytes);
+  std::string problem = decoded.file ? save::CheckRecord(*decoded.file) : decoded.error;
+  if (problem.empty() && !ScriptInGame(e_.archives, decoded.file->names.loadedName))
+    problem = "its script \"" + decoded.file->names.loadedName + "\" is not in this game";
+  if (!problem.empty()) {
+    Tell("The saved game " + Utf8ToSjis(path) + " was not loaded: " + problem + ".");
+    return false;
+  }
+  Restore(*decoded.file, slot, silent);
+  return true;
+}
+
+void SaveSlots::Restore(const save::SlotFile& f, int slot, bool silent) {
+  EngineState& s = e_.state;
+  Variables& v = e_.vars;
+  MessageWindow& window = e_.messageWindow;
+  SoundSystem& sound = e_.sound;
+  const Settings& settings = e_.settings;
+  using namespace save;
+  const auto& r = f.record;
+
+  // The running game stops; its read marks reach the global file before
+  // the saved ones replace them.
+  sound.StopAllSounds();
+  s.windowOpen = false;
+  v.S(26) = 0;
+  s.skipMode = 0;
+  sound.StopLoopEffect();
+  e_.choices.DropOpenChoice();
+  s.choiceState = 0;
+  BusyScope busy(s);
+  s.scriptRunning = false;
+  e_.globalData.SyncGlobalData();
+  sound.SetMusic(0);
+  if (slot <= kLastSoundedSlot) sound.PlaySystemSound("SSE06");
+  if (!silent) e_.screens.ShowNotice("Loading", 300);
+
+  CopyBits(f.flagsF, v.f.Bytes());
+  reservedArea = f.reserved;
+  std::copy(f.v.begin(), f.v.end(), v.cells.begin());
+  std::copy(f.s.begin(), f.s.end(), v.cells.begin() + kSBase);
+  CopyBits(f.readMarks, window.readMarks());
+  CopyBits(f.flagsT, v.t.Bytes());
+  v.S(26) = 0;
+  v.S(60) = 0;
+  s.skipMode = 0;
+
+  s.callDepth = r[kCallDepth];
+  for (int i = 0; i < kMaxCallDepth; ++i) s.callStack[i] = CallFrame{f.names.frameNames[i], r[kCallResume + i]};
+  s.windowOpen = r[kWindowOpen] != 0;
+  s.waitTicks = r[kWaitTicks];
+  s.charDelay = r[kCharDelay];
+  s.clickWait = r[kClickWait];
+  s.engineMode = r[kEngineMode];
+  e_.stage.prepareOnly = r[kPrepareOnly] != 0;
+  reservedFlag = r[kReservedFlag] != 0;
+  s.textCol = r[kTextCol];
+  s.textRow = r[kTextRow];
+  s.lineStart = r[kLineStart];
+  s.column = r[kColumn];
+  v.S(150) = r[kLayout];
+  s.choiceState = 0;
+  // What belonged to the line the running game was in the middle of.
+  s.stepHold = 0;
+  s.voiceWait = false;
+  s.showRest = false;
+  s.nameLine = false;
+
+  e_.backlog.Restore(f.backlog, r[kLogRow], r[kLogPos]);
+  e_.backlog.SetPageCounter(r[kPageCounter]);
+  for (int i = 0; i < kHistoryEntries; ++i) {
+    PageRecord& page = e_.backlog.page(i);
+    page.grid = GridFromBytes(f.history.grids[i]);
+    page.overlay = f.history.overlayWeights[i];
+    page.scene = f.history.scenes[i];
+    page.voices = f.history.voices[i];
+    page.layout = f.history.layouts[i];
+  }
+  s.lineBuf = f.lineBuf;
+  s.scriptName = f.names.scriptName;
+  s.loadedName = f.names.loadedName;
+  e_.stage.backgroundName = f.names.backgroundName;
+  e_.stage.spriteLine = f.names.spriteLine;
+  e_.stage.overlayName = f.names.overlayName;
+  recordedScript = f.names.recordedScript;
+  sound.loopEffectName = f.names.loopEffectName;
+  sound.lastVoice = f.names.lastVoiceName;
+  for (int i = 0; i < kStringSlots; ++i) v.SetString(i, f.strings[i]);
+
+  // A hero who speaks shows the names the player uses now.
+  std::string speaker = f.names.speakerName;
+  if (!speaker.empty() && v.S(80) == 1) speaker = settings.playerName;
+  else if (!speaker.empty() && v.S(80) == 2) speaker = settings.playerName2;
+  window.RestorePage(GridFromBytes(f.textGrid), GridFromBytes(f.colourGrid), r[kWideSpacing] != 0, r[kColourIndex],
+                     r[kPageEmpty] != 0, speaker);
+  v.SetString(0, settings.playerName);
+  v.SetString(1, settings.playerName2);
+  v.S(6) = NamesChanged(settings, e_.config) ? 1 : 0;
+
+  e_.globalData.SyncGlobalData();
+
+  if (const int32_t music = v.S(5); music != 0) {
+    v.S(5) = 0;
+    sound.SetMusic(music);
+  }
+
+  // The stage from the stored names. The overlay comes back too: the
+  // switches that draw it were restored with the variables, and the picture
+  // left from the running game would be the wrong one.
+  e_.stage.RestoreStage();
+  const std::string& overlay = e_.stage.overlayName;
+  if (v.S(35) != 0 && !overlay.empty() && !EqualsIgnoreCaseSjis(overlay, "OFF"))
+    e_.pictures.LoadPicture(overlay, e_.stage.overlayBitmap);
+  e_.stage.ShowStage(0);
+
+  // The script again, at the saved position ("backto"'s point included,
+  // which a fresh script load would clear).
+  const int32_t backto = v.S(10);
+  if (!e_.loader.LoadScript(s.loadedName, ScriptTarget::Main))
+    DiagnosticF("load: the script %s is missing", SjisToUtf8(s.loadedName).c_str());
+  v.S(10) = backto;
+  s.lineDone = r[kLineDone] != 0;
+  s.scriptRunning = r[kScriptRunning] != 0;
+  s.readPos = r[kResumePos];
+
+  const bool read = window.ReadMarkSet(v.S(25));
+  window.SetTextAlreadyRead(read);
+  if (!read) s.skipMode = 0;
+
+  const std::string loop = sound.loopEffectName;
+  if (!loop.empty() && sound.EffectCategoryOn(loop)) sound.PlaySoundByName(loop);
+  e_.PBPaint();
+}
+
+}  // namespace kv

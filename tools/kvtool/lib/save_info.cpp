@@ -1,0 +1,190 @@
+#include "save_info.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/json_writer.h"
+#include "base/sjis.h"
+#include "save/save_format.h"
+
+namespace kv::tool {
+
+namespace {
+
+using namespace kv::save;
+
+template <size_t N>
+void SetBits(JsonWriter& json, const char* name, const std::array<uint8_t, N>& bytes) {
+  json.Key(name);
+  json.BeginArray();
+  for (size_t i = 0; i < N * 8; ++i)
+    if (bytes[i / 8] >> (i % 8) & 1) json.Int(static_cast<int64_t>(i));
+  json.EndArray();
+}
+
+template <size_t N>
+int64_t CountBits(const std::array<uint8_t, N>& bytes) {
+  int64_t n = 0;
+  for (uint8_t b : bytes) n += __builtin_popcount(b);
+  return n;
+}
+
+// Non-zero cells as an object keyed by the cell number.
+template <size_t N>
+void Cells(JsonWriter& json, const char* name, const std::array<int32_t, N>& cells) {
+  json.Key(name);
+  json.BeginObject();
+  for (size_t i = 0; i < N; ++i) {
+    if (cells[i] == 0) continue;
+    json.Key(std::to_string(i));
+    json.Int(cells[i]);
+  }
+  json.EndObject();
+}
+
+void Text(JsonWriter& json, const char* name, const std::string& sjis) {
+  json.Key(name);
+  json.String(SjisToUtf8(sjis));
+}
+
+void Rows(JsonWriter& json, const char* name, const std::vector<std::string>& rows) {
+  json.Key(name);
+  json.BeginArray();
+  for (const auto& row : rows) json.String(SjisToUtf8(row));
+  json.EndArray();
+}
+
+void SlotJson(JsonWriter& json, const SlotFile& f) {
+  json.Key("kind");
+  json.String("slot");
+  const std::string problem = CheckRecord(f);
+  json.Key("loadable");
+  json.Bool(problem.empty());
+  if (!problem.empty()) Text(json, "problem", problem);
+
+  json.Key("header");
+  json.BeginObject();
+  Text(json, "date", f.header.date);
+  Text(json, "title", f.header.title);
+  Text(json, "comment", f.header.comment);
+  json.EndObject();
+
+  json.Key("interpreter");
+  json.BeginObject();
+  for (const RecordField& field : kRecordFields) {
+    json.Key(field.name);
+    if (field.boolean) json.Bool(f.record[field.index] != 0);
+    else json.Int(f.record[field.index]);
+  }
+  json.Key("callStack");
+  json.BeginArray();
+  const int depth = std::clamp(f.record[kCallDepth], 0, static_cast<int32_t>(kFrameNames));
+  for (int i = 0; i < depth; ++i) {
+    json.BeginObject();
+    Text(json, "name", f.names.frameNames[i]);
+    json.Key("resumePos");
+    json.Int(f.record[kCallResume + i]);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+
+  json.Key("names");
+  json.BeginObject();
+  Text(json, kScriptNameField.name, f.names.scriptName);
+  Text(json, kLoadedNameField.name, f.names.loadedName);
+  Text(json, kBackgroundField.name, f.names.backgroundName);
+  Text(json, kSpriteLineField.name, f.names.spriteLine);
+  Text(json, kOverlayField.name, f.names.overlayName);
+  Text(json, kRecordedScriptField.name, f.names.recordedScript);
+  Text(json, kLoopEffectField.name, f.names.loopEffectName);
+  Text(json, kLastVoiceField.name, f.names.lastVoiceName);
+  Text(json, kSpeakerField.name, f.names.speakerName);
+  json.EndObject();
+
+  Text(json, "lineBuf", f.lineBuf);
+  Rows(json, "strings", {f.strings.begin(), f.strings.end()});
+  Rows(json, "textGrid", GridRows(f.textGrid));
+  Rows(json, "backlog", BacklogRows(f.backlog));
+  Cells(json, "V", f.v);
+  Cells(json, "S", f.s);
+  SetBits(json, "F", f.flagsF);
+  SetBits(json, "T", f.flagsT);
+  json.Key("readMarks");
+  json.Int(CountBits(f.readMarks));
+
+  json.Key("pageHistory");
+  json.BeginArray();
+  for (int i = 0; i < kHistoryEntries; ++i) {
+    const auto rows = GridRows(f.history.grids[i]);
+    if (rows.empty() && f.history.scenes[i].empty() && f.history.voices[i].empty()) continue;
+    json.BeginObject();
+    json.Key("entry");
+    json.Int(i);
+    Text(json, "scene", f.history.scenes[i]);
+    Text(json, "voices", f.history.voices[i]);
+    json.Key("layout");
+    json.Int(f.history.layouts[i]);
+    json.Key("S023");
+    json.Int(f.history.overlayWeights[i]);
+    Rows(json, "text", rows);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+void GlobalJson(JsonWriter& json, const GlobalDecodeResult& g) {
+  json.Key("kind");
+  json.String("global");
+  json.Key("checksum");
+  json.BeginObject();
+  json.Key("stored");
+  json.Int(g.storedChecksum);
+  json.Key("computed");
+  json.Int(g.computedChecksum);
+  json.Key("holds");
+  json.Bool(g.checksumHolds);
+  json.EndObject();
+  SetBits(json, "E", g.blocks->eFlags);
+  SetBits(json, "seenPictures", g.blocks->seenPictures);
+  SetBits(json, "seenScenes", g.blocks->seenScenes);
+  json.Key("readMarks");
+  json.Int(CountBits(g.blocks->readMarks));
+}
+
+bool IsGlobalName(const std::string& fileName) {
+  std::string name = std::filesystem::path(fileName).filename().string();
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name == "save0.dat";
+}
+
+}  // namespace
+
+bool SaveInfoJson(std::span<const uint8_t> bytes, const std::string& fileName, std::string& out, std::string& error) {
+  JsonWriter json;
+  json.BeginObject();
+  json.Key("file");
+  json.String(std::filesystem::path(fileName).filename().string());
+  json.Key("size");
+  json.Int(static_cast<int64_t>(bytes.size()));
+  if (IsGlobalName(fileName) || bytes.size() == kGlobalFileSize) {
+    const GlobalDecodeResult global = DecodeGlobalFile(bytes);
+    if (!global.blocks) {
+      error = global.error;
+      return false;
+    }
+    GlobalJson(json, global);
+  } else {
+    const SlotDecodeResult slot = DecodeSlotFile(bytes);
+    if (!slot.file) {
+      error = slot.error + " (the global data \"save0.dat\" has " + std::to_string(kGlobalFileSize) + ")";
+      return false;
+    }
+    SlotJson(json, *slot.file);
+  }
+  json.EndObject();
+  out = json.str() + "\n";
+  return true;
+}
+
+}  // namespace kv::tool
