@@ -1,7 +1,8 @@
 #pragma once
 // Whole-file helpers. Every file the engine writes goes through
-// WriteFileAtomically: a temporary file beside the target, flushed, then
-// renamed over it, so a crash or a full disk never leaves half a file.
+// WriteFileAtomically: a temporary file beside the target (its name and
+// ".tmp-" and six characters), flushed, then renamed over it, so a crash or a
+// full disk never leaves half a file.
 
 #include <cstdint>
 #include <optional>

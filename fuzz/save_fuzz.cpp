@@ -1,0 +1,38 @@
+// Save files from untrusted bytes: a slot file of any content decodes, is
+// checked and encodes again to a file that decodes to the same thing; the
+// global file decodes at any size; kvtool's JSON view never fails on them.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "save/save_format.h"
+#include "save_info.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace kv::save;
+  std::span<const uint8_t> bytes(data, size);
+  std::string json, error;
+
+  // The input as the start of a slot file, zero-padded or cut to size.
+  std::vector<uint8_t> slotBytes(data, data + std::min(size, kSlotFileSize));
+  slotBytes.resize(kSlotFileSize, 0);
+  SlotDecodeResult slot = DecodeSlotFile(slotBytes);
+  if (!slot.file) __builtin_trap();
+  CheckRecord(*slot.file);
+  const std::vector<uint8_t> once = EncodeSlotFile(*slot.file);
+  SlotDecodeResult again = DecodeSlotFile(once);
+  if (!again.file || EncodeSlotFile(*again.file) != once) __builtin_trap();
+  if (!kv::tool::SaveInfoJson(slotBytes, "save01.dat", json, error)) __builtin_trap();
+
+  GlobalDecodeResult global = DecodeGlobalFile(bytes);
+  if (size >= kGlobalFileSize) {
+    if (!global.blocks) __builtin_trap();
+    if (!DecodeGlobalFile(EncodeGlobalFile(*global.blocks)).checksumHolds) __builtin_trap();
+  } else if (global.blocks) {
+    __builtin_trap();
+  }
+  kv::tool::SaveInfoJson(bytes, "save0.dat", json, error);
+  return 0;
+}
