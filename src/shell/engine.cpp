@@ -88,7 +88,8 @@ void Engine::InitEngine() {
   vars.t.Clear();
   for (int i = 0; i < 1000; ++i) vars.V(i) = 0;
   for (int i = 0; i < 10; ++i) vars.G(i) = settings.gv[i];
-  saves.SetDirectory(SaveDirectoryFor(options.saveDir, options.gameDir, config.gameId));
+  // A folder without the game's data gets no save folder of ours.
+  if (!startupFailed_) saves.SetDirectory(SaveDirectoryFor(options.saveDir, options.gameDir, config.gameId));
   vars.S(100) = settings.clear;
   vars.S(6) = NamesChanged(settings, config) ? 1 : 0;
   vars.S(50) = settings.datePanel;

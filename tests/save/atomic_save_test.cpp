@@ -76,14 +76,29 @@ TEST(AtomicSave, KilledWhileSavingEveryFileIsAbsentOrWhole) {
                                             "--events", src / "events.txt", "--config-dir", config.path(),
                                             "--save-dir", saves.path()};
 
+  // Odd kills come at any moment of a run, start-up included; even ones
+  // once the run has saved, so that however busy the machine is most of
+  // them land among the saves.
   const int kKills = 40;
   std::mt19937 random(20240601);
-  std::uniform_int_distribution<int> delayMs(5, 120);
+  std::uniform_int_distribution<int> anyMomentMs(0, 80), amongSavesMs(0, 30);
+  const std::string slot = saves / "save99.dat", global = saves / "save0.dat", kaiso = saves / "kaiso.dat";
   int slotsChecked = 0, failures = 0, killsMidWrite = 0, lastCounter = 0;
+  bool slotSeen = false;
   for (int kill = 0; kill < kKills; ++kill) {
+    const auto spawned = std::filesystem::file_time_type::clock::now();
     const pid_t pid = Spawn(command);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+    if (kill % 2 == 0) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      std::error_code ec;
+      while (std::chrono::steady_clock::now() < deadline &&
+             !(std::filesystem::exists(slot, ec) && std::filesystem::last_write_time(slot, ec) > spawned))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(amongSavesMs(random)));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(anyMomentMs(random)));
+    }
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -95,9 +110,9 @@ TEST(AtomicSave, KilledWhileSavingEveryFileIsAbsentOrWhole) {
       ++killsMidWrite;
       std::filesystem::remove(entry.path());
     }
-    const std::string slot = saves / "save99.dat", global = saves / "save0.dat", kaiso = saves / "kaiso.dat";
     if (FileExists(slot)) {
       ++slotsChecked;
+      slotSeen = true;
       int32_t counter = 0;
       const std::string problem = SlotProblem(slot, counter);
       EXPECT_EQ(problem, "") << "after kill " << kill;
@@ -105,8 +120,8 @@ TEST(AtomicSave, KilledWhileSavingEveryFileIsAbsentOrWhole) {
       lastCounter = counter;
     } else {
       // Only before the very first save has finished.
-      EXPECT_EQ(slotsChecked, 0) << "save99.dat vanished after kill " << kill;
-      failures += slotsChecked != 0;
+      EXPECT_FALSE(slotSeen) << "save99.dat vanished after kill " << kill;
+      failures += slotSeen;
     }
     if (FileExists(global)) {
       ++slotsChecked;
@@ -137,6 +152,19 @@ TEST(AtomicSave, KilledWhileSavingEveryFileIsAbsentOrWhole) {
   const size_t v = state.find("\"V\":[0,");
   ASSERT_NE(v, std::string::npos);
   EXPECT_GE(std::stoi(state.substr(v + 7)), lastCounter);
+}
+
+TEST(AtomicSave, LoadOptionTakesSlotsOneTo99) {
+  TempDir empty;
+  for (const char* bad : {"0", "100", "x", "-1"}) {
+    auto r = RunCommand(std::string(KV_ENGINE_PATH) + " --headless " + empty.path() + " --load " + bad);
+    EXPECT_EQ(r.exitCode, 2) << bad << ": " << r.output;
+  }
+  // Without game data nothing is loaded, and no save folder appears.
+  auto r = RunCommand(std::string(KV_ENGINE_PATH) + " --headless " + empty.path() + " --run-ms 50 --load 3 --config-dir " +
+                      (empty / "cfg"));
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(empty / "save"));
 }
 
 }  // namespace
