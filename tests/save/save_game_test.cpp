@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <cstring>
 #include <filesystem>
 
@@ -44,6 +45,7 @@ struct Observed {
   std::string lineBuf, scriptName, loadedName;
   std::vector<std::pair<std::string, int32_t>> frames;
   std::string background, sprites, overlay;
+  std::vector<std::tuple<TextGrid, std::string, int32_t, int32_t, std::string>> pages;
 };
 
 Observed Observe(Engine& e) {
@@ -85,6 +87,10 @@ Observed Observe(Engine& e) {
   o.background = e.stage.backgroundName;
   o.sprites = e.stage.spriteLine;
   o.overlay = e.stage.overlayName;
+  for (int i = 0; i < kHistoryPages; ++i) {
+    const PageRecord& p = e.backlog.page(i);
+    o.pages.emplace_back(p.grid, p.scene, p.layout, p.overlay, p.voices);
+  }
   return o;
 }
 
@@ -95,7 +101,7 @@ void ExpectSame(const Observed& a, const Observed& b) {
   SAME(pageCounter); SAME(readPos); SAME(lineStart); SAME(column); SAME(callDepth); SAME(textRow); SAME(textCol);
   SAME(clickWait); SAME(waitTicks); SAME(charDelay); SAME(engineMode); SAME(lineDone); SAME(windowOpen);
   SAME(scriptRunning); SAME(lineBuf); SAME(scriptName); SAME(loadedName); SAME(frames); SAME(background);
-  SAME(sprites); SAME(overlay);
+  SAME(sprites); SAME(overlay); SAME(pages);
 #undef SAME
 }
 
@@ -111,6 +117,7 @@ const char* kSub =
     ">Aoi\n"
     "*mark 12\n"
     "first line\n"
+    "*cv V01\n"
     "second line\n"
     "\\\n"
     "[col 3][2]third line\n"
@@ -129,6 +136,8 @@ TEST(SaveGame, LoadGivesBackTheStateThatWasSaved) {
   for (int i = 0; i < 6; ++i) run.Step();  // "third " typed
   ASSERT_FALSE(run.e().lineDone);
   ASSERT_EQ(run.e().callDepth, 1);
+  ASSERT_EQ(run.engine->backlog.pageCounter(), 1);
+  ASSERT_EQ(std::get<4>(Observe(*run.engine).pages[0]), "V01 ");
   const Observed before = Observe(*run.engine);
   ASSERT_TRUE(run.engine->saves.SaveGame(3, true));
 
@@ -136,6 +145,8 @@ TEST(SaveGame, LoadGivesBackTheStateThatWasSaved) {
   run.vars().V(10) = 99;
   run.vars().f.Set(3, false);
   run.vars().SetString(4, "changed");
+  run.engine->backlog.page(0) = PageRecord{};
+  run.engine->backlog.SetPageCounter(5);
   run.StepUntilWait();
   run.engine->interpreter.Chain("main");
   run.StepUntilWait();
