@@ -22,6 +22,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       transitions(*this),
       sound(*this),
       messageWindow(*this),
+      choices(*this),
       expressions(vars, random),
       interpreter(*this) {
   interpreter.traceStep = options.traceStep;
@@ -76,6 +77,7 @@ void Engine::InitEngine() {
   archives.OpenMediaIndexes(options.gameDir, SjisToUtf8(settings.cdDir), config);
   messageWindow.CreateBitmaps();
   messageWindow.LoadSystemPictures();
+  choices.LoadSystemPictures();
 
   ResetWaitState(state);
   vars.f.Clear();
