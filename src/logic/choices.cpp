@@ -462,7 +462,8 @@ void Choices::DrawLabelBox(const ChoiceOption& o) {
       }
     }
   }
-  labelFont_->DrawText(o.label, kLabelPad / 2, 2, box, 0xFFFFFF);
+  // Half-width columns of 8 pixels, as the box was measured.
+  labelFont_->DrawString(o.label, kLabelPad / 2 - kLabelFontSize / 2, 2, box, 0, 0xFFFFFF, kLabelFontSize / 2);
   CopyClipped(stage.screen, o.labelX, o.labelY, box, 0, 0, o.labelWidth, kLabelHeight);
   stage.PresentScreen(Box(o.labelX, o.labelY, o.labelWidth, kLabelHeight));
 }

@@ -104,16 +104,24 @@ namespace {
 
 TEST(CommandLine, DemoStoryTakesItsBranches) {
   TempDir out;
+  // The player points at the top of the stage, presses Down and Enter twice a
+  // second: text moves on, a choice in the window takes its last option (Down
+  // puts the pointer there), a full-screen choice the option under the
+  // pointer, the town map the church the first time and its timeout after.
   std::string events;
-  for (int t = 1000; t <= 150000; t += 500) events += std::to_string(t) + " click 400 300\n";
+  for (int t = 1000; t <= 230000; t += 500)
+    for (const char* e : {" move 400 100\n", " key Down\n", " key Return\n"}) events += std::to_string(t) + e;
   test::WriteText(out / "events.txt", events);
-  auto r = RunCommand(kEngine + " --headless " + KV_DEMO_DIR + " --run-ms 160000 --seed 3 --events " +
+  auto r = RunCommand(kEngine + " --headless " + KV_DEMO_DIR + " --run-ms 240000 --seed 3 --events " +
                       (out / "events.txt") + " --config-dir " + out.path() + " --dump-state " + (out / "s.json"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const std::string json = test::ReadText(out / "s.json");
-  for (const char* field : {"\"scriptName\":\"chapter1\"", "\"callDepth\":0", "\"V\":[0,4,3,", "\"G\":[1,",
-                            "\"F\":[1]", "\"lighthouse\"", "灯台の光は", "Three streets, all uphill",
-                            "A turning star.", "The end of the demo, for now."})
+  // V003 the ferry waited for, V004 the church seen, V005 the map's timeout,
+  // V006 the log's second page, V007 the signal sent and V008 as replayed.
+  for (const char* field : {"\"scriptName\":\"chapter1\"", "\"callDepth\":0", "\"V\":[0,4,3,1,1,1,1,111,111,",
+                            "\"G\":[1,", "\"F\":[1]", "\"lighthouse\"", "灯台の光は", "Three streets, all uphill",
+                            "The lamp blinked: a short flash.", "A ship's lamp is blinking back.", "A turning star.",
+                            "The end of the demo, for now."})
     EXPECT_NE(json.find(field), std::string::npos) << field;
 }
 
