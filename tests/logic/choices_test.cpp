@@ -459,6 +459,35 @@ TEST(ClickMap, AMissingSectionOpensNoChoiceAndTheScriptGoesOn) {
   EXPECT_EQ(prefix.choices().option(1)->label, "x");
 }
 
+TEST(ClickMap, MalformedDefinitionsAndGroupsOpenSafely) {
+  std::string forty = ":m\n40\n";
+  for (int i = 0; i < 40; ++i) forty += "*r,0,0," + std::to_string(20 * i + 20) + ",600\n";
+  struct Case {
+    std::string map, group;
+    int options;
+  } cases[] = {
+      {":m\n-3\n*a,1,1,9,9\n", "{\n}\n", 1},                     // no regions, one head
+      {":m\n99\nx,0,0,800,600\n", "{\n}\n", 1},                  // fewer lines than counted
+      {forty, "{\n}\n", 32},                                      // only 32 regions are read
+      {":m\n3\n#,1\n$\n,,,,\n", "{\n{\n{\n}\n", 3},              // short fields
+      {":m\n", "{\n}\n", 1},                                       // no count line
+      {":m\n2\n*a,10,10,90,90\n*b,100,100,190,190\n", "{(V1=1)\n{(\n}\n", 2},  // broken conditions
+      {":m\n1\n*a,10,10,90,90\n", "{@99999999999\n{@-5\n{\n", 3},  // no "}" at all
+  };
+  for (const Case& c : cases) {
+    ScriptRun run({{"main", "*partsload parts\n*clickmap m\n" + c.group}, {"map", c.map}}, kConfig, Pictures());
+    for (int i = 0; i < 5 && run.e().choiceState == 0; ++i) run.Step();
+    Choices& choices = run.engine->choices;
+    EXPECT_EQ(choices.optionCount(), c.options) << c.map;
+    for (int y = -50; y < 700; y += 37)
+      for (int x = -50; x < 900; x += 41) run.engine->PBMouseMove(x, y);
+    for (int i = 0; i < 3; ++i) run.engine->Timer1Timer();
+    run.e().clickCooldown = 0;
+    run.engine->PBMouseDown(MouseButton::Left, 50, 50);
+    for (int i = 0; i < 5; ++i) run.Step();
+  }
+}
+
 // --- Cancel, break, sounds ---------------------------------------------------
 
 TEST(ChoiceCancel, AnArmedClickGoesToTheCancelLabel) {

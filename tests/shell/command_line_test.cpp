@@ -61,6 +61,29 @@ TEST(CommandLine, ClicksAutoModeAndSkipEndPageWaits) {
   }
 }
 
+// A choice in a headless run: shown in the state dump while open, taken by
+// pointing at a row and clicking.
+TEST(CommandLine, ChoicesAreTakenByPointerAndClick) {
+  TempDir game, cfg;
+  test::MakeGame(game.path(), {{"_config", "TITLE:t\n"}, {"main", "*select\n{North\n!V001=1\n{South\n!V001=2\n}\n"}});
+  struct Case {
+    const char* events;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"", {"\"choiceState\":1", "\"choiceOptions\":[\"North\",\"South\"]", "\"choiceHovered\":0", "\"V\":[0,0,"}},
+      {"500 move 400 240\n", {"\"choiceState\":1", "\"choiceHovered\":2"}},
+      {"500 move 400 240\n600 click 400 240\n", {"\"choiceState\":0", "\"V\":[0,2,"}},
+  };
+  for (const Case& c : cases) {
+    test::WriteText(game / "events.txt", c.events);
+    auto r = RunCommand(kEngine + " --headless " + game.path() + " --run-ms 2000 --config-dir " + cfg.path() +
+                        " --events " + (game / "events.txt") + " --dump-state " + (game / "s.json"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string json = test::ReadText(game / "s.json");
+    for (const auto& field : c.fields) EXPECT_NE(json.find(field), std::string::npos) << c.events << ": " << field;
+  }
+}
+
 TEST(CommandLine, StartUpErrorsEndTheRunWithTheirMessage) {
   TempDir empty, cfg, bad;
   auto r = RunCommand(kEngine + " --headless " + empty.path() + " --run-ms 1000 --config-dir " + cfg.path());
