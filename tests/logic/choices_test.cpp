@@ -302,6 +302,23 @@ TEST(ChoiceRecording, ThreeDecisionsRecordedThenReplayedAndRecordingGoesOn) {
   EXPECT_EQ(run.choices().recordList()[3], 2);
 }
 
+TEST(ChoiceRecording, RecStartsARecordedRunOrRestartsTheReplay) {
+  struct Case {
+    int32_t state, recorded, position;
+    int32_t stateAfter, recordedAfter, positionAfter;
+  } cases[] = {{0, 5, 2, 1, 0, 0}, {1, 5, 2, 1, 0, 0}, {2, 5, 2, 2, 5, 0}};
+  for (const Case& c : cases) {
+    ChoiceRun run("*rec\n");
+    run.vars().S(151) = c.state;
+    run.vars().S(152) = c.recorded;
+    run.vars().S(153) = c.position;
+    run.Step();
+    EXPECT_EQ(run.vars().S(151), c.stateAfter) << c.state;
+    EXPECT_EQ(run.vars().S(152), c.recordedAfter) << c.state;
+    EXPECT_EQ(run.vars().S(153), c.positionAfter) << c.state;
+  }
+}
+
 TEST(ChoiceRecording, TheListHolds4096EntriesAndBadPositionsEndTheReplay) {
   ChoiceRun run(":top\n*select\n{A\n!V001=1\n{B\n!V001=2\n}\n*go top\n");
   Variables& v = run.vars();
