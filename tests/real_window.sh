@@ -7,6 +7,8 @@
 #   - a click on the stage and the "z" key each end a click wait, and the
 #     next background shows;
 #   - resized, strip and stage are scaled together, centred, bars in black;
+#   - in a choice the Down key puts the pointer on the last option's row,
+#     through the scaled layout;
 #   - a close request brings up the "End game?" box; Escape (Cancel) keeps the
 #     game running, a second request answered with Return (OK) ends it with
 #     exit code 0.
@@ -67,10 +69,11 @@ poll() {
 engine_running() { kill -0 "$engine_pid" 2>/dev/null; }
 
 # --- The game: a green stage that waits for a click, then a blue one that
-# waits for a key, then green again.
+# waits for a key, then green again with a choice of three options (no plate
+# pictures: nothing of it shows but the labels, drawn below y = 159).
 mkdir -p "$work/src/scripts"
 printf 'TITLE:window test\n' >"$work/src/scripts/_config.txt"
-printf '*gra S0g0\n\\\n*gra S00g\n\\\n*gra S0g0\n\\\n' >"$work/src/scripts/main.txt"
+printf '*gra S0g0\n\\\n*gra S00g\n\\\n*gra S0g0\n*select\n{a\n{b\n{c\n}\n' >"$work/src/scripts/main.txt"
 "$kvtool" build "$work/src" "$work/game" >/dev/null || fail "kvtool could not build the test game"
 game="$work/game"
 
@@ -164,6 +167,23 @@ check_scaled() {
 }
 poll 3 check_scaled || fail "resized window (${WIDTH}x$HEIGHT) not scaled as expected:$mismatches"
 echo "real_window: resized window letterboxed and scaled"
+
+# --- Down in a choice moves the pointer to the last row: stage (393, 290)
+# (the rows start at y = 234 - 25 * 3, the pointer goes 31 below the last
+# one's top, 7 left of a plate's right edge), which the scaled layout puts at
+# window (51 + 787 * 897 / 1600, 27 + 581 * 673 / 1200) = (492, 352).
+xdotool windowfocus "$window" key Down
+px="" py=""
+pointer_on_last_row() {
+  geometry
+  local wx=$X wy=$Y
+  eval "$(xdotool getmouselocation --shell)"
+  px=$((X - wx)) py=$((Y - wy))
+  geometry
+  (((px - 492) * (px - 492) <= 1 && (py - 352) * (py - 352) <= 1))
+}
+poll 3 pointer_on_last_row || fail "Down in a choice put the pointer at ($px, $py), not (492, 352)"
+echo "real_window: Down in a choice moved the pointer onto the last option"
 
 # --- Close requests. The message box is a new window of its own, which
 # xdotool cannot match by name (SDL gives it a UTF-8 WM_NAME xdotool does not

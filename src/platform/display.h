@@ -28,6 +28,9 @@ class Display {
   virtual void SetPosition(int left, int top) = 0;
   // True when the requested mode is now in effect.
   virtual bool SetDisplayMode(DisplayMode mode) = 0;
+  // Moves the mouse pointer to stage position (x, y). The window reports
+  // the move to the input handlers like any other, when it reports moves.
+  virtual void WarpPointer(int x, int y) = 0;
   virtual int DesktopWidth() = 0;
   virtual int DesktopHeight() = 0;
 };

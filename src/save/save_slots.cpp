@@ -244,7 +244,7 @@ void SaveSlots::Restore(const save::SlotFile& f, int slot, bool silent) {
   v.S(26) = 0;
   s.skipMode = 0;
   sound.StopLoopEffect();
-  e_.choices.DropOpenChoice();
+  e_.choices.Drop();
   s.choiceState = 0;
   BusyScope busy(s);
   s.scriptRunning = false;

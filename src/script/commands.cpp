@@ -26,7 +26,8 @@ StepResult Interpreter::DispatchCommand(int command) {
     case CmdSelect:
       StopSkipAndAuto(false);
       s.lineDone = true;
-      e_.choices.Select();
+      // What follows the keyword is the choice's cancel label.
+      e_.choices.Select(Operand(7));
       return R::EndStep;
     case CmdClickmap:
       StopSkipAndAuto(false);
@@ -155,6 +156,7 @@ void Interpreter::StopSkipAndAuto(bool always) {
   e_.vars.S(60) = 0;
   e_.vars.S(61) = 0;
   e_.vars.S(26) = 0;
+  if (e_.state.engineMode == ModeScript) e_.quickButtons.Redraw();
 }
 
 StepResult Interpreter::AfterPicture() {

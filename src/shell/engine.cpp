@@ -26,6 +26,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       messageWindow(*this),
       backlogViewer(*this),
       globalData(*this),
+      choices(*this),
       saves(*this),
       expressions(vars, random),
       interpreter(*this) {
@@ -81,6 +82,7 @@ void Engine::InitEngine() {
   archives.OpenMediaIndexes(options.gameDir, SjisToUtf8(settings.cdDir), config);
   messageWindow.CreateBitmaps();
   messageWindow.LoadSystemPictures();
+  choices.LoadSystemPictures();
 
   ResetWaitState(state);
   vars.f.Clear();

@@ -74,7 +74,8 @@ void Engine::PBMouseDown(MouseButton button, int x, int y) {
       vars.S(kClickAction) = 0;
       return;
     case kActionChoiceCancel:
-      if (std::string_view label = choices.CancelLabel(); !label.empty()) interpreter.GoToLabel(label);
+      // The open choice closes and the script goes to its cancel label.
+      choices.Cancel();
       vars.S(kClickAction) = 0;
       return;
     case kActionIgnorePresses:

@@ -42,6 +42,13 @@ std::string DumpStateJson(const Engine& engine) {
   json.Key("readPos"); json.Int(s.readPos);
   json.Key("clickWait"); json.Int(s.clickWait);
   json.Key("choiceState"); json.Int(s.choiceState);
+  // The open choice's labels (the last one's after it closed) and the option
+  // under the pointer.
+  json.Key("choiceOptions");
+  json.BeginArray();
+  for (int n = 1; n <= engine.choices.optionCount(); ++n) json.String(SjisToUtf8(engine.choices.option(n)->label));
+  json.EndArray();
+  json.Key("choiceHovered"); json.Int(s.choiceState != 0 ? engine.choices.hovered() : 0);
   json.Key("windowOpen"); json.Bool(s.windowOpen);
   json.Key("scriptRunning"); json.Bool(s.scriptRunning);
   json.Key("busy"); json.Bool(s.busy);

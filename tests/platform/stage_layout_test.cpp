@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <tuple>
+
 #include "platform/sdl/stage_layout.h"
 
 namespace kv {
@@ -55,6 +58,27 @@ TEST(StageLayout, MousePositionsMapBackToTheStageAtEverySize) {
           EXPECT_TRUE(sy >= -25 && sy < 0) << "row " << r;
         }
       }
+}
+
+// A pointer warped to a stage pixel is reported back at that pixel whenever
+// the stage is drawn at its size or larger, and within a pixel when smaller.
+TEST(StageLayout, WarpedPointersLandOnTheirStagePixel) {
+  for (auto [w, h, strip] : {std::tuple{800, 624, true}, std::tuple{1000, 700, true}, std::tuple{1920, 1080, false},
+                             std::tuple{2000, 1249, true}, std::tuple{500, 400, true}}) {
+    const auto l = ComputeStageLayout(w, h, strip);
+    const bool enlarged = l.stage.w >= 800 && l.stage.h >= 600;
+    for (int sy = 0; sy < 600; sy += 7)
+      for (int sx = 0; sx < 800; sx += 3) {
+        int wx, wy, bx, by;
+        StageToWindow(l, sx, sy, &wx, &wy);
+        WindowToStage(l, wx, wy, &bx, &by);
+        if (enlarged) {
+          ASSERT_TRUE(bx == sx && by == sy) << w << "x" << h << ": " << sx << "," << sy << " -> " << bx << "," << by;
+        } else {
+          ASSERT_TRUE(std::abs(bx - sx) <= 1 && std::abs(by - sy) <= 1) << w << "x" << h << ": " << sx << "," << sy;
+        }
+      }
+  }
 }
 
 }  // namespace

@@ -61,6 +61,29 @@ TEST(CommandLine, ClicksAutoModeAndSkipEndPageWaits) {
   }
 }
 
+// A choice in a headless run: shown in the state dump while open, taken by
+// pointing at a row and clicking.
+TEST(CommandLine, ChoicesAreTakenByPointerAndClick) {
+  TempDir game, cfg;
+  test::MakeGame(game.path(), {{"_config", "TITLE:t\n"}, {"main", "*select\n{North\n!V001=1\n{South\n!V001=2\n}\n"}});
+  struct Case {
+    const char* events;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"", {"\"choiceState\":1", "\"choiceOptions\":[\"North\",\"South\"]", "\"choiceHovered\":0", "\"V\":[0,0,"}},
+      {"500 move 400 240\n", {"\"choiceState\":1", "\"choiceHovered\":2"}},
+      {"500 move 400 240\n600 click 400 240\n", {"\"choiceState\":0", "\"V\":[0,2,"}},
+  };
+  for (const Case& c : cases) {
+    test::WriteText(game / "events.txt", c.events);
+    auto r = RunCommand(kEngine + " --headless " + game.path() + " --run-ms 2000 --config-dir " + cfg.path() +
+                        " --events " + (game / "events.txt") + " --dump-state " + (game / "s.json"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string json = test::ReadText(game / "s.json");
+    for (const auto& field : c.fields) EXPECT_NE(json.find(field), std::string::npos) << c.events << ": " << field;
+  }
+}
+
 TEST(CommandLine, StartUpErrorsEndTheRunWithTheirMessage) {
   TempDir empty, cfg, bad;
   auto r = RunCommand(kEngine + " --headless " + empty.path() + " --run-ms 1000 --config-dir " + cfg.path());
@@ -104,16 +127,24 @@ namespace {
 
 TEST(CommandLine, DemoStoryTakesItsBranches) {
   TempDir out;
+  // The player points at the top of the stage, presses Down and Enter twice a
+  // second: text moves on, a choice in the window takes its last option (Down
+  // puts the pointer there), a full-screen choice the option under the
+  // pointer, the town map the church the first time and its timeout after.
   std::string events;
-  for (int t = 1000; t <= 150000; t += 500) events += std::to_string(t) + " click 400 300\n";
+  for (int t = 1000; t <= 230000; t += 500)
+    for (const char* e : {" move 400 100\n", " key Down\n", " key Return\n"}) events += std::to_string(t) + e;
   test::WriteText(out / "events.txt", events);
-  auto r = RunCommand(kEngine + " --headless " + KV_DEMO_DIR + " --run-ms 160000 --seed 3 --events " +
+  auto r = RunCommand(kEngine + " --headless " + KV_DEMO_DIR + " --run-ms 240000 --seed 3 --events " +
                       (out / "events.txt") + " --config-dir " + out.path() + " --dump-state " + (out / "s.json"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const std::string json = test::ReadText(out / "s.json");
-  for (const char* field : {"\"scriptName\":\"chapter1\"", "\"callDepth\":0", "\"V\":[0,4,3,", "\"G\":[1,",
-                            "\"F\":[1]", "\"lighthouse\"", "灯台の光は", "Three streets, all uphill",
-                            "A turning star.", "The end of the demo, for now."})
+  // V003 the ferry waited for, V004 the church seen, V005 the map's timeout,
+  // V006 the log's second page, V007 the signal sent and V008 as replayed.
+  for (const char* field : {"\"scriptName\":\"chapter1\"", "\"callDepth\":0", "\"V\":[0,4,3,1,1,1,1,111,111,",
+                            "\"G\":[1,", "\"F\":[1]", "\"lighthouse\"", "灯台の光は", "Three streets, all uphill",
+                            "The lamp blinked: a short flash.", "A ship's lamp is blinking back.", "A turning star.",
+                            "The end of the demo, for now."})
     EXPECT_NE(json.find(field), std::string::npos) << field;
 }
 

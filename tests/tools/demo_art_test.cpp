@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "base/files.h"
 #include "data/archive.h"
@@ -121,6 +126,69 @@ TEST_F(DemoArt, MasksFrameTheWindowAndCarryTheNames) {
       }
     EXPECT_GT(inked, 20) << name;
   }
+}
+
+// The choice plates: the lit plate the size of the plain one, rows that do
+// not overlap, and a window-layout plate narrow enough that the pointer Up
+// and Down put at its right edge less 7 lies over the row it lights.
+TEST_F(DemoArt, ChoicePlatesFitTheirRows) {
+  const Bitmap plate = Load("sys_sw"), lit = Load("sys_sw2");
+  const Bitmap page = Load("sys_sw_m1"), pageLit = Load("sys_sw_m1om");
+  ASSERT_GT(plate.Width(), 0);
+  ASSERT_GT(page.Width(), 0);
+  EXPECT_TRUE(lit.Width() == plate.Width() && lit.Height() == plate.Height());
+  EXPECT_TRUE(pageLit.Width() == page.Width() && pageLit.Height() == page.Height());
+  EXPECT_LE(plate.Height() / 2, 50);
+  const int pointerX = (Bitmap::kStageWidth - plate.Width()) / 2 + plate.Width() - 7;
+  EXPECT_TRUE(pointerX > 195 && pointerX < 604) << pointerX;
+  EXPECT_LE(page.Height() / 2, config_.tx2PitchY);
+  EXPECT_LE(page.Width(), Bitmap::kStageWidth);
+}
+
+// The town map's definition against its pictures: every rectangle on the
+// stage and clear of the sea, whose colour region finds the sea on the parts
+// sheet and nothing else inside the rectangles.
+TEST_F(DemoArt, TheTownMapsRegionsMatchItsPictures) {
+  auto scripts = OpenArchiveIndex(JoinPath(KV_DEMO_DIR, "kv_data.kvl"), ArchiveFormat::Script);
+  ASSERT_TRUE(scripts.index);
+  auto member = ReadMember(*scripts.index, scripts.index->Lookup("map"));
+  ASSERT_TRUE(member);
+  MaskScript(*member);
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < member->size();) {
+    const auto* begin = reinterpret_cast<const char*>(member->data()) + start;
+    lines.emplace_back(begin, strnlen(begin, member->size() - start));
+    start += lines.back().size() + 1;
+  }
+  const auto section = std::find(lines.begin(), lines.end(), ":town");
+  ASSERT_NE(section, lines.end());
+  const Bitmap parts = Load("townmap_lit");
+  ASSERT_EQ(parts.Width(), 800);
+  const auto key = [&](int x, int y) {
+    const uint8_t* p = parts.Row(y) + 3 * x;
+    return (p[2] << 16 | p[1] << 8 | p[0]) & 0xF0F0F0;
+  };
+  const int regions = std::stoi(*(section + 1));
+  uint32_t seaKey = 0;
+  std::vector<std::array<int, 4>> rects;
+  for (int i = 0; i < regions; ++i) {
+    const std::string& line = *(section + 2 + i);
+    if (line[0] == '$') {
+      const auto digit = [&](int k) { return static_cast<uint32_t>(std::stoi(line.substr(k, 1), nullptr, 16)); };
+      seaKey = digit(1) << 20 | digit(2) << 12 | digit(3) << 4;
+      continue;
+    }
+    std::array<int, 4> r{};
+    for (int k = 0; k < 4; ++k) r[k] = std::stoi(CsvField(line, k + 1));
+    EXPECT_TRUE(r[0] >= 0 && r[1] >= 0 && r[2] <= 800 && r[3] <= 416) << line << ": clear of the message window";
+    rects.push_back(r);
+  }
+  ASSERT_NE(seaKey, 0u);
+  EXPECT_EQ(key(20, 300), seaKey);
+  EXPECT_EQ(key(400, 500), seaKey);
+  for (const auto& r : rects)
+    for (int y = r[1]; y < r[3]; y += 3)
+      for (int x = r[0]; x < r[2]; x += 3) ASSERT_NE(key(x, y), seaKey) << x << "," << y;
 }
 
 }  // namespace

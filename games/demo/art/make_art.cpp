@@ -335,8 +335,10 @@ bool InkBounds(const kv::GlyphCell& cell, int& left, int& right, int& top, int& 
 }
 
 // Writes a Shift-JIS name centred on the band [x0, x1) of `target`, each
-// character placed by its ink with a small gap, in `colour` (0x00BBGGRR).
-void WriteName(kv::GlyphRenderer& font, const std::string& name, uint32_t colour, Bitmap& target, int x0, int x1) {
+// character placed by its ink with a small gap, in `colour` (0x00BBGGRR);
+// its ink centred on the target's height, or its cells' top at `top`.
+void WriteName(kv::GlyphRenderer& font, const std::string& name, uint32_t colour, Bitmap& target, int x0, int x1,
+               int cellTop = -1) {
   struct Placed {
     std::string character;
     int x;  // where the cell's left edge goes
@@ -361,7 +363,7 @@ void WriteName(kv::GlyphRenderer& font, const std::string& name, uint32_t colour
   if (placed.empty()) return;
   const int shiftX = x0 + (x1 - x0 - pen) / 2;
   // Centre the ink, counting the shadow's extra row.
-  const int y = (target.Height() - (bottom - top + 2)) / 2 - top;
+  const int y = cellTop >= 0 ? cellTop : (target.Height() - (bottom - top + 2)) / 2 - top;
   font.SetTextColour(0, colour);
   for (const Placed& p : placed) {
     font.PrepareGlyph(p.character);
@@ -449,6 +451,155 @@ void WindowPictures(const std::string& dir, const kv::GameConfig& config) {
     std::snprintf(name, sizeof name, "np%02d", i);
     Save(dir, name, NamePlate(config.npSzX, config.npSzY, speaker.defined ? speaker.name : "", speaker.colour, font));
   }
+}
+
+// --- Choices -----------------------------------------------------------------
+
+// "sys_sw" and its lit twin "sys_sw2": the plate of one option row in the
+// window layout, w x h over its mask. A rounded night-blue bar with a light
+// edge; lit, a bar of warm paper (the engine writes the lit label in red)
+// with an edge of lamp-light gold.
+Bitmap ChoicePlate(int w, int h, bool lit) {
+  constexpr double kRadius = 10;
+  Layer layer(w, h);
+  const Colour top = lit ? Colour{252, 244, 222} : Colour{44, 58, 116};
+  const Colour bottom = lit ? Colour{232, 212, 172} : Colour{16, 22, 54};
+  const Colour edge = lit ? Colour{255, 214, 140} : kFrameLight;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double d = RoundRectDistance(x + 0.5, y + 0.5, w, h, kRadius);
+      const double t = (y + 0.5) / h;
+      layer.Set(x, y, Mix(top, bottom, t), (lit ? 0.94 : 0.86) * Inside(d));
+      layer.Over(x, y, {255, 255, 255}, 0.10 * std::clamp(1 - t / 0.5, 0.0, 1.0) * Inside(d + 2));
+      layer.Over(x, y, kFrameRim, 0.7 * OnLine(d + 0.5, 1.0));
+      layer.Over(x, y, edge, 0.9 * OnLine(d + 1.6, lit ? 1.8 : 1.2));
+      if (lit) layer.Over(x, y, {255, 200, 120}, 0.25 * std::exp(-std::abs(d + 4) / 3));
+    }
+  Bitmap plate(w, 2 * h);
+  layer.Export(plate, 0, 0, plate, 0, h);
+  return plate;
+}
+
+// "sys_sw_m1" and "sys_sw_m1om": an option on a text row of the full-screen
+// layout, w x h over its mask: a faint band with a thin rule below it; lit,
+// the band glows gold from the left.
+Bitmap PagePlate(int w, int h, bool lit) {
+  Layer layer(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x + 0.5) / w;
+      const double fade = std::clamp(std::min(u, 1 - u) / 0.08, 0.0, 1.0);
+      const Colour band = lit ? Mix({120, 80, 24}, {50, 34, 20}, u) : Colour{20, 26, 50};
+      layer.Set(x, y, band, (lit ? 0.75 : 0.45) * fade);
+      if (y >= h - 2) layer.Over(x, y, lit ? Colour{255, 214, 140} : Colour{170, 180, 210}, 0.8 * fade);
+    }
+  Bitmap plate(w, 2 * h);
+  layer.Export(plate, 0, 0, plate, 0, h);
+  return plate;
+}
+
+// The town map Ren carries: paper, the sea on the left and along the bottom,
+// streets climbing to the lighthouse, and the places the click map offers.
+// `lit` draws the parts sheet: the same map with every place lit up, the sea
+// a flat key colour (the click map finds the sea by its colour) and the
+// lighthouse's plaque in a spare corner.
+struct Place {
+  const char* name;
+  int x0, y0, x1, y1;
+};
+constexpr Place kPlaces[] = {{"Church", 340, 50, 460, 170},   {"Market", 130, 130, 290, 250},
+                             {"Harbour", 170, 270, 310, 345}, {"Well", 470, 215, 530, 275},
+                             {"Lighthouse", 580, 40, 720, 190}};
+const Colour kSeaKey{0x68, 0x98, 0xB8};  // "$69B" in the map definition
+
+bool IsSea(int x, int y) {
+  const double shore = 372 + 18 * std::sin(x * 0.015);
+  const double coast = 96 + 30 * std::sin(y * 0.021);
+  return y > shore || (y > 120 && x < coast);
+}
+
+Bitmap TownMap(bool lit, kv::GlyphRenderer& font) {
+  Bitmap bmp(800, 600);
+  kv::Random random(31);
+  const Colour paper{232, 218, 184}, ink{88, 64, 44};
+  Shade(bmp, [&](int x, int y) {
+    const double vignette = std::pow(std::hypot(x - 400.0, y - 300.0) / 500.0, 2);
+    if (IsSea(x, y)) {
+      if (lit) return kSeaKey;
+      const double wave = std::sin(x * 0.09 + std::sin(y * 0.05) * 3) > 0.93 ? 1.0 : 0.0;
+      return Mix(Mix(kSeaKey, {40, 70, 110}, 0.3 * vignette), {210, 225, 235}, 0.35 * wave);
+    }
+    return Mix(paper, {170, 140, 100}, 0.45 * vignette);
+  });
+  if (!lit)
+    for (int i = 0; i < 5000; ++i) {  // the paper's grain
+      const int x = random.Next() % 800, y = random.Next() % 600;
+      if (!IsSea(x, y)) Put(bmp, x, y, Mix(Get(bmp, x, y), {150, 120, 90}, 0.25));
+    }
+  // Streets: from the harbour up through the market and past the church to the hill.
+  auto street = [&](double x0, double y0, double x1, double y1) {
+    for (int i = 0; i <= 200; ++i) {
+      const double t = i / 200.0;
+      Disc(bmp, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t + 6 * std::sin(t * 6), 3.2, {196, 170, 130});
+    }
+  };
+  street(240, 300, 210, 190);
+  street(210, 190, 400, 130);
+  street(400, 130, 500, 245);
+  street(400, 130, 650, 120);
+  for (const Place& p : kPlaces) {
+    const double cx = (p.x0 + p.x1) / 2.0, cy = (p.y0 + p.y1) / 2.0;
+    const std::string name = p.name;
+    if (name == "Church") {
+      Box(bmp, int(cx) - 22, int(cy) - 10, int(cx) + 22, int(cy) + 26, {168, 120, 96});
+      Box(bmp, int(cx) - 6, int(cy) - 40, int(cx) + 6, int(cy) - 10, {150, 104, 84});
+      Box(bmp, int(cx) - 1, int(cy) - 50, int(cx) + 1, int(cy) - 38, ink);
+      Box(bmp, int(cx) - 5, int(cy) - 46, int(cx) + 5, int(cy) - 44, ink);
+    } else if (name == "Market") {
+      for (int i = 0; i < 6; ++i)
+        Box(bmp, p.x0 + 20 + (i % 3) * 42, p.y0 + 22 + (i / 3) * 36, p.x0 + 50 + (i % 3) * 42, p.y0 + 46 + (i / 3) * 36,
+            i % 2 ? Colour{200, 90, 70} : Colour{90, 130, 170});
+    } else if (name == "Harbour") {
+      Box(bmp, p.x0 + 10, p.y1 - 24, p.x1 - 10, p.y1 - 14, {120, 100, 80});
+      for (int i = 0; i < 5; ++i) Box(bmp, p.x0 + 18 + i * 24, p.y1 - 14, p.x0 + 22 + i * 24, p.y1 - 2, {90, 74, 60});
+      Disc(bmp, cx - 20, p.y0 + 16, 9, {200, 90, 70});
+      Disc(bmp, cx + 22, p.y0 + 19, 9, {200, 90, 70});
+    } else if (name == "Well") {
+      Disc(bmp, cx, cy, 16, {120, 110, 100});
+      Disc(bmp, cx, cy, 10, {40, 50, 70});
+    } else if (name == "Lighthouse") {
+      Disc(bmp, cx, p.y1 - 10, 60, {160, 150, 110}, 0.6);  // the hill
+      Box(bmp, int(cx) - 10, p.y0 + 40, int(cx) + 10, p.y1 - 26, {240, 236, 228});
+      Box(bmp, int(cx) - 10, p.y0 + 70, int(cx) + 10, p.y0 + 82, {200, 70, 60});
+      Box(bmp, int(cx) - 14, p.y0 + 28, int(cx) + 14, p.y0 + 40, {70, 60, 60});
+      Disc(bmp, cx, p.y0 + 34, 6, {255, 226, 120});
+    }
+    const bool labelled = name != "Well";  // the well's name shows in a box when pointed at
+    const int labelTop = name == "Harbour" ? p.y0 + 26 : p.y1 - 24;
+    if (labelled) WriteName(font, name, 0x2C4058, bmp, int(cx) - 100, int(cx) + 100, labelTop);
+  }
+  if (!lit) return bmp;
+  // Lit places: warm light over each place and a gold rim round it.
+  for (const Place& p : kPlaces) {
+    if (std::string(p.name) == "Well") continue;
+    const int w = p.x1 - p.x0, h = p.y1 - p.y0;
+    for (int y = p.y0; y < p.y1; ++y)
+      for (int x = p.x0; x < p.x1; ++x) {
+        const double d = RoundRectDistance(x - p.x0 + 0.5, y - p.y0 + 0.5, w, h, 12);
+        Colour c = Mix(Get(bmp, x, y), {255, 236, 190}, 0.28 * Inside(d + 2));
+        c = Mix(c, {214, 150, 40}, 0.9 * OnLine(d + 2.5, 2.4));
+        Put(bmp, x, y, c);
+      }
+  }
+  // The lighthouse's plaque, shown under it while it is pointed at.
+  const int px = 560, py = 520, pw = 220, ph = 40;
+  for (int y = 0; y < ph; ++y)
+    for (int x = 0; x < pw; ++x) {
+      const double d = RoundRectDistance(x + 0.5, y + 0.5, pw, ph, 8);
+      Put(bmp, px + x, py + y, Mix(Mix({250, 240, 214}, {214, 150, 40}, OnLine(d + 2, 2.0)), paper, 1 - Inside(d)));
+    }
+  WriteName(font, "North Point Light", 0x2C4058, bmp, px, px + pw, py + 2);
+  return bmp;
 }
 
 }  // namespace
@@ -543,5 +694,12 @@ int main(int argc, char** argv) {
   Save(dir, "parts", Parts());
   WindowPictures(dir, config);
   BacklogPictures(dir);
+  Save(dir, "sys_sw", ChoicePlate(416, 44, false));
+  Save(dir, "sys_sw2", ChoicePlate(416, 44, true));
+  Save(dir, "sys_sw_m1", PagePlate(600, 28, false));
+  Save(dir, "sys_sw_m1om", PagePlate(600, 28, true));
+  kv::GlyphRenderer mapFont(kv::FontSpec{"IPAPGothic", 16, false});
+  Save(dir, "Atownmap", TownMap(false, mapFont));
+  Save(dir, "townmap_lit", TownMap(true, mapFont));
   return 0;
 }

@@ -136,6 +136,22 @@ Buffer Waves() {
   return b;
 }
 
+// The interface sounds of choices: "SSE02" as the options appear (a soft
+// rising pair of notes), "SSE01" when one is taken (a brighter, quicker pair).
+Buffer ChoiceOpens() {
+  Buffer b(1, 0.7);
+  Note(b, 0.0, 0.45, 67, 0.22);
+  Note(b, 0.12, 0.55, 74, 0.18);
+  return b;
+}
+
+Buffer ChoiceTaken() {
+  Buffer b(1, 0.6);
+  Note(b, 0.0, 0.3, 79, 0.2);
+  Note(b, 0.07, 0.5, 86, 0.16);
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,5 +169,7 @@ int main(int argc, char** argv) {
   Save(dir + "/se/SEchime.wav", Chime());
   Save(dir + "/se/SEknock.wav", Knock());
   Save(dir + "/seloop/SEwaves.wav", Waves());
+  Save(dir + "/se/SSE01.wav", ChoiceTaken());
+  Save(dir + "/se/SSE02.wav", ChoiceOpens());
   return 0;
 }

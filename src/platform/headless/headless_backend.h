@@ -47,6 +47,12 @@ class HeadlessDisplay final : public Display {
     mode_ = mode;
     return true;
   }
+  // There is no pointer to move: the position is only remembered.
+  void WarpPointer(int x, int y) override {
+    pointerX_ = x;
+    pointerY_ = y;
+    ++warpCount_;
+  }
   int DesktopWidth() override { return 1920; }
   int DesktopHeight() override { return 1080; }
 
@@ -54,9 +60,13 @@ class HeadlessDisplay final : public Display {
   const std::string& title() const { return title_; }
   DisplayMode mode() const { return mode_; }
   int presentCount() const { return presentCount_; }
+  int pointerX() const { return pointerX_; }
+  int pointerY() const { return pointerY_; }
+  int warpCount() const { return warpCount_; }
 
  private:
   Bitmap frame_;
+  int pointerX_ = 0, pointerY_ = 0, warpCount_ = 0;
   std::string title_;
   DisplayMode mode_ = DisplayMode::Windowed;
   int presentCount_ = 0;

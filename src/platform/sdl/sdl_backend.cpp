@@ -209,6 +209,12 @@ class SdlWindow final : public Display {
     return ok;
   }
 
+  void WarpPointer(int x, int y) override {
+    int wx = 0, wy = 0;
+    StageToWindow(WindowLayout(), x, y, &wx, &wy);
+    SDL_WarpMouseInWindow(window_, wx, wy);
+  }
+
   int DesktopWidth() override { return DesktopMode().w; }
   int DesktopHeight() override { return DesktopMode().h; }
 

@@ -80,6 +80,20 @@ constexpr void WindowToStage(const StageLayout& l, int wx, int wy, int* sx, int*
   *sy = static_cast<int>(FloorDiv((2 * int64_t{wy - l.stage.y} + 1) * StageLayout::kStageHeight, 2 * int64_t{l.stage.h}));
 }
 
+// Maps a stage pixel to the window pixel over its centre, the way back of
+// WindowToStage: a pointer put there is reported at the same stage pixel
+// whenever the stage is drawn at its natural size or larger.
+constexpr void StageToWindow(const StageLayout& l, int sx, int sy, int* wx, int* wy) {
+  using layout_detail::FloorDiv;
+  if (l.stage.w <= 0 || l.stage.h <= 0) {
+    *wx = sx;
+    *wy = sy;
+    return;
+  }
+  *wx = l.stage.x + static_cast<int>(FloorDiv((2 * int64_t{sx} + 1) * l.stage.w, 2 * int64_t{StageLayout::kStageWidth}));
+  *wy = l.stage.y + static_cast<int>(FloorDiv((2 * int64_t{sy} + 1) * l.stage.h, 2 * int64_t{StageLayout::kStageHeight}));
+}
+
 constexpr void WindowToStage(int winW, int winH, bool showStrip, int wx, int wy, int* sx, int* sy) {
   WindowToStage(ComputeStageLayout(winW, winH, showStrip), wx, wy, sx, sy);
 }
