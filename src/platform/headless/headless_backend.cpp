@@ -66,6 +66,9 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
     if (e->kind == Kind::Click || e->kind == Kind::RightClick || e->kind == Kind::Press ||
         e->kind == Kind::Release || e->kind == Kind::RightPress || e->kind == Kind::RightRelease ||
         e->kind == Kind::Move) {
+      // A real pointer passes over the place it presses: a press somewhere
+      // new arrives after a move there, as hover-driven screens expect.
+      if (e->kind != Kind::Move && (e->x != lastX_ || e->y != lastY_)) sink.OnMouseMove(e->x, e->y, mods_);
       lastX_ = e->x;
       lastY_ = e->y;
     }
