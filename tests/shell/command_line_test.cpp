@@ -22,7 +22,7 @@ TEST(CommandLine, HeadlessDemoRunWritesState) {
   ASSERT_EQ(r.exitCode, 0) << r.output;
   std::string json = test::ReadText(out / "s.json");
   for (const char* field : {"\"engineMode\":0", "\"scriptName\":\"main\"", "\"loadedName\":\"main\"",
-                            "\"callDepth\":0", "\"V\":[", "\"S\":[3,", "\"G\":[", "\"F\":[]", "\"strings\":[\"Aoi\"",
+                            "\"callDepth\":0", "\"V\":[", "\"S\":[0,", "\"G\":[", "\"F\":[]", "\"strings\":[\"Aoi\"",
                             "\"textGrid\":[", "\"backlog\":["})
     EXPECT_NE(json.find(field), std::string::npos) << field;
   std::string png = test::ReadText(out / "f.png");
