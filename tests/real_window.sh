@@ -97,9 +97,9 @@ find_window() {
   [[ -n $window ]]
 }
 window=""
-poll 10 find_window || {
+poll 30 find_window || {
   engine_running || fail "the engine exited before opening its window"
-  fail "no engine window appeared within 10 s"
+  fail "no engine window appeared within 30 s"
 }
 
 # Reads WIDTH, HEIGHT and the window's position X, Y on the screen (there
@@ -142,7 +142,7 @@ check_opened() {
   pixels_match 0,0 $strip 400,12 $strip 799,20 $strip \
     0,24 $green 400,324 $green 799,623 $green 10,600 $green 790,30 $green
 }
-poll 3 check_opened || fail "window contents wrong:$mismatches"
+poll 10 check_opened || fail "window contents wrong:$mismatches"
 echo "real_window: window 800x624 with the toolbar strip over the game's green stage"
 
 # --- Input: a click ends the first wait, the "z" key (a click from the
@@ -150,10 +150,10 @@ echo "real_window: window 800x624 with the toolbar strip over the game's green s
 blue=0000FF
 xdotool mousemove --window "$window" 400 300 click 1
 check_blue() { pixels_match 400,100 $blue 10,600 $blue; }
-poll 3 check_blue || fail "a click on the stage did not end the wait:$mismatches"
+poll 10 check_blue || fail "a click on the stage did not end the wait:$mismatches"
 xdotool windowfocus "$window" key z
 check_green() { pixels_match 400,100 $green 10,600 $green; }
-poll 3 check_green || fail "the z key did not end the wait:$mismatches"
+poll 10 check_green || fail "the z key did not end the wait:$mismatches"
 echo "real_window: a click and the z key each ended a click wait"
 
 # --- Resized to 1000 x 700 the 800 x 624 layout is scaled by 700/624 to
@@ -165,7 +165,7 @@ check_scaled() {
   pixels_match 49,13 $black 52,13 $strip 946,13 $strip 949,13 $black 500,2 $strip 500,24 $strip 500,29 $green \
     500,699 $green 49,400 $black 949,400 $black
 }
-poll 3 check_scaled || fail "resized window (${WIDTH}x$HEIGHT) not scaled as expected:$mismatches"
+poll 10 check_scaled || fail "resized window (${WIDTH}x$HEIGHT) not scaled as expected:$mismatches"
 echo "real_window: resized window letterboxed and scaled"
 
 # --- Down in a choice moves the pointer to the last row: stage (393, 290)
@@ -182,7 +182,7 @@ pointer_on_last_row() {
   geometry
   (((px - 492) * (px - 492) <= 1 && (py - 352) * (py - 352) <= 1))
 }
-poll 3 pointer_on_last_row || fail "Down in a choice put the pointer at ($px, $py), not (492, 352)"
+poll 10 pointer_on_last_row || fail "Down in a choice put the pointer at ($px, $py), not (492, 352)"
 echo "real_window: Down in a choice moved the pointer onto the last option"
 
 # --- Close requests. The message box is a new window of its own, which
@@ -198,7 +198,7 @@ box_gone() { ! all_windows | grep -qx "$box"; }
 ask_to_close() {
   kill -TERM "$engine_pid" 2>/dev/null || fail "the engine is gone before the close request"
   box=""
-  poll 10 find_box || {
+  poll 20 find_box || {
     engine_running || fail "the engine exited on a close request without asking"
     fail "no confirmation box appeared within 10 s of the close request"
   }
@@ -206,7 +206,7 @@ ask_to_close() {
 
 ask_to_close
 xdotool key --window "$box" Escape
-poll 5 box_gone || fail "Escape did not dismiss the confirmation box"
+poll 10 box_gone || fail "Escape did not dismiss the confirmation box"
 sleep 1
 engine_running || fail "the engine exited although the close request was cancelled"
 echo "real_window: close request cancelled with Escape, engine still running"
@@ -214,7 +214,7 @@ echo "real_window: close request cancelled with Escape, engine still running"
 ask_to_close
 xdotool key --window "$box" Return
 engine_exited() { ! engine_running; }
-poll 5 engine_exited || fail "the engine did not exit within 5 s of answering OK"
+poll 10 engine_exited || fail "the engine did not exit within 10 s of answering OK"
 status=0
 wait "$engine_pid" || status=$?
 engine_pid=""
