@@ -18,7 +18,7 @@ const std::string kEngine = KV_ENGINE_PATH;
 TEST(CommandLine, HeadlessDemoRunWritesState) {
   TempDir out;
   auto r = RunCommand(kEngine + " --headless " + KV_DEMO_DIR + " --run-ms 2000 --config-dir " + out.path() +
-                      " --dump-state " + (out / "s.json") + " --dump-frame " + (out / "f.png"));
+                      " --save-dir " + (out / "save") + " --dump-state " + (out / "s.json") + " --dump-frame " + (out / "f.png"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   std::string json = test::ReadText(out / "s.json");
   for (const char* field : {"\"engineMode\":0", "\"scriptName\":\"main\"", "\"loadedName\":\"main\"",
@@ -136,7 +136,8 @@ TEST(CommandLine, DemoStoryTakesItsBranches) {
     for (const char* e : {" move 400 100\n", " key Down\n", " key Return\n"}) events += std::to_string(t) + e;
   test::WriteText(out / "events.txt", events);
   auto r = RunCommand(kEngine + " --headless " + KV_DEMO_DIR + " --run-ms 240000 --seed 3 --events " +
-                      (out / "events.txt") + " --config-dir " + out.path() + " --dump-state " + (out / "s.json"));
+                      (out / "events.txt") + " --config-dir " + out.path() + " --save-dir " + (out / "save") +
+                      " --dump-state " + (out / "s.json"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const std::string json = test::ReadText(out / "s.json");
   // V003 the ferry waited for, V004 the church seen, V005 the map's timeout,
