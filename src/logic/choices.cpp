@@ -443,10 +443,7 @@ void Choices::DrawLabelBox(const ChoiceOption& o) {
   if (o.labelWidth <= 0) return;
   const Settings& settings = e_.settings;
   const std::string face = SjisToUtf8(settings.fontName.empty() ? e_.config.fontName : settings.fontName);
-  if (!labelFont_ || labelFace_ != face) {
-    labelFont_ = std::make_unique<GlyphRenderer>(FontSpec{face, kLabelFontSize, false});
-    labelFace_ = face;
-  }
+  labelFont_.SetFont({face, kLabelFontSize, false});
   Stage& stage = e_.stage;
   Bitmap box(o.labelWidth, kLabelHeight);
   CopyClipped(box, 0, 0, stage.frameBitmap, o.labelX, o.labelY, o.labelWidth, kLabelHeight);
@@ -463,7 +460,7 @@ void Choices::DrawLabelBox(const ChoiceOption& o) {
     }
   }
   // Half-width columns of 8 pixels, as the box was measured.
-  labelFont_->DrawString(o.label, kLabelPad / 2 - kLabelFontSize / 2, 2, box, 0, 0xFFFFFF, kLabelFontSize / 2);
+  labelFont_.DrawString(o.label, kLabelPad / 2 - kLabelFontSize / 2, 2, box, 0, 0xFFFFFF, kLabelFontSize / 2);
   CopyClipped(stage.screen, o.labelX, o.labelY, box, 0, 0, o.labelWidth, kLabelHeight);
   stage.PresentScreen(Box(o.labelX, o.labelY, o.labelWidth, kLabelHeight));
 }

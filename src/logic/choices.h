@@ -66,18 +66,17 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/bitmap.h"
 #include "platform/display.h"
 #include "platform/input.h"
+#include "text/glyph_renderer.h"
 
 namespace kv {
 
 class Engine;
-class GlyphRenderer;
 
 inline constexpr int kMaxChoiceOptions = 32;
 inline constexpr int kChoiceRecordSize = 4096;
@@ -193,8 +192,7 @@ class Choices {
 
   Bitmap plate_, plateLit_, platePage_, platePageLit_;  // sys_sw, sys_sw2, sys_sw_m1, sys_sw_m1om
   Bitmap highlight_;
-  std::unique_ptr<GlyphRenderer> labelFont_;  // the click map's label boxes, height 16
-  std::string labelFace_;
+  GlyphRenderer labelFont_;  // the click map's label boxes, height 16
 };
 
 }  // namespace kv

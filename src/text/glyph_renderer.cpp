@@ -210,6 +210,7 @@ void GlyphRenderer::OpenFace() {
 }
 
 void GlyphRenderer::SetFont(FontSpec font) {
+  if (face_ && font == font_) return;
   font_ = std::move(font);
   OpenFace();
   RebuildCache();

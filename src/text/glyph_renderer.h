@@ -41,6 +41,7 @@ struct FontSpec {
   std::string face;  // family name, UTF-8
   int size = 19;     // character height in pixels
   bool bold = false;
+  bool operator==(const FontSpec&) const = default;
 };
 
 inline constexpr int kGlyphCellWidth = 32;
@@ -76,7 +77,8 @@ class GlyphRenderer {
   // The font file in use (empty when not ready).
   std::string faceFile() const { return faceFile_; }
 
-  // Changes the face, size or weight and rebuilds the cache.
+  // Changes the face, size or weight and rebuilds the cache; the same font
+  // again changes nothing.
   void SetFont(FontSpec font);
   // Empties the cache and pre-fills it.
   void RebuildCache();
