@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool imagemagick
   espeak-ng
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
+  libimgui-dev
 )
 
 missing=()

@@ -111,6 +111,8 @@ class Engine final : public InputSink {
   void OnTimer() override;
   void OnFocusChange(bool active) override;
   void OnExpose() override;
+  // The system ends the program (SIGTERM, SIGINT, SIGHUP): no question.
+  void OnTerminate() override;
 
   // Shared records and subsystems, in dependency order.
   Platform& platform;

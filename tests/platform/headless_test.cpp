@@ -44,6 +44,7 @@ struct Recorder : InputSink {
   void OnTimer() override { log.push_back("timer"); }
   void OnFocusChange(bool) override {}
   void OnExpose() override {}
+  void OnTerminate() override { log.push_back("terminate"); }
 };
 
 TEST(HeadlessBackend, EventsArriveWhenDueAndTheTimerCoalesces) {
