@@ -19,7 +19,8 @@
 // when the dialog opens; in the text entry the field has the focus and Return
 // means OK), Space too; Escape takes the dismissing answer; Tab (Shift+Tab
 // backwards) and the arrow keys move the focus between the buttons (in the
-// field Left and Right move the caret, Up and Down leave it).
+// field Left and Right move the caret, Up and Down leave it). The field opens
+// with its text selected, so typing replaces it and Right goes to its end.
 
 #include <cstddef>
 #include <cstdint>
