@@ -211,15 +211,16 @@ void DialogUi::RebuildAtlasIfNeeded() {
     config.OversampleH = 2;
     config.OversampleV = 1;
     config.PixelSnapH = true;
-    font = atlas->AddFontFromFileTTF(fontFile_.c_str(), kFontSize, &config,
+    font = atlas->AddFontFromFileTTF(fontFile_.c_str(), kFontSize * pixelScale_, &config,
                                      reinterpret_cast<const ImWchar*>(ranges_.data()));
     if (!font) DiagnosticF("dialogs: cannot load %s", fontFile_.c_str());
   }
   if (!font) {
     ImFontConfig config;
-    config.SizePixels = kFontSize;
+    config.SizePixels = kFontSize * pixelScale_;
     atlas->AddFontDefault(&config);
   }
+  ImGui::GetIO().FontGlobalScale = 1 / pixelScale_;
   unsigned char* pixels = nullptr;
   atlas->GetTexDataAsAlpha8(&pixels, &atlasWidth_, &atlasHeight_);
   atlasPixels_ = pixels;
@@ -568,6 +569,14 @@ void DialogUi::Build() {
     bx += buttonW + buttonGap;
   }
   ImGui::End();
+}
+
+void DialogUi::SetPixelScale(float scale) {
+  const float quantised = std::clamp(std::round(scale * 4) / 4, 1.0f, 4.0f);
+  if (quantised == pixelScale_) return;
+  pixelScale_ = quantised;
+  atlasDirty_ = true;
+  if (open_) Frame();
 }
 
 bool DialogUi::TakeChanged() {

@@ -83,6 +83,11 @@ class DialogUi {
   void KeyUp(int keyCode);
   void Char(const std::string& sjis);
 
+  // How many window pixels one stage pixel takes where the dialog is shown.
+  // The glyphs are rasterised at that size (in steps of a quarter), so text
+  // stays sharp in a large window; the layout in stage pixels is unchanged.
+  void SetPixelScale(float scale);
+
   // True once after every change of the picture (and after opening).
   bool TakeChanged();
   const ImDrawData* drawData() const;
@@ -128,6 +133,7 @@ class DialogUi {
   bool fontFound_ = false;
   std::vector<uint32_t> characters_;  // sorted code points in the atlas
   bool atlasDirty_ = true;
+  float pixelScale_ = 1;
   std::vector<uint16_t> ranges_;      // ImWchar pairs, zero-terminated
   const uint8_t* atlasPixels_ = nullptr;
   int atlasWidth_ = 0, atlasHeight_ = 0;

@@ -139,6 +139,14 @@ class SdlWindow final : public Display {
     return ComputeStageLayout(w, h, stripShown_);
   }
 
+  // Output pixels per stage pixel (the renderer's, so high-density screens count).
+  float StageScale() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const StageLayout l = ComputeStageLayout(w, h, stripShown_);
+    return l.stage.h > 0 ? static_cast<float>(l.stage.h) / kStageH : 1.0f;
+  }
+
   // While a dialog is up the stage is drawn dimmed with the dialog over it.
   void SetOverlay(const DialogUi* dialog) {
     overlay_ = dialog;
@@ -537,12 +545,14 @@ class SdlDialogs final : public ModalDialogs {
   void RunModal() override {
     DialogUi& dialog = ui();
     window_.SetOverlay(&dialog);
+    dialog.SetPixelScale(window_.StageScale());
     dialog.TakeChanged();
     window_.Repaint();
     PlaceInputMethod(dialog);
     while (!dialog.answer()) {
       events_.PumpEvents(router());
       if (dialog.answer()) break;
+      dialog.SetPixelScale(window_.StageScale());
       if (dialog.TakeChanged()) window_.MarkDirty();
       window_.Flush();
       events_.WaitForEvent();
