@@ -20,6 +20,10 @@ std::string UpperSjis(std::string_view text);
 
 // Case-insensitive comparison of ASCII letters, code-page aware.
 bool EqualsIgnoreCaseSjis(std::string_view a, std::string_view b);
+// `text` starts with `prefix`, ASCII letters compared without case.
+inline bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsIgnoreCaseSjis(text.substr(0, prefix.size()), prefix);
+}
 
 // Edge conversions. Bytes that do not convert become U+FFFD (to UTF-8) or '?'
 // (to Shift-JIS); neither conversion ever fails.

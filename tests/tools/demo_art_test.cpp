@@ -17,7 +17,7 @@
 #include "data/archive.h"
 #include "data/game_config.h"
 #include "graphics/picture.h"
-#include "script/script_loader.h"
+#include "data/script_loader.h"
 #include "text/glyph_renderer.h"
 
 namespace kv {

@@ -4,7 +4,7 @@
 
 #include "base/bytes.h"
 #include "data/archive.h"
-#include "script/script_loader.h"
+#include "data/script_loader.h"
 #include "test_support.h"
 
 namespace kv {

@@ -1,4 +1,4 @@
-#include "logic/variables.h"
+#include "core/variables.h"
 
 #include "base/sjis.h"
 
