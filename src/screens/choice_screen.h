@@ -30,7 +30,6 @@ class ChoiceScreen final : public Screen {
   bool MouseDown(MouseButton button, int x, int y) override;
   bool MouseMove(int x, int y) override;
   bool MouseUp(MouseButton button, int x, int y) override { return false; }
-  bool Wheel(int delta) override { return true; }
   bool KeyDown(int keyCode) override;
   bool TimerTick() override;
 
