@@ -133,14 +133,13 @@ std::vector<uint8_t> EncodeSlotFile(const SlotFile& f) {
   return out;
 }
 
-SlotDecodeResult DecodeSlotFile(std::span<const uint8_t> bytes) {
-  SlotDecodeResult result;
+Result<SlotFile> DecodeSlotFile(std::span<const uint8_t> bytes) {
   if (bytes.size() != kSlotFileSize) {
-    result.error = "the file is " + std::to_string(bytes.size()) + " bytes long; a saved game has " +
-                   std::to_string(kSlotFileSize);
-    return result;
+    return Result<SlotFile>::Fail("the file is " + std::to_string(bytes.size()) + " bytes long; a saved game has " +
+                                  std::to_string(kSlotFileSize));
   }
-  SlotFile& f = result.file.emplace();
+  Result<SlotFile> result = SlotFile{};
+  SlotFile& f = *result;
   const std::span<const uint8_t> header = bytes.subspan(kHeader.offset, kHeader.size);
   f.header.date = GetText(header, kDateOffset, kDateSize);
   f.header.title = GetText(header, kTitleOffset, kTitleSize);
@@ -299,14 +298,13 @@ std::vector<uint8_t> EncodeGlobalFile(const GlobalBlocks& b) {
   return out;
 }
 
-GlobalDecodeResult DecodeGlobalFile(std::span<const uint8_t> bytes) {
-  GlobalDecodeResult result;
+Result<GlobalFile> DecodeGlobalFile(std::span<const uint8_t> bytes) {
   if (bytes.size() < kGlobalFileSize) {
-    result.error = "the file is " + std::to_string(bytes.size()) + " bytes long; the global data has " +
-                   std::to_string(kGlobalFileSize);
-    return result;
+    return Result<GlobalFile>::Fail("the file is " + std::to_string(bytes.size()) +
+                                    " bytes long; the global data has " + std::to_string(kGlobalFileSize));
   }
-  GlobalBlocks& b = result.blocks.emplace();
+  GlobalFile result;
+  GlobalBlocks& b = result.blocks;
   GetBytes(bytes, 0, b.eFlags);
   GetBytes(bytes, kEFlagsBytes, b.seenPictures);
   GetBytes(bytes, kEFlagsBytes + kSeenPictureBytes, b.seenScenes);
@@ -314,7 +312,6 @@ GlobalDecodeResult DecodeGlobalFile(std::span<const uint8_t> bytes) {
   result.storedChecksum = static_cast<uint32_t>(ReadLE32(bytes, kGlobalBodySize));
   result.computedChecksum = GlobalChecksum(bytes.first(kGlobalBodySize));
   result.checksumHolds = result.storedChecksum == result.computedChecksum;
-  if (!result.checksumHolds) result.error = "the checksum does not match the data";
   return result;
 }
 

@@ -47,11 +47,11 @@ bool PackFiles(const std::string& outPath, const std::vector<std::string>& files
     members.push_back(std::move(member));
   }
   auto built = BuildArchive(options.script ? ArchiveFormat::Script : ArchiveFormat::Media, members, options.nameLength);
-  if (!built.error.empty()) {
-    error = built.error;
+  if (!built.ok()) {
+    error = built.error();
     return false;
   }
-  if (!WriteFileAtomically(outPath, built.bytes)) {
+  if (!WriteFileAtomically(outPath, *built)) {
     error = "cannot write " + outPath;
     return false;
   }
@@ -71,11 +71,11 @@ std::vector<std::string> SortedFiles(const fs::path& dir) {
 
 bool WriteArchive(const std::string& path, const std::vector<ArchiveMember>& members, std::string& error) {
   auto built = BuildArchive(ArchiveFormat::Media, members);
-  if (!built.error.empty()) {
-    error = path + ": " + built.error;
+  if (!built.ok()) {
+    error = path + ": " + built.error();
     return false;
   }
-  if (!WriteFileAtomically(path, built.bytes)) {
+  if (!WriteFileAtomically(path, *built)) {
     error = "cannot write " + path;
     return false;
   }
@@ -109,9 +109,9 @@ bool BuildPictures(const fs::path& dir, const std::string& outDir, std::string& 
         error = "cannot read " + file;
         return false;
       }
-      PictureResult check = DecodeJpeg(*bytes);
-      if (!check.bitmap) {
-        error = shown + ": " + check.error;
+      Result<Bitmap> check = DecodeJpeg(*bytes);
+      if (!check.ok()) {
+        error = shown + ": " + check.error();
         return false;
       }
       member.data = std::move(*bytes);
@@ -205,9 +205,9 @@ bool BuildSoundFolder(const fs::path& dir, const SoundFolder& folder, const std:
         error = "cannot read " + file;
         return false;
       }
-      OggClip check = DecodeOggClip(*bytes);
+      Result<OggClip> check = DecodeOggClip(*bytes);
       if (!check.ok()) {
-        error = shown + ": " + check.error;
+        error = shown + ": " + check.error();
         return false;
       }
       member.data = std::move(*bytes);
