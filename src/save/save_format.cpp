@@ -25,7 +25,7 @@ void PutLE32(uint8_t* at, int32_t value) {
 // A text field: the text cut to fit with its NUL inside, zeros after it.
 void PutText(uint8_t* at, size_t size, std::string_view text) {
   std::memset(at, 0, size);
-  const std::string_view fitted = FitText(text, size - 1);
+  const std::string_view fitted = CutSjisAtNul(text, size - 1);
   std::memcpy(at, fitted.data(), fitted.size());
 }
 
@@ -63,16 +63,6 @@ bool KnownMode(int32_t mode) {
 }
 
 }  // namespace
-
-std::string_view FitText(std::string_view text, size_t maxBytes) {
-  size_t length = 0;
-  while (length < text.size() && text[length] != '\0') {
-    const size_t width = IsLeadByte(static_cast<uint8_t>(text[length])) ? 2 : 1;
-    if (length + width > maxBytes || length + width > text.size()) break;
-    length += width;
-  }
-  return text.substr(0, length);
-}
 
 std::string DateText(int year, int month, int day, int hour, int minute, int second) {
   char text[64];

@@ -252,10 +252,6 @@ std::string DateText(int year, int month, int day, int hour, int minute, int sec
 // the block of the scene it covers.
 std::array<uint8_t, kThumbWidth * kThumbHeight * 3> MakeThumbnail(const Bitmap& scene);
 
-// The longest prefix of `text` (up to its first NUL) of at most `maxBytes`
-// bytes that does not end inside a two-byte character.
-std::string_view FitText(std::string_view text, size_t maxBytes);
-
 // A text grid as rows of Shift-JIS text (empty cells as blanks, trailing
 // blanks and empty last rows dropped).
 std::vector<std::string> GridRows(const Grid& grid);
