@@ -529,23 +529,20 @@ TEST(PictureEncoder, ReadsEveryPngColourTypeAsBlueGreenRed) {
     std::vector<png_color> palette;
     if (c.colourType == PNG_COLOR_TYPE_PALETTE) palette = {{11, 22, 33}, {44, 55, 66}};
     WriteRawPng(path, 2, 1, c.colourType, c.depth, c.samples, palette);
-    Bitmap bitmap;
-    std::string error;
-    ASSERT_TRUE(tool::ReadPng(path, bitmap, error)) << error;
-    EXPECT_EQ(Rows(bitmap), c.expected);
+    const Result<Bitmap> bitmap = tool::ReadPng(path);
+    ASSERT_TRUE(bitmap.ok()) << bitmap.error();
+    EXPECT_EQ(Rows(*bitmap), c.expected);
   }
 
   test::WriteText(dir / "fake.png", "not a picture");
-  Bitmap untouched(1, 1);
-  std::string error;
-  EXPECT_FALSE(tool::ReadPng(dir / "fake.png", untouched, error));
-  EXPECT_NE(error.find("not a PNG"), std::string::npos);
-  EXPECT_EQ(untouched.Width(), 1);
+  const Result<Bitmap> fake = tool::ReadPng(dir / "fake.png");
+  EXPECT_FALSE(fake.ok());
+  EXPECT_NE(fake.error().find("not a PNG"), std::string::npos) << fake.error();
   Bytes cut = *ReadWholeFile(dir / "rgb.png");
   cut.resize(cut.size() - 20);
   WriteFileAtomically(dir / "cut.png", cut);
-  EXPECT_FALSE(tool::ReadPng(dir / "cut.png", untouched, error));
-  EXPECT_FALSE(tool::ReadPng(dir / "missing.png", untouched, error));
+  EXPECT_FALSE(tool::ReadPng(dir / "cut.png").ok());
+  EXPECT_FALSE(tool::ReadPng(dir / "missing.png").ok());
 }
 
 // ---------------------------------------------------------------------------

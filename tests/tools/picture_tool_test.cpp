@@ -47,10 +47,9 @@ Bytes Rows(const Bitmap& bitmap) {
 }
 
 Bytes PngRows(const std::string& path) {
-  Bitmap b;
-  std::string error;
-  EXPECT_TRUE(tool::ReadPng(path, b, error)) << error;
-  return Rows(b);
+  const Result<Bitmap> b = tool::ReadPng(path);
+  EXPECT_TRUE(b.ok()) << b.error();
+  return b.ok() ? Rows(*b) : Bytes{};
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {

@@ -271,12 +271,11 @@ TEST(WadyTool, EncodeThenDecodeThroughTheBinary) {
   r = RunCommand(kTool + " wady decode --coding byte " + (dir / "M01") + " " + (dir / "back.wav"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(r.output, (dir / "M01") + ": byte-delta, 2 channels, 22050 Hz, 22050 frames, loops from frame 100\n");
-  WavData back;
-  std::string error;
-  ASSERT_TRUE(ReadWav(dir / "back.wav", back, error)) << error;
-  EXPECT_EQ(back.samples, DecodeAnimationSound(expected.member)->samples);
-  EXPECT_EQ(back.channels, 2);
-  EXPECT_EQ(back.sampleRate, 22050);
+  Result<WavData> back = ReadWav(dir / "back.wav");
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back->samples, DecodeAnimationSound(expected.member)->samples);
+  EXPECT_EQ(back->channels, 2);
+  EXPECT_EQ(back->sampleRate, 22050);
 
   // Effects, decoded straight from an archive.
   const WavData effect = SpeechLike(22050, 0.5);
@@ -291,9 +290,10 @@ TEST(WadyTool, EncodeThenDecodeThroughTheBinary) {
   WriteBytes(dir / "kv_se0.kvl", built.value());
   r = RunCommand(kTool + " wady decode --coding ramp " + (dir / "kv_se0.kvl") + ":sevoice " + (dir / "se.wav"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  ASSERT_TRUE(ReadWav(dir / "se.wav", back, error)) << error;
-  EXPECT_EQ(back.samples, DecodeEffect(ramp.member)->samples);
-  EXPECT_EQ(back.channels, 1);
+  back = ReadWav(dir / "se.wav");
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back->samples, DecodeEffect(ramp.member)->samples);
+  EXPECT_EQ(back->channels, 1);
 }
 
 TEST(WadyTool, BadInputGivesOneLineAndExitOne) {

@@ -220,9 +220,9 @@ int EncodePicture(const std::vector<std::string>& args) {
     else paths.push_back(a);
   }
   if (paths.size() != 2) return Usage("picture encode needs IN.png and OUT");
-  kv::Bitmap bitmap;
-  std::string error;
-  if (!kv::tool::ReadPng(paths[0], bitmap, error)) return Fail(error);
+  kv::Result<kv::Bitmap> read = kv::tool::ReadPng(paths[0]);
+  if (!read.ok()) return Fail(read.error());
+  const kv::Bitmap& bitmap = *read;
   const auto member = kv::tool::EncodePackedPicture(bitmap, runLength, delta);
   if (!kv::WriteFileAtomically(paths[1], member)) return Fail("cannot write " + paths[1]);
   const double raw = static_cast<double>(bitmap.Width()) * bitmap.Height() * 3;
@@ -313,9 +313,9 @@ int EncodeWady(bool ramp, const std::vector<std::string>& args) {
     }
   }
   if (paths.size() != 2) return Usage("wady encode needs IN.wav and OUT");
-  kv::WavData wav;
-  std::string error;
-  if (!kv::ReadWav(paths[0], wav, error)) return Fail(paths[0] + ": " + error);
+  kv::Result<kv::WavData> read = kv::ReadWav(paths[0]);
+  if (!read.ok()) return Fail(paths[0] + ": " + read.error());
+  const kv::WavData& wav = *read;
   const std::string shown = fs::path(paths[0]).filename().string();
   std::vector<uint8_t> member;
   if (ramp) {

@@ -99,9 +99,12 @@ bool BuildPictures(const fs::path& dir, const std::string& outDir, std::string& 
       return false;
     }
     if (extension == ".png") {
-      Bitmap bitmap;
-      if (!ReadPng(file, bitmap, error)) return false;
-      member.data = EncodePackedPictureSmallest(bitmap);
+      Result<Bitmap> bitmap = ReadPng(file);
+      if (!bitmap.ok()) {
+        error = bitmap.error();
+        return false;
+      }
+      member.data = EncodePackedPictureSmallest(*bitmap);
       packed.push_back(std::move(member));
     } else if (extension == ".jpg" || extension == ".jpeg") {
       auto bytes = ReadWholeFile(file);
@@ -168,8 +171,12 @@ bool ReadLoopFrame(const std::string& file, const std::string& shown, int64_t& f
 }
 
 bool ReadSourceWav(const std::string& file, const std::string& shown, WavData& wav, std::string& error) {
-  if (ReadWav(file, wav, error)) return true;
-  error = shown + ": " + error;
+  Result<WavData> read = ReadWav(file);
+  if (read.ok()) {
+    wav = std::move(read).value();
+    return true;
+  }
+  error = shown + ": " + read.error();
   return false;
 }
 
