@@ -288,6 +288,7 @@ struct GlobalFile {
   uint32_t storedChecksum = 0, computedChecksum = 0;
   bool checksumHolds = false;
 };
+// Why such a file is set aside, in the engine's diagnostics.
 inline constexpr const char* kChecksumMismatch = "the checksum does not match the data";
 // Reads the first kGlobalFileSize bytes; a shorter file is refused.
 Result<GlobalFile> DecodeGlobalFile(std::span<const uint8_t> bytes);
