@@ -55,16 +55,7 @@ Rect Box(int x, int y, int width, int height) { return Rect{x, y, x + width, y +
 
 bool StrictlyInside(const Rect& r, int x, int y) { return r.left < x && x < r.right && r.top < y && y < r.bottom; }
 
-// At most `size` bytes of `text`, never half a two-byte character.
-std::string Cut(std::string_view text, size_t size) {
-  size_t keep = 0;
-  while (keep < text.size()) {
-    const size_t width = IsLeadByte(static_cast<uint8_t>(text[keep])) ? 2 : 1;
-    if (keep + width > size || keep + width > text.size()) break;
-    keep += width;
-  }
-  return std::string(text.substr(0, keep));
-}
+std::string Cut(std::string_view text, size_t size) { return std::string(CutSjis(text, size)); }
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);

@@ -42,15 +42,16 @@ void GlobalData::SyncGlobalData() {
   // replaced by what memory holds (a copy is kept beside it for the curious),
   // and the read marks of the running game stay as they are.
   if (auto bytes = ReadWholeFile(path)) {
-    save::GlobalDecodeResult file = save::DecodeGlobalFile(*bytes);
-    if (file.blocks && file.checksumHolds) {
-      OrInto(eFlags, file.blocks->eFlags);
-      OrInto(seenPictures.Bytes(), file.blocks->seenPictures);
-      OrInto(seenScenes.Bytes(), file.blocks->seenScenes);
-      OrInto(readMarks, file.blocks->readMarks);
+    Result<save::GlobalFile> file = save::DecodeGlobalFile(*bytes);
+    if (file.ok() && file->checksumHolds) {
+      OrInto(eFlags, file->blocks.eFlags);
+      OrInto(seenPictures.Bytes(), file->blocks.seenPictures);
+      OrInto(seenScenes.Bytes(), file->blocks.seenScenes);
+      OrInto(readMarks, file->blocks.readMarks);
       lastFileState_ = FileState::Merged;
     } else {
-      DiagnosticF("%s is damaged (%s); it is replaced and kept as %s", path.c_str(), file.error.c_str(),
+      const char* problem = file.ok() ? save::kChecksumMismatch : file.error().c_str();
+      DiagnosticF("%s is damaged (%s); it is replaced and kept as %s", path.c_str(), problem,
                   kDamagedGlobalFileName);
       std::error_code ec;
       std::filesystem::rename(path, JoinPath(dir, kDamagedGlobalFileName), ec);

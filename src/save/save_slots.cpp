@@ -236,15 +236,15 @@ bool SaveSlots::LoadGame(int slot, bool silent) {
     Tell("Cannot read the saved game " + Utf8ToSjis(path) + ".");
     return false;
   }
-  save::SlotDecodeResult decoded = save::DecodeSlotFile(*bytes);
-  std::string problem = decoded.file ? save::CheckRecord(*decoded.file) : decoded.error;
-  if (problem.empty() && !ScriptInGame(p_.archives, decoded.file->names.loadedName))
-    problem = "its script \"" + decoded.file->names.loadedName + "\" is not in this game";
+  Result<save::SlotFile> decoded = save::DecodeSlotFile(*bytes);
+  std::string problem = decoded.ok() ? save::CheckRecord(*decoded) : decoded.error();
+  if (problem.empty() && !ScriptInGame(p_.archives, decoded->names.loadedName))
+    problem = "its script \"" + decoded->names.loadedName + "\" is not in this game";
   if (!problem.empty()) {
     Tell("The saved game " + Utf8ToSjis(path) + " was not loaded: " + problem + ".");
     return false;
   }
-  Restore(*decoded.file, slot, silent);
+  Restore(*decoded, slot, silent);
   return true;
 }
 

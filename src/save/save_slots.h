@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/sjis.h"
 #include "save/save_format.h"
 
 namespace kv {
@@ -101,7 +102,7 @@ class SaveSlots {
   void OpenSaveScreen() {}
 
   // "stitle ": the title shown in the save slots (at most 63 bytes).
-  void SetSaveTitle(std::string_view title) { saveTitle = std::string(save::FitText(title, save::kTitleMaxText)); }
+  void SetSaveTitle(std::string_view title) { saveTitle = std::string(CutSjisAtNul(title, save::kTitleMaxText)); }
 
   // The snapshot of the running game as it would be saved (the header's date
   // included, the comment empty).

@@ -168,15 +168,7 @@ bool Interpreter::FetchLine() {
   if (line.size() >= kLineBufferSize) {
     DiagnosticF("script %s: line at %d is %zu bytes long; cut to %d", s.scriptName.c_str(), s.lineStart,
                 line.size(), kLineBufferSize - 1);
-    line = line.substr(0, kLineBufferSize - 1);
-    // Never cut a two-byte character in half.
-    size_t keep = 0;
-    while (keep < line.size()) {
-      const size_t width = IsLeadByte(static_cast<uint8_t>(line[keep])) ? 2 : 1;
-      if (keep + width > line.size()) break;
-      keep += width;
-    }
-    line = line.substr(0, keep);
+    line = CutSjis(line, kLineBufferSize - 1);
   }
   s.lineBuf.assign(line);
   s.column = 0;
@@ -346,7 +338,7 @@ Interpreter::Flow Interpreter::TypeUnit() {
   EngineState& s = e_.state;
   if (!s.pendingText.empty()) {
     const auto first = static_cast<uint8_t>(s.pendingText[0]);
-    const size_t width = (first >= 0x20 && first <= 0x7E) ? 1 : std::min<size_t>(2, s.pendingText.size());
+    const size_t width = IsOneByteGlyph(first) ? 1 : std::min<size_t>(2, s.pendingText.size());
     std::string glyph = s.pendingText.substr(0, width);
     s.pendingText.erase(0, width);
     TypeGlyph(glyph, true);
@@ -423,7 +415,7 @@ Interpreter::Flow Interpreter::TypeGlyphRun() {
     const auto b0 = static_cast<uint8_t>(line[s.column]);
     const auto b1 = static_cast<uint8_t>(At(s.column + 1));
     // A lead byte at the very end of the line stands alone.
-    const bool oneByte = (b0 >= 0x20 && b0 <= 0x7E) || b1 == 0;
+    const bool oneByte = IsOneByteGlyph(b0) || b1 == 0;
     const std::string_view glyph(line.data() + s.column, oneByte ? 1 : 2);  // both bytes lie in the line
     s.column += static_cast<int32_t>(glyph.size());
     const uint16_t code = static_cast<uint16_t>(b0 << 8 | b1);

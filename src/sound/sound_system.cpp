@@ -97,12 +97,12 @@ int SoundSystem::PlaySoundByName(std::string_view name) {
       if (position < 0) continue;
       auto member = ReadMember(index, position);
       if (!member) return 1;
-      OggClip clip = DecodeOggClip(*member);
+      Result<OggClip> clip = DecodeOggClip(*member);
       if (!clip.ok()) {
-        DiagnosticF("voice %s: %s", SjisToUtf8(name).c_str(), clip.error.c_str());
+        DiagnosticF("voice %s: %s", SjisToUtf8(name).c_str(), clip.error().c_str());
         return 0;
       }
-      mixer_.Play(kVoice, std::move(clip.samples), clip.format, false, Volume(1));
+      mixer_.Play(kVoice, std::move(clip->samples), clip->format, false, Volume(1));
       return 0;
     }
   }
@@ -114,13 +114,13 @@ int SoundSystem::PlaySoundByName(std::string_view name) {
       auto member = ReadMember(index, position);
       if (!member) return 1;
       if (member->size() < 4 || std::memcmp(member->data(), "WADY", 4) != 0) return 0;
-      DecodedSound sound = DecodeEffect(*member);
+      Result<DecodedSound> sound = DecodeEffect(*member);
       if (!sound.ok()) {
-        DiagnosticF("effect %s: %s", SjisToUtf8(name).c_str(), sound.error.c_str());
+        DiagnosticF("effect %s: %s", SjisToUtf8(name).c_str(), sound.error().c_str());
         return 0;
       }
       const bool loop = i == 2;
-      mixer_.Play(loop ? kLoop : kEffect, std::move(sound.samples), sound.format, loop, Volume(2));
+      mixer_.Play(loop ? kLoop : kEffect, std::move(sound->samples), sound->format, loop, Volume(2));
       if (loop) loopEffectName = std::string(name.substr(0, 29));
       return 0;
     }
@@ -218,10 +218,10 @@ void SoundSystem::StartMusicPiece(int number) {
   if (const int position = ogm.Lookup(name); position >= 0) {
     auto member = ReadMember(ogm, position);
     if (!member) return;
-    OggClip clip = DecodeOggClip(*member);
+    Result<OggClip> clip = DecodeOggClip(*member);
     if (!clip.ok()) return;
     // Ogg music shares the loop channel with looping effects.
-    mixer_.Play(kLoop, std::move(clip.samples), clip.format, true, musicVolume_);
+    mixer_.Play(kLoop, std::move(clip->samples), clip->format, true, musicVolume_);
   }
 }
 
@@ -243,10 +243,10 @@ bool SoundSystem::StartStream(const std::string& path, int64_t memberOffset) {
   if (!stream->file->ok()) return false;
   uint8_t head[48];
   if (stream->file->ReadAt(memberOffset, head, sizeof head) != sizeof head) return false;
-  std::string error;
-  auto header = ParseWadyHeader(head, &error);
-  if (!header) {
-    DiagnosticF("music at %lld in %s: %s", static_cast<long long>(memberOffset), path.c_str(), error.c_str());
+  auto header = ParseWadyHeader(head);
+  if (!header.ok()) {
+    DiagnosticF("music at %lld in %s: %s", static_cast<long long>(memberOffset), path.c_str(),
+                header.error().c_str());
     return false;
   }
   // One second per block; the ring holds four. Rates above 192 kHz are not music.

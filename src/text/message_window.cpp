@@ -43,18 +43,6 @@ uint16_t CodeOf(std::string_view glyph) {
                            : static_cast<uint8_t>(glyph[0]);
 }
 
-
-// Blends `width` pixels of `picture` into `row` by `weights`: the whole groups
-// with the kernel, the bytes of a last partial group one by one with the same
-// formula, so odd widths leave no untouched seam.
-void BlendMaskedPixels(const uint8_t* under, const uint8_t* picture, const uint8_t* weights, int width,
-                       uint8_t* out) {
-  const int bytes = 3 * width, groups = bytes / 8;
-  if (groups > 0) BlendMask(under, picture, groups, weights, out);
-  for (int i = groups * 8; i < bytes; ++i)
-    out[i] = static_cast<uint8_t>((under[i] * (255 - weights[i]) + picture[i] * weights[i]) >> 8);
-}
-
 }  // namespace
 
 MessageWindow::MessageWindow(EngineState& state, Variables& vars, const GameConfig& config, const Settings& settings,
@@ -109,9 +97,9 @@ void MessageWindow::ColourSkin() {
   const int maskOffset = skinColourMask_.Height();
   for (int r = 0; r < rows; ++r) {
     const uint8_t* weights = skinColourMask_.Row(r);
-    BlendMaskedPixels(skin_.Row(r), colour.Row(0), weights, width, skin_.Row(r));
+    BlendMaskPixels(skin_.Row(r), colour.Row(0), width, weights, skin_.Row(r));
     if (r + maskOffset < skin_.Height())
-      BlendMaskedPixels(skin_.Row(r + maskOffset), grey.Row(0), weights, width, skin_.Row(r + maskOffset));
+      BlendMaskPixels(skin_.Row(r + maskOffset), grey.Row(0), width, weights, skin_.Row(r + maskOffset));
   }
   stage_.windowCacheValid = false;
 }
@@ -359,7 +347,7 @@ void MessageWindow::BuildWindowBackground() {
     std::memcpy(out, scene, 3 * static_cast<size_t>(right - left));
     const int skinRight = std::min(right, skin_.Width());
     if (r < skinRows && skinRight > left)
-      BlendMaskedPixels(out, skin_.Row(r) + 3 * left, skin_.Row(r + height) + 3 * left, skinRight - left, out);
+      BlendMaskPixels(out, skin_.Row(r) + 3 * left, skinRight - left, skin_.Row(r + height) + 3 * left, out);
   }
   quickButtons_.Draw(windowBackground_);
   windowCache_ = windowBackground_;
@@ -522,8 +510,8 @@ void MessageWindow::AnimateClickMark() {
     const int y = markY_ + r;
     if (y < 0 || y >= kH) continue;
     const int x = markX_ + left;
-    BlendMaskedPixels(stage.frameBitmap.Row(y) + 3 * x, markAtlas_.Row(r) + 3 * (sx + left),
-                      markAtlas_.Row(r + height) + 3 * (sx + left), right - left, stage.screen.Row(y) + 3 * x);
+    BlendMaskPixels(stage.frameBitmap.Row(y) + 3 * x, markAtlas_.Row(r) + 3 * (sx + left), right - left,
+                    markAtlas_.Row(r + height) + 3 * (sx + left), stage.screen.Row(y) + 3 * x);
   }
   stage.PresentScreen(Box(markX_, markY_, width, height));
   markShown_ = true;
