@@ -19,7 +19,7 @@ std::vector<kv::ArchiveMember> Members(int n) {
 }
 
 const std::vector<uint8_t>& BigIndex() {
-  static const std::vector<uint8_t> bytes = kv::BuildArchive(kv::ArchiveFormat::Media, Members(20000)).bytes;
+  static const std::vector<uint8_t> bytes = kv::BuildArchive(kv::ArchiveFormat::Media, Members(20000)).value();
   return bytes;
 }
 
@@ -27,7 +27,7 @@ void BM_ParseIndex(benchmark::State& state) {
   const auto& bytes = BigIndex();
   for (auto _ : state) {
     auto r = kv::ParseArchiveIndex(bytes, kv::ArchiveFormat::Media, static_cast<int64_t>(bytes.size()));
-    benchmark::DoNotOptimize(r.index->count);
+    benchmark::DoNotOptimize(r->count);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
@@ -46,7 +46,7 @@ BENCHMARK(BM_ParseIndexBaselineCopy);
 
 void BM_Lookup(benchmark::State& state) {
   const auto& bytes = BigIndex();
-  auto index = *kv::ParseArchiveIndex(bytes, kv::ArchiveFormat::Media, static_cast<int64_t>(bytes.size())).index;
+  auto index = kv::ParseArchiveIndex(bytes, kv::ArchiveFormat::Media, static_cast<int64_t>(bytes.size())).value();
   int i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(index.Lookup(i++ & 1 ? "Ev_112345" : "ev_119999"));

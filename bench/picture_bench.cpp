@@ -80,7 +80,7 @@ void BM_DecodePacked(benchmark::State& state) {
   const auto& member = Packed(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto result = kv::DecodePackedPicture(member);
-    benchmark::DoNotOptimize(result.bitmap->Data());
+    benchmark::DoNotOptimize(result->Data());
   }
   state.SetBytesProcessed(state.iterations() * 800 * 600 * 3);
   state.counters["member"] = static_cast<double>(member.size());

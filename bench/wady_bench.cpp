@@ -88,9 +88,9 @@ void BM_EffectWhole(benchmark::State& state) {
   const auto& member = RampMember();
   size_t samples = 0;
   for (auto _ : state) {
-    kv::DecodedSound sound = kv::DecodeEffect(member);
-    samples = sound.samples.size();
-    benchmark::DoNotOptimize(sound.samples.data());
+    kv::Result<kv::DecodedSound> sound = kv::DecodeEffect(member);
+    samples = sound->samples.size();
+    benchmark::DoNotOptimize(sound->samples.data());
   }
   Rate(state, samples);
 }
@@ -100,9 +100,9 @@ void BM_AnimationSoundWhole(benchmark::State& state) {
   const auto& member = ByteMember();
   size_t samples = 0;
   for (auto _ : state) {
-    kv::DecodedSound sound = kv::DecodeAnimationSound(member);
-    samples = sound.samples.size();
-    benchmark::DoNotOptimize(sound.samples.data());
+    kv::Result<kv::DecodedSound> sound = kv::DecodeAnimationSound(member);
+    samples = sound->samples.size();
+    benchmark::DoNotOptimize(sound->samples.data());
   }
   Rate(state, samples);
 }

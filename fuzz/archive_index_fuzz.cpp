@@ -10,10 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> bytes(data, size);
   for (auto format : {kv::ArchiveFormat::Script, kv::ArchiveFormat::Media}) {
     auto r = kv::ParseArchiveIndex(bytes, format, static_cast<int64_t>(size));
-    if (r.index) {
-      for (int i = 0; i < r.index->count; ++i) {
-        (void)r.index->MemberInBounds(i);
-        (void)r.index->Lookup(r.index->names[i]);
+    if (r.ok()) {
+      for (int i = 0; i < r->count; ++i) {
+        (void)r->MemberInBounds(i);
+        (void)r->Lookup(r->names[i]);
       }
     }
   }

@@ -9,8 +9,8 @@
 
 namespace {
 
-void Check(const kv::PictureResult& result) {
-  if (result.bitmap.has_value() == !result.error.empty()) __builtin_trap();  // exactly one of the two
+void Check(const kv::Result<kv::Bitmap>& result) {
+  if (result.ok() == !result.error().empty()) __builtin_trap();  // a picture, or a reason
 }
 
 }  // namespace

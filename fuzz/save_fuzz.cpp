@@ -18,19 +18,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The input as the start of a slot file, zero-padded or cut to size.
   std::vector<uint8_t> slotBytes(data, data + std::min(size, kSlotFileSize));
   slotBytes.resize(kSlotFileSize, 0);
-  SlotDecodeResult slot = DecodeSlotFile(slotBytes);
-  if (!slot.file) __builtin_trap();
-  CheckRecord(*slot.file);
-  const std::vector<uint8_t> once = EncodeSlotFile(*slot.file);
-  SlotDecodeResult again = DecodeSlotFile(once);
-  if (!again.file || EncodeSlotFile(*again.file) != once) __builtin_trap();
+  kv::Result<SlotFile> slot = DecodeSlotFile(slotBytes);
+  if (!slot.ok()) __builtin_trap();
+  CheckRecord(*slot);
+  const std::vector<uint8_t> once = EncodeSlotFile(*slot);
+  kv::Result<SlotFile> again = DecodeSlotFile(once);
+  if (!again.ok() || EncodeSlotFile(*again) != once) __builtin_trap();
   if (!kv::tool::SaveInfoJson(slotBytes, "save01.dat", json, error)) __builtin_trap();
 
-  GlobalDecodeResult global = DecodeGlobalFile(bytes);
+  kv::Result<GlobalFile> global = DecodeGlobalFile(bytes);
   if (size >= kGlobalFileSize) {
-    if (!global.blocks) __builtin_trap();
-    if (!DecodeGlobalFile(EncodeGlobalFile(*global.blocks)).checksumHolds) __builtin_trap();
-  } else if (global.blocks) {
+    if (!global.ok()) __builtin_trap();
+    auto again_global = DecodeGlobalFile(EncodeGlobalFile(global->blocks));
+    if (!again_global.ok() || !again_global->checksumHolds) __builtin_trap();
+  } else if (global.ok()) {
     __builtin_trap();
   }
   kv::tool::SaveInfoJson(bytes, "save0.dat", json, error);

@@ -10,9 +10,9 @@
 
 namespace {
 
-void Check(const kv::DecodedSound& sound) {
-  if (!sound.ok() && !sound.samples.empty()) __builtin_trap();  // refused sounds carry nothing
-  if (sound.ok() && sound.format.channels != 1 && sound.format.channels != 2) __builtin_trap();
+void Check(const kv::Result<kv::DecodedSound>& sound) {
+  if (!sound.ok() && sound.error().empty()) __builtin_trap();  // a refusal says why
+  if (sound.ok() && sound->format.channels != 1 && sound->format.channels != 2) __builtin_trap();
 }
 
 }  // namespace

@@ -141,11 +141,11 @@ int main(int argc, char** argv) {
       return 2;
     }
     auto parsed = kv::ParseEventScript(std::string(bytes->begin(), bytes->end()));
-    if (!parsed.error.empty()) {
-      std::fprintf(stderr, "kvengine: %s: %s\n", cl.eventsFile.c_str(), parsed.error.c_str());
+    if (!parsed.ok()) {
+      std::fprintf(stderr, "kvengine: %s: %s\n", cl.eventsFile.c_str(), parsed.error().c_str());
       return 2;
     }
-    events = std::move(parsed.events);
+    events = std::move(parsed).value();
   }
 
   kv::IniSettingsStore store(cl.configDir.empty() ? kv::IniSettingsStore::DefaultRoot() : cl.configDir);

@@ -23,7 +23,7 @@ class ScriptRun {
   explicit ScriptRun(std::initializer_list<std::pair<const std::string, std::string>> sources,
                      const std::string& config = "", const std::map<std::string, Bitmap>& pictures = {},
                      const std::string& events = "")
-      : backend(ParseEventScript(events).events), store(configDir / "cfg") {
+      : backend(ParseEventScript(events).value()), store(configDir / "cfg") {
     std::map<std::string, std::string> scripts(sources);
     scripts.emplace("_config", "TITLE:T\nMAKER_REG:Software\\T\nGAME_ID:t\nMOJI_MAX_X:40\nMOJI_MAX2_X:40\n"
                                "DEFAULT_NAME:Aoi\nDEFAULT_NAME2:Kisaragi\n" + config);

@@ -20,6 +20,25 @@ std::string UpperSjis(std::string_view text) {
   return out;
 }
 
+namespace {
+
+std::string_view Cut(std::string_view text, size_t maxBytes, bool stopAtNul) {
+  size_t length = 0;
+  while (length < text.size() && !(stopAtNul && text[length] == '\0')) {
+    // Not CharLength: a lead byte without its trail byte is left out.
+    const size_t width = IsLeadByte(static_cast<uint8_t>(text[length])) ? 2 : 1;
+    if (length + width > maxBytes || length + width > text.size()) break;
+    length += width;
+  }
+  return text.substr(0, length);
+}
+
+}  // namespace
+
+std::string_view CutSjis(std::string_view text, size_t maxBytes) { return Cut(text, maxBytes, false); }
+
+std::string_view CutSjisAtNul(std::string_view text, size_t maxBytes) { return Cut(text, maxBytes, true); }
+
 bool EqualsIgnoreCaseSjis(std::string_view a, std::string_view b) {
   return a.size() == b.size() && UpperSjis(a) == UpperSjis(b);
 }
@@ -56,9 +75,9 @@ class Converter {
         // An invalid or incomplete sequence: replace one character, go on.
         out += replacement_;
         size_t skip = 1;
-        if (inputIsSjis && IsLeadByte(static_cast<uint8_t>(*src)) && srcLeft >= 2) {
-          skip = 2;
-        } else if (!inputIsSjis) {
+        if (inputIsSjis) {
+          skip = CharLength(std::string_view(src, srcLeft), 0);
+        } else {
           auto b = static_cast<uint8_t>(*src);
           skip = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
           if (skip > srcLeft) skip = srcLeft;

@@ -39,10 +39,10 @@ std::vector<uint8_t> EncodeWav(const WavData& wav) {
 
 bool WriteWav(const std::string& path, const WavData& wav) { return WriteFileAtomically(path, EncodeWav(wav)); }
 
-bool ParseWav(std::span<const uint8_t> b, WavData& wav, std::string& error) {
+Result<WavData> ParseWav(std::span<const uint8_t> b) {
+  using R = Result<WavData>;
   if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
-    error = "not a RIFF WAVE file";
-    return false;
+    return R::Fail("not a RIFF WAVE file");
   }
   int format = 0, channels = 0, bits = 0;
   int32_t rate = 0;
@@ -63,11 +63,11 @@ bool ParseWav(std::span<const uint8_t> b, WavData& wav, std::string& error) {
       if (!haveFormat) break;
       if (format != 1 || (bits != 8 && bits != 16 && bits != 24 && bits != 32) || channels < 1 || channels > 8 ||
           rate <= 0) {
-        error = "only integer PCM of 8 to 32 bits, 1 to 8 channels is read";
-        return false;
+        return R::Fail("only integer PCM of 8 to 32 bits, 1 to 8 channels is read");
       }
       const size_t width = static_cast<size_t>(bits / 8);
       const size_t count = std::min<size_t>(size, available) / width / channels * channels;
+      WavData wav;
       wav.channels = channels;
       wav.sampleRate = rate;
       wav.samples.resize(count);
@@ -82,22 +82,18 @@ bool ParseWav(std::span<const uint8_t> b, WavData& wav, std::string& error) {
         }
         wav.samples[i] = static_cast<int16_t>(v);
       }
-      return true;
+      return wav;
     }
     if (size > available) break;
     at = body + size + (size & 1);
   }
-  error = "no PCM format and data chunks";
-  return false;
+  return R::Fail("no PCM format and data chunks");
 }
 
-bool ReadWav(const std::string& path, WavData& wav, std::string& error) {
+Result<WavData> ReadWav(const std::string& path) {
   auto bytes = ReadWholeFile(path);
-  if (!bytes) {
-    error = "cannot read " + path;
-    return false;
-  }
-  return ParseWav(*bytes, wav, error);
+  if (!bytes) return Result<WavData>::Fail("cannot read " + path);
+  return ParseWav(*bytes);
 }
 
 }  // namespace kv

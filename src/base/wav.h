@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace kv {
 
 struct WavData {
@@ -22,7 +24,7 @@ bool WriteWav(const std::string& path, const WavData& wav);
 
 // Reads a PCM WAV (8-, 16-, 24- or 32-bit integer, any channel count up to 8)
 // as 16-bit samples. An error names what is wrong.
-bool ParseWav(std::span<const uint8_t> bytes, WavData& wav, std::string& error);
-bool ReadWav(const std::string& path, WavData& wav, std::string& error);
+Result<WavData> ParseWav(std::span<const uint8_t> bytes);
+Result<WavData> ReadWav(const std::string& path);
 
 }  // namespace kv

@@ -26,33 +26,28 @@ bool ArchiveIndex::MemberInBounds(int position) const {
   return offset >= 0 && size >= 0 && offset + size <= fileSize;
 }
 
-IndexResult ParseArchiveIndex(std::span<const uint8_t> head, ArchiveFormat format, int64_t fileSize) {
-  IndexResult result;
+Result<ArchiveIndex> ParseArchiveIndex(std::span<const uint8_t> head, ArchiveFormat format, int64_t fileSize) {
+  using R = Result<ArchiveIndex>;
   const int headerSize = HeaderSize(format);
   if (head.size() < static_cast<size_t>(headerSize) || fileSize < headerSize) {
-    result.error = "file too short for an archive header";
-    return result;
+    return R::Fail("file too short for an archive header");
   }
   int32_t count = ReadLE32(head, 0);
   int32_t nameLength = format == ArchiveFormat::Script ? kScriptNameField : ReadLE32(head, 4);
   if (count < 0) {
-    result.error = "negative member count " + std::to_string(count);
-    return result;
+    return R::Fail("negative member count " + std::to_string(count));
   }
   if (nameLength <= 0 || nameLength > kMaxMediaNameLength) {
-    result.error = "implausible name field length " + std::to_string(nameLength);
-    return result;
+    return R::Fail("implausible name field length " + std::to_string(nameLength));
   }
   const int64_t entrySize = nameLength + 8;
   const int64_t indexEnd = headerSize + entrySize * count;
   if (indexEnd > fileSize) {
-    result.error = "index of " + std::to_string(count) + " entries of " + std::to_string(entrySize) +
-                   " bytes does not fit a file of " + std::to_string(fileSize) + " bytes";
-    return result;
+    return R::Fail("index of " + std::to_string(count) + " entries of " + std::to_string(entrySize) +
+                   " bytes does not fit a file of " + std::to_string(fileSize) + " bytes");
   }
   if (static_cast<int64_t>(head.size()) < indexEnd) {
-    result.error = "index truncated";
-    return result;
+    return R::Fail("index truncated");
   }
 
   ArchiveIndex index;
@@ -75,43 +70,36 @@ IndexResult ParseArchiveIndex(std::span<const uint8_t> head, ArchiveFormat forma
     index.sizes.push_back(ReadLE32(head, entry + nameLength + 4));
     index.byName.emplace(index.names.back(), i);  // keeps the first of equal names
   }
-  result.index = std::move(index);
-  return result;
+  return index;
 }
 
-IndexResult OpenArchiveIndex(const std::string& path, ArchiveFormat format) {
-  IndexResult result;
+Result<ArchiveIndex> OpenArchiveIndex(const std::string& path, ArchiveFormat format) {
+  using R = Result<ArchiveIndex>;
   ReadOnlyFile file(path);
-  if (!file.ok()) {
-    result.error = "cannot open";
-    return result;
-  }
+  if (!file.ok()) return R::Fail("cannot open");
   const int64_t fileSize = file.Size();
   uint8_t header[8] = {};
   const int headerSize = HeaderSize(format);
   if (fileSize < headerSize || file.ReadAt(0, header, headerSize) != static_cast<size_t>(headerSize)) {
-    result.error = "file too short for an archive header";
-    DiagnosticF("archive %s: %s", path.c_str(), result.error.c_str());
+    R result = R::Fail("file too short for an archive header");
+    DiagnosticF("archive %s: %s", path.c_str(), result.error().c_str());
     return result;
   }
   // Size the index read from the header, but never beyond the file.
   int32_t count = ReadLE32(header, 0);
   int64_t nameLength = format == ArchiveFormat::Script ? kScriptNameField : ReadLE32(header, 4);
   int64_t indexEnd = headerSize + (nameLength + 8) * static_cast<int64_t>(count < 0 ? 0 : count);
+  R result = R::Fail("cannot read index");
   if (count < 0 || nameLength <= 0 || nameLength > kMaxMediaNameLength || indexEnd > fileSize) {
     result = ParseArchiveIndex(std::span(header, headerSize), format, fileSize);
   } else {
     std::vector<uint8_t> head(static_cast<size_t>(indexEnd));
-    if (file.ReadAt(0, head.data(), head.size()) != head.size()) {
-      result.error = "cannot read index";
-    } else {
-      result = ParseArchiveIndex(head, format, fileSize);
-    }
+    if (file.ReadAt(0, head.data(), head.size()) == head.size()) result = ParseArchiveIndex(head, format, fileSize);
   }
-  if (result.index) {
-    result.index->path = path;
+  if (result.ok()) {
+    result->path = path;
   } else {
-    DiagnosticF("archive %s refused: %s", path.c_str(), result.error.c_str());
+    DiagnosticF("archive %s refused: %s", path.c_str(), result.error().c_str());
   }
   return result;
 }
@@ -132,30 +120,24 @@ std::optional<std::vector<uint8_t>> ReadMember(const ArchiveIndex& index, int po
   return data;
 }
 
-BuildResult BuildArchive(ArchiveFormat format, const std::vector<ArchiveMember>& members, int nameLength) {
-  BuildResult result;
+Result<std::vector<uint8_t>> BuildArchive(ArchiveFormat format, const std::vector<ArchiveMember>& members,
+                                          int nameLength) {
+  using R = Result<std::vector<uint8_t>>;
   const int field = format == ArchiveFormat::Script ? kScriptNameField : nameLength;
   if (field <= 0 || field > kMaxMediaNameLength) {
-    result.error = "name field length must be 1.." + std::to_string(kMaxMediaNameLength);
-    return result;
+    return R::Fail("name field length must be 1.." + std::to_string(kMaxMediaNameLength));
   }
   const int64_t headerSize = HeaderSize(format);
   int64_t dataOffset = headerSize + static_cast<int64_t>(field + 8) * members.size();
-  std::vector<uint8_t>& out = result.bytes;
+  std::vector<uint8_t> out;
   AppendLE32(out, static_cast<int32_t>(members.size()));
   if (format == ArchiveFormat::Media) AppendLE32(out, field);
   for (const auto& m : members) {
     if (m.name.empty() || m.name.size() >= static_cast<size_t>(field) || m.name.find('\0') != std::string::npos) {
-      result.error = "member name \"" + SjisToUtf8(m.name) + "\" does not fit a " + std::to_string(field) +
-                     "-byte name field";
-      result.bytes.clear();
-      return result;
+      return R::Fail("member name \"" + SjisToUtf8(m.name) + "\" does not fit a " + std::to_string(field) +
+                     "-byte name field");
     }
-    if (dataOffset + static_cast<int64_t>(m.data.size()) > INT32_MAX) {
-      result.error = "archive would exceed 2 GiB";
-      result.bytes.clear();
-      return result;
-    }
+    if (dataOffset + static_cast<int64_t>(m.data.size()) > INT32_MAX) return R::Fail("archive would exceed 2 GiB");
     size_t start = out.size();
     out.resize(start + field, 0);
     std::memcpy(out.data() + start, m.name.data(), m.name.size());
@@ -164,7 +146,7 @@ BuildResult BuildArchive(ArchiveFormat format, const std::vector<ArchiveMember>&
     dataOffset += static_cast<int64_t>(m.data.size());
   }
   for (const auto& m : members) out.insert(out.end(), m.data.begin(), m.data.end());
-  return result;
+  return out;
 }
 
 }  // namespace kv

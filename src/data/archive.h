@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/result.h"
+
 namespace kv {
 
 enum class ArchiveFormat { Script, Media };
@@ -52,16 +54,12 @@ struct ArchiveIndex {
 
 // Parses an index from the first bytes of an archive. `fileSize` is the size
 // of the whole file: an index whose count or entry size does not fit it is
-// refused. The result has an empty `path`.
-struct IndexResult {
-  std::optional<ArchiveIndex> index;
-  std::string error;
-};
-IndexResult ParseArchiveIndex(std::span<const uint8_t> head, ArchiveFormat format, int64_t fileSize);
+// refused. The index has an empty `path`.
+Result<ArchiveIndex> ParseArchiveIndex(std::span<const uint8_t> head, ArchiveFormat format, int64_t fileSize);
 
 // Reads an archive's index from disk. A file that cannot be opened gives an
-// absent archive; a damaged index does too, with the reason in `error`.
-IndexResult OpenArchiveIndex(const std::string& path, ArchiveFormat format);
+// absent archive ("cannot open"); a damaged index does too, with the reason.
+Result<ArchiveIndex> OpenArchiveIndex(const std::string& path, ArchiveFormat format);
 
 // Reads one member. A position outside the index, a member reaching past the
 // end of the file or a failing read gives nothing: the member is missing.
@@ -73,11 +71,7 @@ struct ArchiveMember {
   std::string name;  // Shift-JIS
   std::vector<uint8_t> data;
 };
-struct BuildResult {
-  std::vector<uint8_t> bytes;
-  std::string error;
-};
-BuildResult BuildArchive(ArchiveFormat format, const std::vector<ArchiveMember>& members,
-                         int nameLength = kDefaultMediaNameLength);
+Result<std::vector<uint8_t>> BuildArchive(ArchiveFormat format, const std::vector<ArchiveMember>& members,
+                                          int nameLength = kDefaultMediaNameLength);
 
 }  // namespace kv

@@ -16,7 +16,7 @@ ArchiveIndex OpenOrAbsent(const std::string& path, ArchiveFormat format) {
     return absent;
   }
   auto result = OpenArchiveIndex(path, format);
-  if (result.index) return std::move(*result.index);
+  if (result.ok()) return std::move(result).value();
   return OpenOrAbsent("", format);
 }
 

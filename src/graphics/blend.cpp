@@ -68,6 +68,19 @@ void BlendMaskWith(const SpanKernels& k, const uint8_t* a, const uint8_t* b, int
   if (groups > 0) k.mask(a, b, groups, w, dst);
 }
 
+// Bytes [from, to) one by one: the tail of a masked row after its last whole
+// group, where the zero shortcut does not apply.
+void BlendMaskTail(const uint8_t* a, const uint8_t* b, const uint8_t* w, int from, int to, uint8_t* dst) {
+  for (int i = from; i < to; ++i) dst[i] = blend::MaskByte(a[i], b[i], w[i]);
+}
+
+void BlendMaskPixelsWith(const SpanKernels& k, const uint8_t* a, const uint8_t* b, int pixels, const uint8_t* w,
+                         uint8_t* dst) {
+  const int bytes = 3 * pixels, groups = bytes / 8;
+  BlendMaskWith(k, a, b, groups, w, dst);
+  BlendMaskTail(a, b, w, groups * 8, bytes, dst);
+}
+
 void AddScaledWith(const SpanKernels& k, const uint8_t* a, const uint8_t* b, int groups, uint8_t* dst) {
   if (groups > 0) k.add_scaled(a, b, groups, g_level, dst);
 }
@@ -138,7 +151,7 @@ void DrawPlaced(const SpanKernels& k, Bitmap& dst, const Placement& p, PictureRo
     const uint8_t* in = picture(p.src_y + r) + 3 * p.src_x;
     const uint8_t* w = weights(p.src_y + r) + 3 * p.src_x;
     if (groups > 0) k.mask(out, in, groups, w, out);
-    for (int i = done; i < bytes; ++i) out[i] = blend::MaskByte(out[i], in[i], w[i]);
+    BlendMaskTail(out, in, w, done, bytes, out);
   }
 }
 
@@ -200,6 +213,9 @@ void BlendFrames(const Bitmap& second, const Bitmap& first, int level, Bitmap& d
 void BlendMask(const uint8_t* a, const uint8_t* b, int groups, const uint8_t* w, uint8_t* dst) {
   BlendMaskWith(Wide(), a, b, groups, w, dst);
 }
+void BlendMaskPixels(const uint8_t* a, const uint8_t* b, int pixels, const uint8_t* w, uint8_t* dst) {
+  BlendMaskPixelsWith(Wide(), a, b, pixels, w, dst);
+}
 void DrawMasked(Bitmap& dst, const Bitmap& picture, int x, int y, const Bitmap& mask) {
   DrawMaskedWith(Wide(), dst, picture, x, y, mask);
 }
@@ -231,6 +247,9 @@ void BlendFrames(const Bitmap& second, const Bitmap& first, int level, Bitmap& d
 }
 void BlendMask(const uint8_t* a, const uint8_t* b, int groups, const uint8_t* w, uint8_t* dst) {
   BlendMaskWith(kScalarKernels, a, b, groups, w, dst);
+}
+void BlendMaskPixels(const uint8_t* a, const uint8_t* b, int pixels, const uint8_t* w, uint8_t* dst) {
+  BlendMaskPixelsWith(kScalarKernels, a, b, pixels, w, dst);
 }
 void DrawMasked(Bitmap& dst, const Bitmap& picture, int x, int y, const Bitmap& mask) {
   DrawMaskedWith(kScalarKernels, dst, picture, x, y, mask);

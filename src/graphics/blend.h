@@ -48,6 +48,10 @@ void BlendFrames(const Bitmap& second, const Bitmap& first, int level, Bitmap& d
 // one less than b for b >= 1, and a zero weight in a group that has other
 // weights gives one less than a for a >= 1.
 void BlendMask(const uint8_t* a, const uint8_t* b, int groups, const uint8_t* w, uint8_t* dst);
+// The same by pixel count, leaving no seam at odd widths: floor(3 * pixels / 8)
+// groups as BlendMask, then the bytes of the last partial group one by one
+// with the same formula but without the zero shortcut.
+void BlendMaskPixels(const uint8_t* a, const uint8_t* b, int pixels, const uint8_t* w, uint8_t* dst);
 
 // Draws `picture` at (x, y) blended into dst by the weights of `mask` (which
 // must be at least the picture's size; a smaller one is refused with a
@@ -88,6 +92,7 @@ void BlendUniformLevel(const uint8_t* a, const uint8_t* b, int groups, int level
 void BlendPixels(const uint8_t* a, const uint8_t* b, int pixels, int level, uint8_t* dst);
 void BlendFrames(const Bitmap& second, const Bitmap& first, int level, Bitmap& dst);
 void BlendMask(const uint8_t* a, const uint8_t* b, int groups, const uint8_t* w, uint8_t* dst);
+void BlendMaskPixels(const uint8_t* a, const uint8_t* b, int pixels, const uint8_t* w, uint8_t* dst);
 void DrawMasked(Bitmap& dst, const Bitmap& picture, int x, int y, const Bitmap& mask);
 void DrawSideMasked(Bitmap& dst, int x, const Bitmap& image, int y);
 bool DrawStackedMasked(Bitmap& dst, int x, const Bitmap& image, int y);

@@ -19,7 +19,7 @@ struct SpanKernels {
   void (*add_scaled)(const uint8_t* a, const uint8_t* b, int groups, int level, uint8_t* dst);
 };
 
-// One byte of a masked blend, as used for the pixels after the last whole group.
+// One byte of a masked blend, as used for the bytes after the last whole group.
 inline uint8_t MaskByte(uint8_t a, uint8_t b, uint8_t w) {
   return static_cast<uint8_t>((a * (255 - w) + b * w) >> 8);
 }

@@ -86,21 +86,17 @@ const char* DecodeInto(std::span<const uint8_t> data, Bitmap& out, ErrorManager&
 
 }  // namespace
 
-PictureResult DecodeJpeg(std::span<const uint8_t> member) {
-  PictureResult result;
+Result<Bitmap> DecodeJpeg(std::span<const uint8_t> member) {
   if (member.size() < 2 || member[0] != 0xFF || member[1] != 0xD8) {
-    result.error = "not a JPEG file";
-    return result;
+    return Result<Bitmap>::Fail("not a JPEG file");
   }
   ErrorManager manager;
   manager.message[0] = '\0';
   Bitmap bitmap;
   if (const char* error = DecodeInto(member, bitmap, manager)) {
-    result.error = std::string("JPEG: ") + error;
-    return result;
+    return Result<Bitmap>::Fail(std::string("JPEG: ") + error);
   }
-  result.bitmap = std::move(bitmap);
-  return result;
+  return bitmap;
 }
 
 }  // namespace kv

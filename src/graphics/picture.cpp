@@ -19,10 +19,8 @@ uint32_t LE32(const uint8_t* p) {
 
 uint16_t LE16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-PictureResult Refuse(std::string reason) {
-  PictureResult result;
-  result.error = std::move(reason);
-  return result;
+Result<Bitmap> Refuse(std::string reason) {
+  return Result<Bitmap>::Fail(std::move(reason));
 }
 
 // Writes `length` bytes at `out`, each a copy of the byte `distance` back.
@@ -219,7 +217,7 @@ std::string Sizes(uint64_t a, const char* what) { return std::to_string(a) + " "
 
 }  // namespace
 
-PictureResult DecodePackedPicture(std::span<const uint8_t> member) {
+Result<Bitmap> DecodePackedPicture(std::span<const uint8_t> member) {
   if (member.size() < kPackedPictureHeaderSize)
     return Refuse("picture of " + Sizes(member.size(), "bytes is shorter than its 16-byte header"));
   const uint8_t* header = member.data();
@@ -280,9 +278,7 @@ PictureResult DecodePackedPicture(std::span<const uint8_t> member) {
   if (!direct)
     for (int y = 0; y < height; ++y) std::memcpy(bitmap.Row(y), raw + y * rowBytes, rowBytes);
 
-  PictureResult result;
-  result.bitmap = std::move(bitmap);
-  return result;
+  return bitmap;
 }
 
 bool PictureLoader::PictureExists(std::string_view name) const {
@@ -300,13 +296,13 @@ bool PictureLoader::LoadPicture(std::string_view name, Bitmap& bitmap) const {
     if (position < 0) continue;
     auto member = ReadMember(*archive, position);
     if (!member) return false;  // ReadMember has said why
-    PictureResult decoded = archive == &archives_.jpegPictures ? DecodeJpeg(*member) : DecodePackedPicture(*member);
-    if (!decoded.bitmap) {
+    Result<Bitmap> decoded = archive == &archives_.jpegPictures ? DecodeJpeg(*member) : DecodePackedPicture(*member);
+    if (!decoded.ok()) {
       DiagnosticF("picture %.*s in %s: %s", static_cast<int>(name.size()), name.data(), archive->path.c_str(),
-                  decoded.error.c_str());
+                  decoded.error().c_str());
       return false;
     }
-    bitmap = std::move(*decoded.bitmap);
+    bitmap = std::move(decoded).value();
     return true;
   }
   return false;

@@ -66,6 +66,7 @@
 #include <string_view>
 
 #include "base/bitmap.h"
+#include "base/result.h"
 
 namespace kv {
 
@@ -78,16 +79,11 @@ inline constexpr uint8_t kPictureDeltaFlag = 0x80;
 // beyond any stage-sized picture).
 inline constexpr uint64_t kMaxPictureBytes = 64u << 20;
 
-struct PictureResult {
-  std::optional<Bitmap> bitmap;
-  std::string error;  // why there is no bitmap
-};
-
 // Pure functions over a member's bytes; they never read or write outside
 // their buffers. A JPEG that does not decode completely (truncated data
 // included) gives no picture.
-PictureResult DecodePackedPicture(std::span<const uint8_t> member);
-PictureResult DecodeJpeg(std::span<const uint8_t> member);
+Result<Bitmap> DecodePackedPicture(std::span<const uint8_t> member);
+Result<Bitmap> DecodeJpeg(std::span<const uint8_t> member);
 
 // Finds pictures by name in a game's picture archives.
 class PictureLoader {

@@ -8,7 +8,13 @@
 #include "base/sjis.h"
 #include "data/game_config.h"
 #include "graphics/blend.h"
-#include "shell/engine.h"
+#include "core/engine_state.h"
+#include "core/system_vars.h"
+#include "core/variables.h"
+#include "graphics/picture.h"
+#include "graphics/transitions.h"
+#include "platform/clock.h"
+#include "platform/frame_clock.h"
 
 namespace kv {
 
@@ -67,7 +73,10 @@ void CopyClipped(Bitmap& dest, int x, int y, const Bitmap& source, int sx, int s
   }
 }
 
-Stage::Stage(Engine& engine) : e_(engine) {}
+Stage::Stage(EngineState& state, Variables& vars, const GameConfig& config, const PictureLoader& pictures,
+             Display& display, Clock& clock, FrameClock& frameClock, Transitions& transitions)
+    : state_(state), vars_(vars), config_(config), pictures_(pictures), display_(display), clock_(clock),
+      frameClock_(frameClock), transitions_(transitions) {}
 
 void Stage::CreateBitmaps() {
   for (Bitmap* b : {&backgroundBitmap, &sceneBitmap, &frameBitmap, &previousFrameBitmap, &transitionBitmap,
@@ -76,11 +85,11 @@ void Stage::CreateBitmaps() {
 }
 
 void Stage::SetDefaultPositions() {
-  Variables& v = e_.vars;
+  Variables& v = vars_;
   const int xs[10] = {400, 250, 550, 200, 400, 600, 100, 300, 500, 700};
   for (int i = 0; i < 10; ++i) {
-    v.S(80 + i) = xs[i];
-    v.S(90 + i) = 0;
+    v.S(sysvar::kSpriteX + i) = xs[i];
+    v.S(sysvar::kSpriteY + i) = 0;
   }
 }
 
@@ -88,29 +97,35 @@ void Stage::Blit(const Bitmap& source, const Rect& area) {
   CopyClipped(screen, area.left, area.top, source, area.left, area.top, area.Width(), area.Height());
 }
 
-void Stage::PresentScreen(const Rect& area) { e_.platform.display.Present(screen, area); }
+void Stage::PresentScreen(const Rect& area) { display_.Present(screen, area); }
 
-void Stage::Repaint() { e_.platform.display.Present(screen, {0, 0, kW, kH}); }
+void Stage::Paint() {
+  const Bitmap& shown = state_.engineMode == ModeWindowHidden ? sceneBitmap : frameBitmap;
+  if (shown.Width() != kW || shown.Height() != kH) return;
+  CopyToScreen(shown);
+}
+
+void Stage::Repaint() { display_.Present(screen, {0, 0, kW, kH}); }
 
 // --- Composition -------------------------------------------------------------
 
 void Stage::ShowStage(int kind) {
-  e_.state.busy = true;
+  state_.busy = true;
   CopyWhole(frameBitmap, previousFrameBitmap);
   ComposeScene();
   ApplyFilter();
-  Variables& v = e_.vars;
-  if (v.S(150) == 1 && (v.S(9) == 2 || (v.S(9) == 1 && backgroundChanged))) {
+  Variables& v = vars_;
+  if (v.S(sysvar::kTextLayout) == 1 && (v.S(sysvar::kTwoStepReveal) == 2 || (v.S(sysvar::kTwoStepReveal) == 1 && backgroundChanged))) {
     // Two-step reveal: the picture changes first, then the text page fades in.
     CopyWhole(sceneBitmap, frameBitmap);
-    e_.transitions.RunTransition(kind);
+    transitions_.RunTransition(kind);
     CopyWhole(frameBitmap, previousFrameBitmap);
     backgroundChanged = false;
     kind = 6;
-    e_.state.busy = true;
+    state_.busy = true;
   }
   PresentFrame();
-  e_.transitions.RunTransition(kind);
+  transitions_.RunTransition(kind);
 }
 
 void Stage::ComposeScene() {
@@ -124,16 +139,16 @@ void Stage::ComposeScene() {
     sceneBitmap.Fill(0);
     CopyClipped(sceneBitmap, 0, 0, backgroundBitmap, 0, 0, backgroundBitmap.Width(), backgroundBitmap.Height());
   }
-  const Variables& v = e_.vars;
-  if (v.S(35) != 0 && v.S(20) == 0) DrawOverlay();
+  const Variables& v = vars_;
+  if (v.S(sysvar::kOverlayPresent) != 0 && v.S(sysvar::kOverlayOrder) == 0) DrawOverlay();
   DrawStandingPictures();
-  if (v.S(35) != 0 && v.S(20) == 1) DrawOverlay();
+  if (v.S(sysvar::kOverlayPresent) != 0 && v.S(sysvar::kOverlayOrder) == 1) DrawOverlay();
 }
 
 void Stage::DrawStandingPictures() {
   if (spriteCount < 1 || spriteCount > 4) return;
-  const Variables& v = e_.vars;
-  const bool reversed = v.S(24) != 0;
+  const Variables& v = vars_;
+  const bool reversed = v.S(sysvar::kSpriteOrder) != 0;
   static const std::vector<int> kOrders[5][2] = {
       {{}, {}}, {{0}, {0}}, {{0, 1}, {1, 0}}, {{0, 2, 1}, {0, 2, 1}}, {{0, 1, 3, 2}, {3, 2, 0, 1}}};
   const int base = 80 + spriteCount * (spriteCount - 1) / 2;  // S080, S081, S083, S086
@@ -149,8 +164,8 @@ void Stage::DrawStandingPictures() {
 }
 
 void Stage::DrawOverlay() {
-  const Variables& v = e_.vars;
-  const int x = v.S(21), y = v.S(22), opacity = v.S(23);
+  const Variables& v = vars_;
+  const int x = v.S(sysvar::kOverlayX), y = v.S(sysvar::kOverlayY), opacity = v.S(sysvar::kOverlayOpacity);
   if (opacity == 0) {
     DrawSideMasked(sceneBitmap, x, overlayBitmap, y);
     return;
@@ -167,8 +182,8 @@ void Stage::DrawOverlay() {
 }
 
 void Stage::ApplyFilter() {
-  const Variables& v = e_.vars;
-  const int filter = v.S(11);
+  const Variables& v = vars_;
+  const int filter = v.S(sysvar::kScreenFilter);
   if (filter < 1 || filter > 4) return;
   if (filter == 4) {
     // Turned by 180 degrees: pixel (x, y) swaps with (799 - x, 599 - y).
@@ -179,7 +194,7 @@ void Stage::ApplyFilter() {
     }
     return;
   }
-  const int factor = v.S(13);
+  const int factor = v.S(sysvar::kBrightness);
   for (int y = 0; y < kH; ++y) {
     uint8_t* p = sceneBitmap.Row(y);
     for (int x = 0; x < kW; ++x, p += 3) {
@@ -200,18 +215,18 @@ void Stage::ApplyFilter() {
 }
 
 void Stage::PresentFrame() {
-  EngineState& s = e_.state;
-  Variables& v = e_.vars;
+  EngineState& s = state_;
+  Variables& v = vars_;
   EnsureStageSize(frameBitmap);
-  if (v.S(150) == 1) {
+  if (v.S(sysvar::kTextLayout) == 1) {
     CopyWhole(s.windowOpen ? textPageBitmap : sceneBitmap, frameBitmap);
     windowCacheValid = false;
   } else {
     CopyWhole(sceneBitmap, frameBitmap);
   }
-  // The message window pastes its image and page text over the frame.
-  e_.messageWindow.PresentOnFrame();
-  if (s.engineMode == ModeScript && v.S(4) != 0 && v.S(150) == 0) e_.screens.DrawDatePlate(frameBitmap);
+  // The message window pastes its image and page text over the frame, the
+  // date plate and the quick buttons go over that.
+  for (const OverlayPainter& paint : overlays_) paint(frameBitmap);
 }
 
 // --- Standing pictures -------------------------------------------------------
@@ -235,9 +250,9 @@ void Stage::LoadSpriteEntry(int position) {
   SpriteCacheEntry& sprite = spriteCache[entry];
   sprite.name = name;
   spriteEntry[position] = entry;
-  if (e_.config.tachiType == 1) {
+  if (config_.tachiType == 1) {
     // One picture: the standing picture on the left, its mask on the right.
-    if (!e_.pictures.LoadPicture(name, spriteLoadBitmap)) return;
+    if (!pictures_.LoadPicture(name, spriteLoadBitmap)) return;
     const int half = spriteLoadBitmap.Width() / 2, height = spriteLoadBitmap.Height();
     sprite.picture.Resize(half, height);
     sprite.mask.Resize(half, height);
@@ -246,10 +261,10 @@ void Stage::LoadSpriteEntry(int position) {
     return;
   }
   // Two pictures: the mask's name has "M" for its first character.
-  e_.pictures.LoadPicture(name, sprite.picture);
+  pictures_.LoadPicture(name, sprite.picture);
   std::string maskName = name;
   if (!maskName.empty()) maskName[0] = 'M';
-  e_.pictures.LoadPicture(maskName, sprite.mask);
+  pictures_.LoadPicture(maskName, sprite.mask);
 }
 
 int Stage::SetSprites(std::string_view text) {
@@ -279,7 +294,7 @@ int Stage::SetSprites(std::string_view text) {
   spriteCount = std::min(spriteCount, kSpritePositions);
   for (int position = 0; position < spriteCount; ++position)
     if (!spriteNames[position].empty()) LoadSpriteEntry(position);
-  if (e_.state.skipMode == 0 && e_.vars.S(26) != 1) e_.globalData.standingPictureCount += 1;
+  if (state_.skipMode == 0 && vars_.S(sysvar::kAutoLevel) != 1) standingPictureCount += 1;
   return kind;
 }
 
@@ -296,7 +311,7 @@ void Stage::LoadBackdrop(std::string_view name) {
   if (name[0] == 'S' || name[0] == 's') {
     FillColour(name.substr(1));
   } else {
-    e_.pictures.LoadPicture(name, backgroundBitmap);
+    pictures_.LoadPicture(name, backgroundBitmap);
   }
 }
 
@@ -306,9 +321,9 @@ void Stage::FillColour(std::string_view code) {
 }
 
 bool Stage::LoadBackground(std::string_view name) {
-  e_.screens.MarkPictureSeen(UpperSjis(name));
+  if (onBackgroundShown) onBackgroundShown(UpperSjis(name));
   backgroundName = std::string(name.substr(0, 29));
-  return e_.pictures.LoadPicture(name, backgroundBitmap);
+  return pictures_.LoadPicture(name, backgroundBitmap);
 }
 
 void Stage::Gra(std::string_view operand, bool prepare) {
@@ -407,7 +422,7 @@ void Stage::Clrb(std::string_view operand) {
 }
 
 void Stage::Ovr(std::string_view operand) {
-  Variables& v = e_.vars;
+  Variables& v = vars_;
   const std::string_view name = NameOf(operand);
   int kind = 6;
   if (name.size() < operand.size()) {
@@ -416,17 +431,17 @@ void Stage::Ovr(std::string_view operand) {
     const size_t comma = rest.find(',');
     if (comma != std::string_view::npos) {
       rest = rest.substr(comma + 1);
-      v.S(21) = ParseLooseInt(rest);
+      v.S(sysvar::kOverlayX) = ParseLooseInt(rest);
       const size_t second = rest.find(',');
-      if (second != std::string_view::npos) v.S(22) = ParseLooseInt(rest.substr(second + 1));
+      if (second != std::string_view::npos) v.S(sysvar::kOverlayY) = ParseLooseInt(rest.substr(second + 1));
     }
   }
   overlayName = std::string(name.substr(0, 29));
   if (EqualsIgnoreCaseSjis(name, "OFF")) {
-    v.S(35) = 0;
+    v.S(sysvar::kOverlayPresent) = 0;
   } else {
-    e_.pictures.LoadPicture(name, overlayBitmap);
-    v.S(35) = 1;
+    pictures_.LoadPicture(name, overlayBitmap);
+    v.S(sysvar::kOverlayPresent) = 1;
   }
   ShowStage(kind);
 }
@@ -434,48 +449,40 @@ void Stage::Ovr(std::string_view operand) {
 void Stage::Fix() {
   CopyWhole(screen, sceneBitmap);
   windowCacheValid = false;  // the scene under the window changed
-  e_.vars.S(23) = 0;
+  vars_.S(sysvar::kOverlayOpacity) = 0;
   CopyWhole(sceneBitmap, frameBitmap);
 }
 
-void Stage::Ptset(std::string_view operand) {
-  // Six expressions, written with blanks and in any case.
-  std::string text;
-  for (char c : operand)
-    if (c != ' ' && c != '\t') text += Upper(c);
-  int32_t n[6];
-  for (int i = 0; i < 6; ++i) n[i] = e_.expressions.Evaluate(CsvField(text, i));
-  if (e_.expressions.TakeConversionError()) return;
-  // Pixels of the key colour (cyan) are see-through. Clipped to the screen.
+void Stage::Ptset(const std::array<int32_t, 6>& n) {  // Pixels of the key colour (cyan) are see-through. Clipped to the screen.
   CopyClipped(screen, n[4], n[5], partsBitmap, n[0], n[1], n[2] - n[0], n[3] - n[1], 0xFFFF00);
   Repaint();
 }
 
 void Stage::PartsLoad(std::string_view operand) {
   const size_t comma = operand.find(',');
-  e_.pictures.LoadPicture(NameOf(operand), partsBitmap);
+  pictures_.LoadPicture(NameOf(operand), partsBitmap);
   if (comma == std::string_view::npos) {
-    e_.vars.S(15) = 0;
+    vars_.S(sysvar::kSecondPartsSheet) = 0;
     return;
   }
-  e_.pictures.LoadPicture(NameOf(operand.substr(comma + 1)), transitionBitmap);
-  e_.vars.S(15) = 1;
+  pictures_.LoadPicture(NameOf(operand.substr(comma + 1)), transitionBitmap);
+  vars_.S(sysvar::kSecondPartsSheet) = 1;
 }
 
 void Stage::Direct(std::string_view operand) {
-  EngineState& s = e_.state;
+  EngineState& s = state_;
   s.scriptRunning = false;
-  const int64_t start = e_.platform.clock.NowMs();
+  const int64_t start = clock_.NowMs();
   const std::string_view name = NameOf(operand);
   int32_t fields[3] = {0, 0, 0};
   for (int i = 0; i < 3; ++i) fields[i] = ParseLooseInt(CsvField(operand, i + 1));
-  if (e_.pictures.LoadPicture(name, partsBitmap)) {
+  if (pictures_.LoadPicture(name, partsBitmap)) {
     CopyClipped(screen, fields[1], fields[2], partsBitmap, 0, 0, partsBitmap.Width(), partsBitmap.Height());
     Repaint();
   }
   const int64_t until = start + std::max(0, fields[0]);
-  while (e_.platform.clock.NowMs() < until && !e_.closed())
-    e_.frameClock.WaitUntil(std::min(until, e_.platform.clock.NowMs() + 10));
+  while (clock_.NowMs() < until && !state_.closed)
+    frameClock_.WaitUntil(std::min(until, clock_.NowMs() + 10));
   s.scriptRunning = true;
 }
 

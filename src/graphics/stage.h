@@ -11,15 +11,23 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/bitmap.h"
 #include "platform/display.h"
 
 namespace kv {
 
-class Engine;
+class Clock;
+class FrameClock;
+class PictureLoader;
+class Transitions;
+struct EngineState;
+struct GameConfig;
+struct Variables;
 
 inline constexpr int kSpriteCacheEntries = 5;
 inline constexpr int kSpritePositions = 5;
@@ -32,7 +40,16 @@ struct SpriteCacheEntry {
 
 class Stage {
  public:
-  explicit Stage(Engine& engine);
+  Stage(EngineState& state, Variables& vars, const GameConfig& config, const PictureLoader& pictures,
+        Display& display, Clock& clock, FrameClock& frameClock, Transitions& transitions);
+
+  // Things painted over every composed frame, in the order they were added:
+  // the message window, the date plate, the quick buttons.
+  using OverlayPainter = std::function<void(Bitmap& frame)>;
+  void AddOverlay(OverlayPainter painter) { overlays_.push_back(std::move(painter)); }
+  // Told the upper-cased name of every background a scene command shows
+  // (the gallery counts it as seen).
+  std::function<void(std::string_view upperName)> onBackgroundShown;
 
   void CreateBitmaps();
   // S080..S099: the x centres and y tops of every layout's positions.
@@ -60,7 +77,9 @@ class Stage {
   void Clrb(std::string_view operand);
   void Ovr(std::string_view operand);
   void Fix();
-  void Ptset(std::string_view operand);
+  // Copies the parts-sheet rectangle (n[0], n[1])-(n[2], n[3]) to the
+  // screen at (n[4], n[5]), cyan see-through.
+  void Ptset(const std::array<int32_t, 6>& n);
   void PartsLoad(std::string_view operand);
   void Direct(std::string_view operand);
   void InlineGra(std::string_view operand) { Gra(operand, false); }
@@ -77,6 +96,9 @@ class Stage {
   void CopyToScreen(const Bitmap& source) { CopyToScreen(source, {0, 0, Bitmap::kStageWidth, Bitmap::kStageHeight}); }
   // Shows the screen mirror again (after the window was covered).
   void Repaint();
+  // Shows the frame of the current mode: the scene alone while the message
+  // window is hidden, else the whole frame.
+  void Paint();
 
   Bitmap backgroundBitmap, sceneBitmap, frameBitmap, previousFrameBitmap, transitionBitmap;
   Bitmap overlayBitmap, textPageBitmap, partsBitmap, spriteLoadBitmap;
@@ -92,6 +114,8 @@ class Stage {
   bool prepareOnly = false;
   bool backgroundChanged = false;
   bool windowCacheValid = false;
+  // Arrangements of standing pictures shown in normal play (not skipped).
+  int32_t standingPictureCount = 0;
 
  private:
   void DrawStandingPictures();
@@ -102,7 +126,15 @@ class Stage {
   void ClearSprites();
   void LoadSpriteEntry(int position);
 
-  Engine& e_;
+  EngineState& state_;
+  Variables& vars_;
+  const GameConfig& config_;
+  const PictureLoader& pictures_;
+  Display& display_;
+  Clock& clock_;
+  FrameClock& frameClock_;
+  Transitions& transitions_;
+  std::vector<OverlayPainter> overlays_;
 };
 
 // Copies `source` onto `dest` at (x, y), clipped to `dest`; with a colour key

@@ -7,7 +7,14 @@
 #include <vector>
 
 #include "graphics/blend.h"
-#include "shell/engine.h"
+#include "base/random.h"
+#include "core/engine_state.h"
+#include "core/system_vars.h"
+#include "core/variables.h"
+#include "data/settings.h"
+#include "graphics/stage.h"
+#include "platform/clock.h"
+#include "platform/frame_clock.h"
 
 namespace kv {
 
@@ -31,16 +38,16 @@ void CopyFrame(const Bitmap& from, Bitmap& to) {
 
 }  // namespace
 
-bool Transitions::Interrupted() const { return e_.state.interruptRequest != 0; }
+bool Transitions::Interrupted() const { return state_.interruptRequest != 0; }
 
 void Transitions::RunTransition(int kind) {
-  EngineState& s = e_.state;
-  Stage& stage = e_.stage;
+  EngineState& s = state_;
+  Stage& stage = stage_;
   s.busy = true;
   s.interruptible = true;
   s.interruptRequest = 0;
-  e_.vars.S(19) = 0;
-  if (kind < 0 || e_.settings.gMode != 0 || s.skipMode != 0) kind = 0;
+  vars_.S(sysvar::kCutShort) = 0;
+  if (kind < 0 || settings_.gMode != 0 || s.skipMode != 0) kind = 0;
   EnsureStageSize(stage.previousFrameBitmap);
   EnsureStageSize(stage.frameBitmap);
   EnsureStageSize(stage.transitionBitmap);
@@ -49,9 +56,9 @@ void Transitions::RunTransition(int kind) {
     const bool cut = Run(kind);
     // Every kind ends on the new frame (a cut one at once).
     stage.CopyToScreen(stage.frameBitmap);
-    if (cut && kind != 9 && kind != 13 && kind != 17 && kind != 24) e_.vars.S(19) = 1;
+    if (cut && kind != 9 && kind != 13 && kind != 17 && kind != 24) vars_.S(sysvar::kCutShort) = 1;
   }
-  if (e_.vars.S(150) != 0) CopyFrame(stage.frameBitmap, stage.previousFrameBitmap);
+  if (vars_.S(sysvar::kTextLayout) != 0) CopyFrame(stage.frameBitmap, stage.previousFrameBitmap);
   s.busy = false;
   s.interruptible = false;
 }
@@ -88,20 +95,20 @@ bool Transitions::Run(int kind) {
 }
 
 void Transitions::TimedCrossFade(int argument) {
-  EngineState& s = e_.state;
-  Stage& stage = e_.stage;
+  EngineState& s = state_;
+  Stage& stage = stage_;
   const int step = argument == 1 ? 24 : argument == 4 ? 2 : 12;
   const int period = argument == 1 ? 40 : argument == 4 ? 50 : 40;
   s.busy = true;
   s.interruptible = true;
   s.interruptRequest = 0;
   EnsureStageSize(stage.transitionBitmap);
-  e_.frameClock.FrameClockStart();
+  frameClock_.FrameClockStart();
   for (int level = 0; level <= 256;) {
     BlendFrames(stage.frameBitmap, stage.previousFrameBitmap, level, stage.transitionBitmap);
     stage.CopyToScreen(stage.transitionBitmap);
     if (Interrupted()) break;
-    level += step * e_.frameClock.FrameClockWait(period);
+    level += step * frameClock_.FrameClockWait(period);
   }
   s.busy = false;
   s.interruptible = false;
@@ -110,13 +117,13 @@ void Transitions::TimedCrossFade(int argument) {
 
 // Kinds 1 and 2: 16 steps, each copying every 16th column (row) of the new frame.
 bool Transitions::Blinds(bool vertical) {
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   for (int k = 0; k < 16; ++k) {
-    const int64_t deadline = e_.platform.clock.NowMs() + (vertical ? 15 : 20);
+    const int64_t deadline = clock_.NowMs() + (vertical ? 15 : 20);
     for (int j = 0; j < (vertical ? 50 : 38); ++j)
       stage.Blit(stage.frameBitmap, vertical ? Box(16 * j + k, 0, 1, kH) : Box(0, 16 * j + k, kW, 1));
     stage.PresentScreen(kWhole);
-    e_.frameClock.WaitUntil(deadline);
+    frameClock_.WaitUntil(deadline);
     if (Interrupted()) return true;
   }
   return false;
@@ -124,13 +131,13 @@ bool Transitions::Blinds(bool vertical) {
 
 // Kind 3: 16-pixel strips, each widening from its left edge one step after its neighbour.
 bool Transitions::SoftWipe() {
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   for (int t = 0; t < 70; ++t) {
-    const int64_t deadline = e_.platform.clock.NowMs() + 20;
+    const int64_t deadline = clock_.NowMs() + 20;
     for (int strip = 0; strip < 50; ++strip)
       if (t - strip >= 0 && t - strip <= 15) stage.Blit(stage.frameBitmap, Box(16 * strip, 0, t - strip + 1, kH));
     stage.PresentScreen(kWhole);
-    e_.frameClock.WaitUntil(deadline);
+    frameClock_.WaitUntil(deadline);
     if (Interrupted()) return true;
   }
   return false;
@@ -138,13 +145,13 @@ bool Transitions::SoftWipe() {
 
 // Kind 4: a disc growing from the centre, filled row by row with the midpoint circle walk.
 bool Transitions::Disc() {
-  Stage& stage = e_.stage;
-  const int limit = std::max(std::abs(e_.vars.S(20) - 400), std::abs(e_.vars.S(21) - 300)) + 500;
+  Stage& stage = stage_;
+  const int limit = std::max(std::abs(vars_.S(sysvar::kOverlayOrder) - 400), std::abs(vars_.S(sysvar::kOverlayX) - 300)) + 500;
   auto row = [&](int y, int half) {
     if (y >= 0 && y < kH) stage.Blit(stage.frameBitmap, Rect{400 - half, y, 400 + half + 1, y + 1});
   };
   for (int r = 5; r < limit; r += 10) {
-    const int64_t deadline = e_.platform.clock.NowMs() + 20;
+    const int64_t deadline = clock_.NowMs() + 20;
     for (int x = r, y = 0, d = r; x >= y;) {
       if (y <= 300) {
         row(300 - y, std::min(x, 400));
@@ -162,7 +169,7 @@ bool Transitions::Disc() {
       }
     }
     stage.PresentScreen(kWhole);
-    e_.frameClock.WaitUntil(deadline);
+    frameClock_.WaitUntil(deadline);
     if (Interrupted()) return true;
   }
   return false;
@@ -170,13 +177,13 @@ bool Transitions::Disc() {
 
 // Kind 5: 100 tiles in random order, each fading over 17 frames, 16 at a time.
 bool Transitions::RandomTiles() {
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   Bitmap& work = stage.transitionBitmap;
   CopyFrame(stage.previousFrameBitmap, work);
   int order[100];
   std::iota(order, order + 100, 0);
-  for (int i = 0; i < 100; ++i) std::swap(order[i], order[e_.random.Next() % 100]);
-  e_.frameClock.FrameClockStart();
+  for (int i = 0; i < 100; ++i) std::swap(order[i], order[random_.Next() % 100]);
+  frameClock_.FrameClockStart();
   for (int t = 0; t < 116;) {
     for (int k = -3; k <= 16; ++k) {
       const int position = t + k - 16;  // 16 empty entries stand before the list
@@ -191,32 +198,32 @@ bool Transitions::RandomTiles() {
     }
     stage.PresentScreen(kWhole);
     if (Interrupted()) return true;
-    t += e_.frameClock.FrameClockWait(20);
+    t += frameClock_.FrameClockWait(20);
   }
   return false;
 }
 
 // Kind 6: a quick cross-fade; a click is only looked at when it has finished.
 bool Transitions::CrossFade() {
-  Stage& stage = e_.stage;
-  e_.frameClock.FrameClockStart();
+  Stage& stage = stage_;
+  frameClock_.FrameClockStart();
   for (int level = 48; level < 256;) {
     SetBlendLevel(level);
     for (int y = 0; y < kH; ++y)
       BlendUniform(stage.previousFrameBitmap.Row(y), stage.frameBitmap.Row(y), kW * 3 / 8,
                    stage.transitionBitmap.Row(y));
     stage.CopyToScreen(stage.transitionBitmap);
-    level += 16 * e_.frameClock.FrameClockWait(10);
+    level += 16 * frameClock_.FrameClockWait(10);
   }
   return Interrupted();
 }
 
 // Kinds 7 and 8: every second row (column) from both ends towards the middle.
 bool Transitions::InterlacedWipe(bool vertical) {
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   const int extent = vertical ? kW : kH;
   for (int i = 0; i < extent;) {
-    const int64_t deadline = e_.platform.clock.NowMs() + (vertical ? 10 : 15);
+    const int64_t deadline = clock_.NowMs() + (vertical ? 10 : 15);
     for (int pair = 0; pair < 5 && i < extent; ++pair, i += 2) {
       if (vertical) {
         stage.Blit(stage.frameBitmap, Box(i, 0, 1, kH));
@@ -227,7 +234,7 @@ bool Transitions::InterlacedWipe(bool vertical) {
       }
     }
     stage.PresentScreen(kWhole);
-    e_.frameClock.WaitUntil(deadline);
+    frameClock_.WaitUntil(deadline);
     if (Interrupted()) return true;
   }
   return false;
@@ -235,10 +242,10 @@ bool Transitions::InterlacedWipe(bool vertical) {
 
 // Kinds 10 and 11: squares growing around cell centres on a diagonal wave.
 bool Transitions::GrowingSquares(int cell, int halfSizeOffset, int minDelta, int maxDelta, int steps) {
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   const int rows = cell == 64 ? 10 : 19;
   for (int t = 0; t < steps; ++t) {
-    const int64_t deadline = e_.platform.clock.NowMs() + 30;
+    const int64_t deadline = clock_.NowMs() + 30;
     for (int r = 0; r < rows; ++r)
       for (int c = 0; c < 25; ++c) {
         const int delta = t - (c + r);
@@ -248,7 +255,7 @@ bool Transitions::GrowingSquares(int cell, int halfSizeOffset, int minDelta, int
         stage.Blit(stage.frameBitmap, Box(cx - h, cy - h, 2 * h, 2 * h));
       }
     stage.PresentScreen(kWhole);
-    e_.frameClock.WaitUntil(deadline);
+    frameClock_.WaitUntil(deadline);
     if (Interrupted()) return true;
   }
   return false;
@@ -256,12 +263,12 @@ bool Transitions::GrowingSquares(int cell, int halfSizeOffset, int minDelta, int
 
 // Kind 12: the new picture spreads from the left behind a 256-pixel soft edge.
 bool Transitions::SoftEdgedWipe() {
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   Bitmap& work = stage.transitionBitmap;
   CopyFrame(stage.previousFrameBitmap, work);
   std::vector<uint8_t> weights(288 * 3);
   for (int i = 0; i < 256; ++i) std::fill_n(&weights[(32 + i) * 3], 3, static_cast<uint8_t>(i));
-  e_.frameClock.FrameClockStart();
+  frameClock_.FrameClockStart();
   for (int p = -280; p < 800;) {
     int column, weightStart, groups;
     if (p < 0) {
@@ -282,7 +289,7 @@ bool Transitions::SoftEdgedWipe() {
                 &weights[weightStart * 3], work.Row(y) + column * 3);
     stage.CopyToScreen(work);
     if (Interrupted()) return true;
-    p += 8 * e_.frameClock.FrameClockWait(20);
+    p += 8 * frameClock_.FrameClockWait(20);
   }
   return false;
 }
@@ -290,11 +297,11 @@ bool Transitions::SoftEdgedWipe() {
 // Kind 14: each row torn in two at a random column; the 1200 pieces arrive
 // in random order, 24 per frame.
 bool Transitions::TornRows() {
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   std::vector<int> split(kH), order(2 * kH);
-  for (int r = 0; r < kH; ++r) split[r] = e_.random.Next() % 600 + 20;
+  for (int r = 0; r < kH; ++r) split[r] = random_.Next() % 600 + 20;
   std::iota(order.begin(), order.end(), 0);
-  for (int i = 0; i < 2 * kH; ++i) std::swap(order[i], order[2 * (e_.random.Next() % 600)]);
+  for (int i = 0; i < 2 * kH; ++i) std::swap(order[i], order[2 * (random_.Next() % 600)]);
   for (int frame = 0; frame < 50; ++frame) {
     for (int i = 0; i < 24; ++i) {
       const int piece = order[frame * 24 + i];
@@ -302,7 +309,7 @@ bool Transitions::TornRows() {
       stage.Blit(stage.frameBitmap, piece < kH ? Box(0, r, split[r], 1) : Box(split[r], r, kW - split[r], 1));
     }
     stage.PresentScreen(kWhole);
-    e_.frameClock.WaitUntil(e_.platform.clock.NowMs() + 20);
+    frameClock_.WaitUntil(clock_.NowMs() + 20);
     if (Interrupted()) return true;
   }
   return false;
@@ -311,7 +318,7 @@ bool Transitions::TornRows() {
 // Kind 15: a band of 128 rows moves down; inside it every byte of the old
 // frame steps 16 towards the new one.
 bool Transitions::BandDissolve() {
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   Bitmap& old = stage.previousFrameBitmap;
   for (int p = -124; p < 664; p += 8) {
     for (int y = std::max(0, p); y < std::min(kH, p + 128); ++y) {
@@ -323,7 +330,7 @@ bool Transitions::BandDissolve() {
       }
     }
     stage.CopyToScreen(old);
-    e_.ProcessMessages();
+    frameClock_.ProcessMessages();
     if (Interrupted()) return true;
   }
   return false;
@@ -331,11 +338,11 @@ bool Transitions::BandDissolve() {
 
 // Kind 16: diagonal bands along x + y = 20d widen one pixel per step.
 bool Transitions::DiagonalBands() {
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   Bitmap& old = stage.previousFrameBitmap;
-  int64_t stepStart = e_.platform.clock.NowMs();
+  int64_t stepStart = clock_.NowMs();
   for (int t = 0; t < 95; ++t) {
-    if (t % 2 == 0) stepStart = e_.platform.clock.NowMs();
+    if (t % 2 == 0) stepStart = clock_.NowMs();
     for (int y = 0; y < kH; ++y)
       for (int d = std::max(0, t - 19); d <= t; ++d) {
         const int left = std::max(0, 20 * d - y), right = std::min(kW, 20 * d - y + t - d + 1);
@@ -344,7 +351,7 @@ bool Transitions::DiagonalBands() {
       }
     if (t % 2 == 1) {
       stage.CopyToScreen(old);
-      e_.frameClock.WaitUntil(stepStart + 30);
+      frameClock_.WaitUntil(stepStart + 30);
       if (Interrupted()) return true;
     }
   }
@@ -354,8 +361,8 @@ bool Transitions::DiagonalBands() {
 // Kind 17: a 2 x 2 pixel pattern in four phases; each step moves every pixel
 // one N-th of the way from old to new.
 bool Transitions::SteppedDissolve() {
-  Stage& stage = e_.stage;
-  const int s016 = e_.vars.S(16);
+  Stage& stage = stage_;
+  const int s016 = vars_.S(sysvar::kTransitionSteps);
   const int steps = (s016 >= 1 && s016 <= 128) ? s016 : 16;
   Bitmap& work = stage.transitionBitmap;
   CopyFrame(stage.previousFrameBitmap, work);
@@ -364,7 +371,7 @@ bool Transitions::SteppedDissolve() {
     for (int b = 0; b < 256; ++b)
       for (int a = 0; a < 256; ++a) table[a + 256 * b] = static_cast<uint8_t>((a * (steps - i) + b * i) / steps);
     for (int phase = 0; phase < 4; ++phase) {
-      const int64_t deadline = e_.platform.clock.NowMs() + 50;
+      const int64_t deadline = clock_.NowMs() + 50;
       const int rowParity = (phase == 0 || phase == 2) ? 0 : 1;
       const int firstPixel = (phase == 0 || phase == 3) ? 0 : 1;
       for (int y = rowParity; y < kH; y += 2) {
@@ -375,7 +382,7 @@ bool Transitions::SteppedDissolve() {
           for (int c = 0; c < 3; ++c) w[x * 3 + c] = table[o[x * 3 + c] + 256 * n[x * 3 + c]];
       }
       stage.CopyToScreen(work);
-      e_.frameClock.WaitUntil(deadline);
+      frameClock_.WaitUntil(deadline);
       if (Interrupted()) return true;
     }
   }
@@ -384,28 +391,28 @@ bool Transitions::SteppedDissolve() {
 
 // Kind 18: the new picture closes in from both sides like doors.
 bool Transitions::ClosingDoors() {
-  Stage& stage = e_.stage;
-  e_.frameClock.FrameClockStart();
+  Stage& stage = stage_;
+  frameClock_.FrameClockStart();
   for (int w = 32; w <= 400;) {
     CopyClipped(stage.screen, 0, 0, stage.frameBitmap, 400 - w, 0, w, kH);
     CopyClipped(stage.screen, kW - w, 0, stage.frameBitmap, 400, 0, w, kH);
     stage.PresentScreen(kWhole);
     if (Interrupted()) return true;
-    w += 32 * e_.frameClock.FrameClockWait(40);
+    w += 32 * frameClock_.FrameClockWait(40);
   }
   return false;
 }
 
 // Kind 19: the new picture pushes the old one out to the right.
 bool Transitions::Push() {
-  Stage& stage = e_.stage;
-  e_.frameClock.FrameClockStart();
+  Stage& stage = stage_;
+  frameClock_.FrameClockStart();
   for (int x = 0; x < kW;) {
     CopyClipped(stage.screen, 0, 0, stage.frameBitmap, kW - x, 0, x + 1, kH);
     CopyClipped(stage.screen, x, 0, stage.previousFrameBitmap, 0, 0, kW - x, kH);
     stage.PresentScreen(kWhole);
     if (Interrupted()) return true;
-    x += 20 * e_.frameClock.FrameClockWait(15);
+    x += 20 * frameClock_.FrameClockWait(15);
   }
   return false;
 }
@@ -413,7 +420,7 @@ bool Transitions::Push() {
 // Kind 20: the old frame dissolves into ever larger blocks, then the new one
 // forms from them.
 bool Transitions::Mosaic() {
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   Bitmap& work = stage.transitionBitmap;
   auto drawBlocks = [&](const Bitmap& from, int size) {
     for (int by = 0; by < kH; by += size)
@@ -426,26 +433,26 @@ bool Transitions::Mosaic() {
       }
     stage.CopyToScreen(work);
   };
-  e_.frameClock.FrameClockStart();
+  frameClock_.FrameClockStart();
   for (int i = 0; i <= 9;) {
     drawBlocks(stage.previousFrameBitmap, kMosaicSizes[i]);
     if (Interrupted()) return true;
-    i += e_.frameClock.FrameClockWait(80);
+    i += frameClock_.FrameClockWait(80);
   }
   for (int i = 9; i >= 0;) {
     drawBlocks(stage.frameBitmap, kMosaicSizes[i]);
     if (Interrupted()) return true;
-    i -= e_.frameClock.FrameClockWait(80);
+    i -= frameClock_.FrameClockWait(80);
   }
   return false;
 }
 
 // Kind 21: the old frame grows about the centre while the new one fades in.
 bool Transitions::ZoomFade() {
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   std::vector<uint8_t> row(kW * 3);
   std::vector<int> sourceX(kW);
-  e_.frameClock.FrameClockStart();
+  frameClock_.FrameClockStart();
   for (int level = 8; level < 256;) {
     for (int x = 0; x < kW; ++x) sourceX[x] = 400 + (x - 400) * 76800 / (level + 300) / 256;
     for (int y = 0; y < kH; ++y) {
@@ -456,7 +463,7 @@ bool Transitions::ZoomFade() {
     }
     stage.CopyToScreen(stage.transitionBitmap);
     if (Interrupted()) return true;
-    level += 8 * e_.frameClock.FrameClockWait(15);
+    level += 8 * frameClock_.FrameClockWait(15);
   }
   return false;
 }
@@ -464,10 +471,10 @@ bool Transitions::ZoomFade() {
 // Kinds 22 and 23: the old picture slides out and fades while the new one
 // slides in from the other side.
 bool Transitions::SlideFade(bool toLeft) {
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   constexpr int kBuffer = kW + 256;
   std::vector<uint8_t> a(kBuffer * 3), b(kBuffer * 3);
-  e_.frameClock.FrameClockStart();
+  frameClock_.FrameClockStart();
   for (int level = 8; level < 256;) {
     for (int y = 0; y < kH; ++y) {
       std::fill(a.begin(), a.end(), 0);
@@ -488,7 +495,7 @@ bool Transitions::SlideFade(bool toLeft) {
     }
     stage.CopyToScreen(stage.transitionBitmap);
     if (Interrupted()) return true;
-    level += 8 * e_.frameClock.FrameClockWait(15);
+    level += 8 * frameClock_.FrameClockWait(15);
   }
   return false;
 }
@@ -523,10 +530,10 @@ void FillPolygon(Bitmap& target, const int (&xs)[10], const int (&ys)[10], uint8
 // Kind 24: a turning star grows from the centre, its inside brightening from
 // the old picture towards the new.
 bool Transitions::StarIris() {
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   Bitmap mask(kW, kH);
   constexpr double kDegrees = 0.0174532925;
-  e_.frameClock.FrameClockStart();
+  frameClock_.FrameClockStart();
   for (int radius = 5, s = 0; radius < 660;) {
     mask.Fill(0);
     int xs[10], ys[10];
@@ -542,7 +549,7 @@ bool Transitions::StarIris() {
                 stage.transitionBitmap.Row(y));
     stage.CopyToScreen(stage.transitionBitmap);
     if (Interrupted()) return true;
-    const int n = e_.frameClock.FrameClockWait(40);
+    const int n = frameClock_.FrameClockWait(40);
     s += n + 2;
     radius += 5 * n;
   }

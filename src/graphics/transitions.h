@@ -8,11 +8,20 @@
 
 namespace kv {
 
-class Engine;
+class Clock;
+class FrameClock;
+class Random;
+class Stage;
+struct EngineState;
+struct Settings;
+struct Variables;
 
 class Transitions {
  public:
-  explicit Transitions(Engine& engine) : e_(engine) {}
+  Transitions(EngineState& state, Variables& vars, const Settings& settings, Stage& stage, FrameClock& frameClock,
+              Clock& clock, Random& random)
+      : state_(state), vars_(vars), settings_(settings), stage_(stage), frameClock_(frameClock), clock_(clock),
+        random_(random) {}
 
   // Shows the change from previousFrameBitmap to frameBitmap with `kind`.
   void RunTransition(int kind);
@@ -44,7 +53,13 @@ class Transitions {
   bool StarIris();
 
   bool Interrupted() const;
-  Engine& e_;
+  EngineState& state_;
+  Variables& vars_;
+  const Settings& settings_;
+  Stage& stage_;
+  FrameClock& frameClock_;
+  Clock& clock_;
+  Random& random_;
 };
 
 }  // namespace kv

@@ -8,7 +8,20 @@
 #include "base/sjis.h"
 #include "data/game_config.h"
 #include "graphics/blend.h"
-#include "shell/engine.h"
+#include "core/engine_state.h"
+#include "core/screen_stack.h"
+#include "core/system_vars.h"
+#include "core/variables.h"
+#include "data/game_config.h"
+#include "data/script_loader.h"
+#include "data/settings.h"
+#include "graphics/picture.h"
+#include "graphics/stage.h"
+#include "logic/expressions.h"
+#include "platform/clock.h"
+#include "platform/frame_clock.h"
+#include "sound/sound_system.h"
+#include "text/message_window.h"
 #include "text/glyph_renderer.h"
 
 namespace kv {
@@ -42,25 +55,12 @@ Rect Box(int x, int y, int width, int height) { return Rect{x, y, x + width, y +
 
 bool StrictlyInside(const Rect& r, int x, int y) { return r.left < x && x < r.right && r.top < y && y < r.bottom; }
 
-// At most `size` bytes of `text`, never half a two-byte character.
-std::string Cut(std::string_view text, size_t size) {
-  size_t keep = 0;
-  while (keep < text.size()) {
-    const size_t width = IsLeadByte(static_cast<uint8_t>(text[keep])) ? 2 : 1;
-    if (keep + width > size || keep + width > text.size()) break;
-    keep += width;
-  }
-  return std::string(text.substr(0, keep));
-}
+std::string Cut(std::string_view text, size_t size) { return std::string(CutSjis(text, size)); }
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoreCaseSjis(text.substr(0, prefix.size()), prefix);
 }
 
 int HexDigit(char c) {
@@ -80,7 +80,16 @@ bool Loaded(const Bitmap& b) { return b.Width() > 0 && b.Height() > 1; }
 
 }  // namespace
 
-Choices::Choices(Engine& engine) : e_(engine) {}
+Choices::Choices(const Peers& peers) : e_(peers) {}
+
+void Choices::SetState(int32_t kind) {
+  e_.state.choiceState = kind;
+  if (kind != NoChoice) {
+    e_.screens.Push(e_.screen);
+  } else {
+    e_.screens.Remove(e_.screen);
+  }
+}
 Choices::~Choices() = default;
 
 void Choices::LoadSystemPictures() {
@@ -103,14 +112,14 @@ void Choices::Reset() {
 
 void Choices::Drop() {
   Reset();
-  e_.state.choiceState = 0;
+  SetState(NoChoice);
 }
 
 // --- The option group --------------------------------------------------------
 
 int Choices::ReadGroup(bool forClickMap) {
   EngineState& s = e_.state;
-  const Interpreter& interpreter = e_.interpreter;
+  const ScriptLoader& interpreter = e_.loader;
   const auto script = e_.loader.Script();
   const auto lineAt = [&](int32_t pos) {
     const char* start = reinterpret_cast<const char*>(script.data()) + pos;
@@ -177,7 +186,7 @@ void Choices::Select(std::string_view cancelLabel) {
   e_.sound.PlaySystemSound("SSE02");
   const bool wasBusy = s.busy;
   s.busy = true;
-  s.choiceState = e_.vars.S(150) != 0 ? 2 : 1;
+  SetState(e_.vars.S(sysvar::kTextLayout) != 0 ? ChoicePage : ChoiceWindow);
   ReadGroup(false);
   if (count_ == 0)
     DiagnosticF("script %s: \"select\" at %d has no options; no click can decide it", s.scriptName.c_str(),
@@ -190,7 +199,7 @@ void Choices::Select(std::string_view cancelLabel) {
   Hover(e_.mouse.lastMouseX, e_.mouse.lastMouseY);
   s.busy = wasBusy;
 
-  if (s.choiceState == 1 && e_.vars.S(151) == 2) {
+  if (s.choiceState == ChoiceWindow && e_.vars.S(sysvar::kRecordState) == 2) {
     const int n = NextRecorded();
     if (n == 0) return;
     hovered_ = n;
@@ -207,9 +216,9 @@ void Choices::DrawPlates() {
   Bitmap& frame = stage.frameBitmap;
   highlight_ = frame;
   const GameConfig& c = e_.config;
-  const uint32_t textColour = static_cast<uint32_t>(e_.vars.S(37));
+  const uint32_t textColour = static_cast<uint32_t>(e_.vars.S(sysvar::kTextColour));
   GlyphRenderer& glyphs = e_.glyphs;
-  if (e_.state.choiceState == 1) {
+  if (e_.state.choiceState == ChoiceWindow) {
     y0_ = kFirstRowCentre - kRowHeight / 2 * count_;
     const int x0 = (kW - plate_.Width()) / 2;
     const int labelDrop = plate_.Height() / 2 / 2 - c.fontSize / 2 - 5;
@@ -247,67 +256,64 @@ void Choices::RepaintRows() {
   Stage& stage = e_.stage;
   for (int n = 1; n <= count_; ++n) {
     const Bitmap& source = n == hovered_ ? highlight_ : stage.frameBitmap;
-    const Rect area = e_.state.choiceState == 1 ? RowRect(n, kRepaintX, kRepaintWidth) : options_[n - 1].rect;
+    const Rect area = e_.state.choiceState == ChoiceWindow ? RowRect(n, kRepaintX, kRepaintWidth) : options_[n - 1].rect;
     stage.CopyToScreen(source, area);
   }
 }
 
-void Choices::MovePointer(int direction) {
-  if (e_.state.choiceState != 1 || count_ == 0) return;
+bool Choices::RowPointerTarget(int direction, int& x, int& y) const {
+  if (e_.state.choiceState != ChoiceWindow || count_ == 0) return false;
   int target;
   if (direction < 0) {
     target = hovered_ <= 1 ? 1 : hovered_ - 1;
   } else {
     target = hovered_ <= 0 || hovered_ >= count_ ? count_ : hovered_ + 1;
   }
-  const int x = (kW - plate_.Width()) / 2 + plate_.Width() - kPointerInset;
-  const int y = y0_ + kPointerDrop + kRowHeight * (target - 1);
-  e_.platform.display.WarpPointer(x, y);
-  // The pointer arrives as a move would: the handlers remember it and the
-  // row under it lights up.
-  e_.PBMouseMove(x, y);
+  x = (kW - plate_.Width()) / 2 + plate_.Width() - kPointerInset;
+  y = y0_ + kPointerDrop + kRowHeight * (target - 1);
+  return true;
 }
 
 // --- Recording ---------------------------------------------------------------
 
 void Choices::StartRecording() {
   Variables& v = e_.vars;
-  if (v.S(151) == 2) {
-    v.S(153) = 0;
+  if (v.S(sysvar::kRecordState) == 2) {
+    v.S(sysvar::kReplayPosition) = 0;
     return;
   }
-  v.S(151) = 1;
-  v.S(152) = 0;
-  v.S(153) = 0;
+  v.S(sysvar::kRecordState) = 1;
+  v.S(sysvar::kRecordCount) = 0;
+  v.S(sysvar::kReplayPosition) = 0;
 }
 
 int Choices::NextRecorded() {
   Variables& v = e_.vars;
-  const int32_t recorded = std::clamp(v.S(152), 0, kChoiceRecordSize);
-  const int32_t position = v.S(153);
+  const int32_t recorded = std::clamp(v.S(sysvar::kRecordCount), 0, kChoiceRecordSize);
+  const int32_t position = v.S(sysvar::kReplayPosition);
   if (position < 0 || position >= recorded) {
     // Nothing left to replay: the player chooses, and the choice records.
-    v.S(151) = 1;
-    v.S(152) = recorded;
+    v.S(sysvar::kRecordState) = 1;
+    v.S(sysvar::kRecordCount) = recorded;
     return 0;
   }
-  v.S(153) = position + 1;
-  if (v.S(153) == recorded) {
-    v.S(151) = 1;
-    v.S(152) = v.S(153);
+  v.S(sysvar::kReplayPosition) = position + 1;
+  if (v.S(sysvar::kReplayPosition) == recorded) {
+    v.S(sysvar::kRecordState) = 1;
+    v.S(sysvar::kRecordCount) = v.S(sysvar::kReplayPosition);
   }
   const int n = record_[position];
   if (n < 1 || n > count_) {
     DiagnosticF("choice: recorded entry %d is option %d of %d; the player chooses", position + 1, n, count_);
-    v.S(151) = 1;
-    v.S(152) = v.S(153) = position;
+    v.S(sysvar::kRecordState) = 1;
+    v.S(sysvar::kRecordCount) = v.S(sysvar::kReplayPosition) = position;
     return 0;
   }
   return n;
 }
 
 void Choices::Record(int n) {
-  int32_t& recorded = e_.vars.S(152);
+  int32_t& recorded = e_.vars.S(sysvar::kRecordCount);
   if (recorded < 0) recorded = 0;
   if (recorded >= kChoiceRecordSize) {
     DiagnosticF("choice: the record list is full (%d entries); option %d is not recorded", kChoiceRecordSize, n);
@@ -341,7 +347,7 @@ void Choices::ClickMap(std::string_view operand) {
     o.labelX = (o.rect.left + o.rect.right) / 2 - o.labelWidth / 2;
     o.labelY = (o.rect.top + o.rect.bottom) / 2 - kLabelHeight / 2;
   }
-  s.choiceState = 4;
+  SetState(ChoiceClickMap);
   hovered_ = 0;
   cursor_ = 0;
   Hover(e_.mouse.lastMouseX, e_.mouse.lastMouseY);
@@ -391,7 +397,7 @@ bool Choices::ReadMapSection(std::string_view name) {
 }
 
 void Choices::Tick() {
-  if (e_.state.choiceState != 4 || timeoutTicks_ <= 0) return;
+  if (e_.state.choiceState != ChoiceClickMap || timeoutTicks_ <= 0) return;
   timeoutTicks_ -= 1;
   if (timeoutTicks_ > 0) return;
   // The timeout option is taken without a decision sound. A highlight the
@@ -399,9 +405,9 @@ void Choices::Tick() {
   RemoveHighlight(hovered_);
   const int n = timeoutOption_;
   hovered_ = n;
-  e_.vars.S(15) = 0;
+  e_.vars.S(sysvar::kSecondPartsSheet) = 0;
   JumpToBranch(n);
-  e_.state.choiceState = 0;
+  SetState(NoChoice);
 }
 
 void Choices::RemoveHighlight(int n) {
@@ -469,15 +475,15 @@ void Choices::DrawLabelBox(const ChoiceOption& o) {
 
 int Choices::OptionAt(int x, int y) const {
   switch (e_.state.choiceState) {
-    case 1:
+    case ChoiceWindow:
       if (kHoverLeft < x && x < kHoverRight && y0_ < y && y < y0_ + kRowHeight * count_)
         return (y - y0_) / kRowHeight + 1;
       return 0;
-    case 2:
+    case ChoicePage:
       for (int i = 0; i < count_; ++i)
         if (StrictlyInside(options_[i].rect, x, y)) return i + 1;
       return 0;
-    case 4: {
+    case ChoiceClickMap: {
       const Bitmap& parts = e_.stage.partsBitmap;
       const bool onParts = x >= 0 && y >= 0 && x < parts.Width() && y < parts.Height();
       uint32_t pixel = 0;
@@ -499,16 +505,16 @@ int Choices::OptionAt(int x, int y) const {
 
 void Choices::Hover(int x, int y) {
   const int kind = e_.state.choiceState;
-  if (kind != 1 && kind != 2 && kind != 4) return;
+  if (kind != ChoiceWindow && kind != ChoicePage && kind != ChoiceClickMap) return;
   const int n = OptionAt(x, y);
-  if (kind == 4) {
+  if (kind == ChoiceClickMap) {
     const ChoiceOption* o = option(n);
     cursor_ = o != nullptr && o->colourRegion ? o->cursor + kCursorBase : 0;
   }
   if (n == hovered_) return;
   const int previous = hovered_;
   hovered_ = n;
-  if (kind == 4) {
+  if (kind == ChoiceClickMap) {
     RemoveHighlight(previous);
     DrawHighlight(n);
   } else {
@@ -525,13 +531,13 @@ void Choices::Press(MouseButton button) {
 
 void Choices::Decide() {
   const int kind = e_.state.choiceState;
-  if (kind != 1 && kind != 2 && kind != 4) return;
+  if (kind != ChoiceWindow && kind != ChoicePage && kind != ChoiceClickMap) return;
   const int n = hovered_;
   const ChoiceOption* o = option(n);
   if (o == nullptr || o->branch < 0) return;
   const auto& strings = e_.vars.strings;
   e_.sound.PlaySystemSound(strings[kHoverSoundSlot].empty() ? std::string("SSE01") : strings[kDecideSoundSlot]);
-  if (kind == 1 && e_.vars.S(151) == 1 && !replaying_) Record(n);
+  if (kind == ChoiceWindow && e_.vars.S(sysvar::kRecordState) == 1 && !replaying_) Record(n);
   CloseDisplay(kind, n);
   JumpToBranch(n);
 }
@@ -540,7 +546,7 @@ void Choices::CloseDisplay(int kind, int n) {
   EngineState& s = e_.state;
   Stage& stage = e_.stage;
   switch (kind) {
-    case 1: {
+    case ChoiceWindow: {
       if (n > 0) {
         // The chosen row blinks: the plain row first, then the lit one.
         const bool wasBusy = s.busy;
@@ -552,26 +558,26 @@ void Choices::CloseDisplay(int kind, int n) {
           } else {
             stage.CopyToScreen(highlight_, RowRect(n, kRepaintX, kRepaintWidth));
           }
-          if (step + 1 < steps) e_.frameClock.WaitUntil(e_.platform.clock.NowMs() + kBlinkPeriodMs);
+          if (step + 1 < steps) e_.frameClock.WaitUntil(e_.clock.NowMs() + kBlinkPeriodMs);
         }
         s.busy = wasBusy;
       }
-      e_.vars.S(15) = 0;
-      s.choiceState = 0;
+      e_.vars.S(sysvar::kSecondPartsSheet) = 0;
+      SetState(NoChoice);
       stage.frameBitmap = stage.previousFrameBitmap;
       stage.CopyToScreen(stage.frameBitmap);
       if (s.windowOpen) e_.messageWindow.NewPage();
       break;
     }
-    case 2:
-      e_.vars.S(15) = 0;
+    case ChoicePage:
+      e_.vars.S(sysvar::kSecondPartsSheet) = 0;
       e_.messageWindow.NewPage();
-      s.choiceState = 0;
+      SetState(NoChoice);
       break;
-    case 4: {
+    case ChoiceClickMap: {
       RemoveHighlight(hovered_);
       const ChoiceOption* o = option(n);
-      if (e_.vars.S(15) != 0 && o != nullptr && !o->colourRegion) {
+      if (e_.vars.S(sysvar::kSecondPartsSheet) != 0 && o != nullptr && !o->colourRegion) {
         // The chosen region as the second parts sheet shows it.
         const Rect& r = o->rect;
         CopyClipped(stage.frameBitmap, r.left, r.top, stage.transitionBitmap, r.left, r.top, r.Width(), r.Height());
@@ -580,8 +586,8 @@ void Choices::CloseDisplay(int kind, int n) {
         e_.messageWindow.ComposeWindow();
         stage.CopyToScreen(stage.frameBitmap);
       }
-      e_.vars.S(15) = 0;
-      s.choiceState = 0;
+      e_.vars.S(sysvar::kSecondPartsSheet) = 0;
+      SetState(NoChoice);
       break;
     }
     default:
@@ -594,7 +600,7 @@ void Choices::JumpToBranch(int n) {
   EngineState& s = e_.state;
   const ChoiceOption* o = option(n);
   if (o != nullptr && o->branch >= 0) s.readPos = o->branch;
-  e_.vars.S(10) = 0;
+  e_.vars.S(sysvar::kChoiceReturn) = 0;
   s.lineDone = true;
   timeoutTicks_ = 0;
   timeoutOption_ = 0;
@@ -605,13 +611,13 @@ void Choices::JumpToBranch(int n) {
 
 std::string_view Choices::CancelLabel() const {
   const int kind = e_.state.choiceState;
-  return kind == 1 || kind == 2 || kind == 4 ? std::string_view(cancelLabel_) : std::string_view();
+  return kind == ChoiceWindow || kind == ChoicePage || kind == ChoiceClickMap ? std::string_view(cancelLabel_) : std::string_view();
 }
 
 void Choices::Cancel() {
   const std::string label(CancelLabel());
   if (label.empty()) return;
-  if (e_.interpreter.FindLabel(label) < 0) {
+  if (e_.loader.FindLabel(label) < 0) {
     DiagnosticF("script %s: the choice's cancel label \"%s\" does not exist", e_.state.scriptName.c_str(),
                 SjisToUtf8(label).c_str());
     return;
@@ -619,8 +625,8 @@ void Choices::Cancel() {
   CloseDisplay(e_.state.choiceState, 0);
   timeoutTicks_ = 0;
   timeoutOption_ = 0;
-  e_.vars.S(10) = 0;
-  e_.interpreter.GoToLabel(label);
+  e_.vars.S(sysvar::kChoiceReturn) = 0;
+  e_.loader.GoToLabel(label);
 }
 
 }  // namespace kv

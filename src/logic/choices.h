@@ -76,7 +76,21 @@
 
 namespace kv {
 
-class Engine;
+class Clock;
+class Expressions;
+class FrameClock;
+class MessageWindow;
+class PictureLoader;
+class Screen;
+class ScreenStack;
+class ScriptLoader;
+class SoundSystem;
+class Stage;
+struct EngineState;
+struct GameConfig;
+struct MouseState;
+struct Settings;
+struct Variables;
 
 inline constexpr int kMaxChoiceOptions = 32;
 inline constexpr int kChoiceRecordSize = 4096;
@@ -100,7 +114,27 @@ struct ChoiceOption {
 
 class Choices {
  public:
-  explicit Choices(Engine& engine);
+  struct Peers {
+    EngineState& state;
+    Variables& vars;
+    const GameConfig& config;
+    const Settings& settings;
+    const PictureLoader& pictures;
+    ScriptLoader& loader;
+    Expressions& expressions;
+    Stage& stage;
+    SoundSystem& sound;
+    MessageWindow& messageWindow;
+    GlyphRenderer& glyphs;
+    FrameClock& frameClock;
+    Clock& clock;
+    const MouseState& mouse;
+    // An open choice owns the window through its screen.
+    ScreenStack& screens;
+    Screen& screen;
+  };
+
+  explicit Choices(const Peers& peers);
   ~Choices();
 
   // The plates: "sys_sw", "sys_sw2", "sys_sw_m1", "sys_sw_m1om".
@@ -122,9 +156,9 @@ class Choices {
   // A press on the stage: a left press decides the hovered option. Right
   // presses reach the click map and the scenario tree but decide nothing.
   void Press(MouseButton button);
-  // Up (-1) and Down (+1) in a window-layout choice move the pointer to the
-  // previous or next row.
-  void MovePointer(int direction);
+  // Where Up (-1) and Down (+1) in a window-layout choice put the pointer:
+  // on the previous or next row. False when no such choice is open.
+  bool RowPointerTarget(int direction, int& x, int& y) const;
   // Decides the hovered option; nothing when none is hovered.
   void Decide();
   // Where a click goes while S056 = 57 arms the choice's cancel; empty when
@@ -176,9 +210,11 @@ class Choices {
   void CloseDisplay(int kind, int n);
   void JumpToBranch(int n);
   void Reset();
+  // Sets choiceState; the choice's screen is up while it is non-zero.
+  void SetState(int32_t kind);
   Rect RowRect(int n, int x, int width) const;
 
-  Engine& e_;
+  Peers e_;
   std::array<ChoiceOption, kMaxChoiceOptions> options_;
   int count_ = 0;
   int hovered_ = 0;

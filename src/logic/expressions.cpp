@@ -70,7 +70,7 @@ std::string NormalizeAssignment(std::string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     uint8_t b = static_cast<uint8_t>(text[i]);
-    if (IsLeadByte(b) && i + 1 < text.size()) {
+    if (CharLength(text, i) == 2) {
       if (!(b == 0x81 && static_cast<uint8_t>(text[i + 1]) == 0x40)) out.append(text.substr(i, 2));
       ++i;
     } else if (b != ' ' && b != '\t') {

@@ -37,7 +37,7 @@
 #include <string_view>
 
 #include "base/random.h"
-#include "logic/variables.h"
+#include "core/variables.h"
 
 namespace kv {
 

@@ -14,16 +14,6 @@
 
 namespace kv {
 
-std::string CutSjis(std::string_view text, size_t maxBytes) {
-  size_t end = 0;
-  while (end < text.size()) {
-    const size_t n = IsLeadByte(static_cast<uint8_t>(text[end])) && end + 1 < text.size() ? 2 : 1;
-    if (end + n > maxBytes) break;
-    end += n;
-  }
-  return std::string(text.substr(0, end));
-}
-
 namespace {
 
 constexpr float kStageW = 800, kStageH = 600;
@@ -287,7 +277,7 @@ void DialogUi::Close() {
 
 std::string DialogUi::text() const {
   if (!entry_) return {};
-  return CutSjis(Utf8ToSjis(field_.data()), maxBytes_);
+  return std::string(CutSjis(Utf8ToSjis(field_.data()), maxBytes_));
 }
 
 DialogAnswer DialogUi::DefaultAnswer() const { return buttons_.empty() ? DialogAnswer::Ok : buttons_.front(); }

@@ -41,9 +41,6 @@ namespace kv {
 
 class Bitmap;
 
-// `text` cut to at most maxBytes bytes without splitting a two-byte character.
-std::string CutSjis(std::string_view text, size_t maxBytes);
-
 class DialogUi {
  public:
   // The stage behind a dialog is drawn at this brightness (out of 256).

@@ -7,7 +7,9 @@
 #include "base/diag.h"
 #include "base/files.h"
 #include "data/settings.h"
-#include "shell/engine.h"
+#include "data/game_config.h"
+#include "platform/settings_store.h"
+#include "text/message_window.h"
 
 namespace kv {
 
@@ -25,28 +27,31 @@ void CopyOut(const std::vector<uint8_t>& memory, std::array<uint8_t, N>& file) {
 
 }  // namespace
 
-GlobalData::GlobalData(Engine& engine) : e_(engine) {}
+GlobalData::GlobalData(Variables& vars, Settings& settings, const GameConfig& config, SettingsStore& store,
+                       MessageWindow& messageWindow)
+    : vars_(vars), settings_(settings), config_(config), store_(store), messageWindow_(messageWindow) {}
 
 void GlobalData::SyncGlobalData() {
-  const std::string& dir = e_.saves.directory();
+  const std::string& dir = directory_;
   if (dir.empty()) return;
   const std::string path = JoinPath(dir, kGlobalFileName);
-  std::vector<uint8_t>& readMarks = e_.messageWindow.readMarks();
-  std::vector<uint8_t>& eFlags = e_.vars.e.Bytes();
+  std::vector<uint8_t>& readMarks = messageWindow_.readMarks();
+  std::vector<uint8_t>& eFlags = vars_.e.Bytes();
 
   // Merge what the file holds. A damaged file holds nothing to trust: it is
   // replaced by what memory holds (a copy is kept beside it for the curious),
   // and the read marks of the running game stay as they are.
   if (auto bytes = ReadWholeFile(path)) {
-    save::GlobalDecodeResult file = save::DecodeGlobalFile(*bytes);
-    if (file.blocks && file.checksumHolds) {
-      OrInto(eFlags, file.blocks->eFlags);
-      OrInto(seenPictures.Bytes(), file.blocks->seenPictures);
-      OrInto(seenScenes.Bytes(), file.blocks->seenScenes);
-      OrInto(readMarks, file.blocks->readMarks);
+    Result<save::GlobalFile> file = save::DecodeGlobalFile(*bytes);
+    if (file.ok() && file->checksumHolds) {
+      OrInto(eFlags, file->blocks.eFlags);
+      OrInto(seenPictures.Bytes(), file->blocks.seenPictures);
+      OrInto(seenScenes.Bytes(), file->blocks.seenScenes);
+      OrInto(readMarks, file->blocks.readMarks);
       lastFileState_ = FileState::Merged;
     } else {
-      DiagnosticF("%s is damaged (%s); it is replaced and kept as %s", path.c_str(), file.error.c_str(),
+      const char* problem = file.ok() ? save::kChecksumMismatch : file.error().c_str();
+      DiagnosticF("%s is damaged (%s); it is replaced and kept as %s", path.c_str(), problem,
                   kDamagedGlobalFileName);
       std::error_code ec;
       std::filesystem::rename(path, JoinPath(dir, kDamagedGlobalFileName), ec);
@@ -65,13 +70,13 @@ void GlobalData::SyncGlobalData() {
     DiagnosticF("cannot write %s", path.c_str());
 
   // G0-G9. A value the store already holds is not written again.
-  Settings& settings = e_.settings;
+  Settings& settings = settings_;
   for (int i = 0; i < 10; ++i) {
-    if (settings.gv[i] == e_.vars.G(i)) continue;
+    if (settings.gv[i] == vars_.G(i)) continue;
     char name[8];
     std::snprintf(name, sizeof name, "GV%02d", i);
-    WriteSetting(e_.platform.settings, e_.config, name, e_.vars.G(i));
-    settings.gv[i] = e_.vars.G(i);
+    WriteSetting(store_, config_, name, vars_.G(i));
+    settings.gv[i] = vars_.G(i);
   }
 
   const std::string playlistPath = JoinPath(dir, kPlaylistFileName);

@@ -15,12 +15,15 @@
 #include <cstdint>
 #include <string>
 
-#include "logic/variables.h"
+#include "core/variables.h"
 #include "save/save_format.h"
 
 namespace kv {
 
-class Engine;
+class MessageWindow;
+class SettingsStore;
+struct GameConfig;
+struct Settings;
 
 inline constexpr char kGlobalFileName[] = "save0.dat";
 inline constexpr char kPlaylistFileName[] = "kaiso.dat";
@@ -29,7 +32,11 @@ inline constexpr char kDamagedGlobalFileName[] = "save0.dat.damaged";
 
 class GlobalData {
  public:
-  explicit GlobalData(Engine& engine);
+  GlobalData(Variables& vars, Settings& settings, const GameConfig& config, SettingsStore& store,
+             MessageWindow& messageWindow);
+
+  // The save folder the files live in (empty: none yet).
+  void SetDirectory(std::string directory) { directory_ = std::move(directory); }
 
   // Reads "save0.dat", ORs its arrays into memory (E flags, seen pictures and
   // scenes, read marks), writes the merged arrays back with their checksum,
@@ -45,15 +52,17 @@ class GlobalData {
   // The scene-replay playlists, dumped to "kaiso.dat".
   save::Playlists playlists;
 
-  // A play statistic: standing-picture arrangements made in normal play.
-  int32_t standingPictureCount = 0;
-
   // What the last sync found: whether "save0.dat" was there and whole.
   enum class FileState { Missing, Damaged, Merged };
   FileState lastFileState() const { return lastFileState_; }
 
  private:
-  Engine& e_;
+  Variables& vars_;
+  Settings& settings_;
+  const GameConfig& config_;
+  SettingsStore& store_;
+  MessageWindow& messageWindow_;
+  std::string directory_;
   FileState lastFileState_ = FileState::Missing;
 };
 

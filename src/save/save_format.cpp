@@ -25,7 +25,7 @@ void PutLE32(uint8_t* at, int32_t value) {
 // A text field: the text cut to fit with its NUL inside, zeros after it.
 void PutText(uint8_t* at, size_t size, std::string_view text) {
   std::memset(at, 0, size);
-  const std::string_view fitted = FitText(text, size - 1);
+  const std::string_view fitted = CutSjisAtNul(text, size - 1);
   std::memcpy(at, fitted.data(), fitted.size());
 }
 
@@ -63,16 +63,6 @@ bool KnownMode(int32_t mode) {
 }
 
 }  // namespace
-
-std::string_view FitText(std::string_view text, size_t maxBytes) {
-  size_t length = 0;
-  while (length < text.size() && text[length] != '\0') {
-    const size_t width = IsLeadByte(static_cast<uint8_t>(text[length])) ? 2 : 1;
-    if (length + width > maxBytes || length + width > text.size()) break;
-    length += width;
-  }
-  return text.substr(0, length);
-}
 
 std::string DateText(int year, int month, int day, int hour, int minute, int second) {
   char text[64];
@@ -133,14 +123,13 @@ std::vector<uint8_t> EncodeSlotFile(const SlotFile& f) {
   return out;
 }
 
-SlotDecodeResult DecodeSlotFile(std::span<const uint8_t> bytes) {
-  SlotDecodeResult result;
+Result<SlotFile> DecodeSlotFile(std::span<const uint8_t> bytes) {
   if (bytes.size() != kSlotFileSize) {
-    result.error = "the file is " + std::to_string(bytes.size()) + " bytes long; a saved game has " +
-                   std::to_string(kSlotFileSize);
-    return result;
+    return Result<SlotFile>::Fail("the file is " + std::to_string(bytes.size()) + " bytes long; a saved game has " +
+                                  std::to_string(kSlotFileSize));
   }
-  SlotFile& f = result.file.emplace();
+  Result<SlotFile> result = SlotFile{};
+  SlotFile& f = *result;
   const std::span<const uint8_t> header = bytes.subspan(kHeader.offset, kHeader.size);
   f.header.date = GetText(header, kDateOffset, kDateSize);
   f.header.title = GetText(header, kTitleOffset, kTitleSize);
@@ -299,14 +288,13 @@ std::vector<uint8_t> EncodeGlobalFile(const GlobalBlocks& b) {
   return out;
 }
 
-GlobalDecodeResult DecodeGlobalFile(std::span<const uint8_t> bytes) {
-  GlobalDecodeResult result;
+Result<GlobalFile> DecodeGlobalFile(std::span<const uint8_t> bytes) {
   if (bytes.size() < kGlobalFileSize) {
-    result.error = "the file is " + std::to_string(bytes.size()) + " bytes long; the global data has " +
-                   std::to_string(kGlobalFileSize);
-    return result;
+    return Result<GlobalFile>::Fail("the file is " + std::to_string(bytes.size()) +
+                                    " bytes long; the global data has " + std::to_string(kGlobalFileSize));
   }
-  GlobalBlocks& b = result.blocks.emplace();
+  GlobalFile result;
+  GlobalBlocks& b = result.blocks;
   GetBytes(bytes, 0, b.eFlags);
   GetBytes(bytes, kEFlagsBytes, b.seenPictures);
   GetBytes(bytes, kEFlagsBytes + kSeenPictureBytes, b.seenScenes);
@@ -314,7 +302,6 @@ GlobalDecodeResult DecodeGlobalFile(std::span<const uint8_t> bytes) {
   result.storedChecksum = static_cast<uint32_t>(ReadLE32(bytes, kGlobalBodySize));
   result.computedChecksum = GlobalChecksum(bytes.first(kGlobalBodySize));
   result.checksumHolds = result.storedChecksum == result.computedChecksum;
-  if (!result.checksumHolds) result.error = "the checksum does not match the data";
   return result;
 }
 

@@ -46,6 +46,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace kv {
 
 class Bitmap;
@@ -231,12 +233,8 @@ struct SlotFile {
 // The whole file, exactly kSlotFileSize bytes; text is cut to its fields.
 std::vector<uint8_t> EncodeSlotFile(const SlotFile& file);
 
-struct SlotDecodeResult {
-  std::optional<SlotFile> file;
-  std::string error;  // set when `file` is empty
-};
 // Reads a slot file; any size other than kSlotFileSize is refused.
-SlotDecodeResult DecodeSlotFile(std::span<const uint8_t> bytes);
+Result<SlotFile> DecodeSlotFile(std::span<const uint8_t> bytes);
 
 // Values of the interpreter record the engine cannot resume from (a call
 // depth past the stack, a row past the backlog, negative positions or
@@ -253,10 +251,6 @@ std::string DateText(int year, int month, int day, int hour, int minute, int sec
 // The 160 x 120 picture of a save: each thumbnail pixel is the average of
 // the block of the scene it covers.
 std::array<uint8_t, kThumbWidth * kThumbHeight * 3> MakeThumbnail(const Bitmap& scene);
-
-// The longest prefix of `text` (up to its first NUL) of at most `maxBytes`
-// bytes that does not end inside a two-byte character.
-std::string_view FitText(std::string_view text, size_t maxBytes);
 
 // A text grid as rows of Shift-JIS text (empty cells as blanks, trailing
 // blanks and empty last rows dropped).
@@ -287,14 +281,17 @@ uint32_t GlobalChecksum(std::span<const uint8_t> bytes, uint32_t start = kChecks
 
 std::vector<uint8_t> EncodeGlobalFile(const GlobalBlocks& blocks);
 
-struct GlobalDecodeResult {
-  std::optional<GlobalBlocks> blocks;  // empty when the file is too short
+// A decoded global file. The arrays are read even when the checksum does not
+// hold, so a damaged file can still be shown; the engine does not trust them.
+struct GlobalFile {
+  GlobalBlocks blocks;
   uint32_t storedChecksum = 0, computedChecksum = 0;
   bool checksumHolds = false;
-  std::string error;
 };
-// Reads the first kGlobalFileSize bytes; a shorter file is damaged.
-GlobalDecodeResult DecodeGlobalFile(std::span<const uint8_t> bytes);
+// Why such a file is set aside, in the engine's diagnostics.
+inline constexpr const char* kChecksumMismatch = "the checksum does not match the data";
+// Reads the first kGlobalFileSize bytes; a shorter file is refused.
+Result<GlobalFile> DecodeGlobalFile(std::span<const uint8_t> bytes);
 
 // --- The playlist dump "kaiso.dat" ---------------------------------------------
 

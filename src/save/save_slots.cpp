@@ -8,7 +8,24 @@
 #include "base/files.h"
 #include "base/sjis.h"
 #include "data/settings.h"
-#include "shell/engine.h"
+#include "core/engine_state.h"
+#include "core/system_vars.h"
+#include "core/variables.h"
+#include "data/archive_set.h"
+#include "data/game_config.h"
+#include "data/script_loader.h"
+#include "graphics/picture.h"
+#include "graphics/stage.h"
+#include "logic/choices.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/settings_store.h"
+#include "save/global_data.h"
+#include "screens/screens.h"
+#include "sound/sound_system.h"
+#include "text/backlog.h"
+#include "text/message_window.h"
+#include "text/quick_buttons.h"
 
 namespace kv {
 
@@ -63,25 +80,28 @@ bool ScriptInGame(const ArchiveSet& archives, std::string_view name) {
 
 }  // namespace
 
-SaveSlots::SaveSlots(Engine& engine) : e_(engine) {}
+void SaveSlots::SetDirectory(std::string dir) {
+  directory_ = std::move(dir);
+  p_.globalData.SetDirectory(directory_);
+}
 
 std::string SaveSlots::SlotPath(int slot) const { return JoinPath(directory_, "save" + SlotText(slot) + ".dat"); }
 
 void SaveSlots::Tell(const std::string& text) const {
   Diagnostic(text);
-  e_.platform.dialogs.MessageBox(text, "Error!", DialogButtons::Ok, DialogIcon::Stop);
+  p_.dialogs.MessageBox(text, "Error!", DialogButtons::Ok, DialogIcon::Stop);
 }
 
 // --- Saving ----------------------------------------------------------------------
 
 save::SlotFile SaveSlots::Snapshot() const {
-  const EngineState& s = e_.state;
-  const Variables& v = e_.vars;
-  const MessageWindow& window = e_.messageWindow;
+  const EngineState& s = p_.state;
+  const Variables& v = p_.vars;
+  const MessageWindow& window = p_.messageWindow;
   using namespace save;
   SlotFile f;
 
-  const CalendarTime now = e_.platform.clock.LocalTime();
+  const CalendarTime now = p_.clock.LocalTime();
   f.header.date = DateText(now.year, now.month, now.day, now.hour, now.minute, now.second);
   f.header.title = saveTitle;
   if (s.engineMode == ModeMapScreen) f.header.title += kMapSuffix;
@@ -101,8 +121,8 @@ save::SlotFile SaveSlots::Snapshot() const {
   if (s.engineMode == ModeMapScreen) {
     resume = s.lineStart;
     mode = ModeScript;
-  } else if (s.choiceState != 0) {
-    resume = v.S(10) != 0 ? v.S(10) : s.lineStart;
+  } else if (s.choiceState != NoChoice) {
+    resume = v.S(sysvar::kChoiceReturn) != 0 ? v.S(sysvar::kChoiceReturn) : s.lineStart;
   }
   auto& r = f.record;
   r[kCallDepth] = s.callDepth;
@@ -112,65 +132,65 @@ save::SlotFile SaveSlots::Snapshot() const {
   r[kCharDelay] = s.charDelay;
   r[kClickWait] = s.clickWait;
   r[kEngineMode] = mode;
-  r[kPrepareOnly] = e_.stage.prepareOnly ? 1 : 0;
+  r[kPrepareOnly] = p_.stage.prepareOnly ? 1 : 0;
   r[kReservedFlag] = reservedFlag ? 1 : 0;
   r[kTextCol] = s.textCol;
   r[kTextRow] = s.textRow;
   r[kWideSpacing] = window.wideSpacing() ? 1 : 0;
   r[kColourIndex] = window.colourIndex();
-  r[kLogRow] = e_.backlog.logRow();
-  r[kLogPos] = e_.backlog.logPos();
+  r[kLogRow] = p_.backlog.logRow();
+  r[kLogPos] = p_.backlog.logPos();
   r[kScriptRunning] = s.scriptRunning ? 1 : 0;
   r[kLineDone] = s.lineDone ? 1 : 0;
   r[kLineStart] = s.lineStart;
   r[kResumePos] = resume;
-  r[kScriptSize] = e_.loader.scriptSize();
+  r[kScriptSize] = p_.loader.scriptSize();
   r[kColumn] = s.column;
-  r[kLayout] = v.S(150);
-  r[kPageCounter] = e_.backlog.pageCounter();
+  r[kLayout] = v.S(sysvar::kTextLayout);
+  r[kPageCounter] = p_.backlog.pageCounter();
   r[kPageEmpty] = window.pageEmpty() ? 1 : 0;
 
   // The backlog's last row does not fit the file; it is the row being
   // filled only once the log is full.
-  const auto stored = e_.backlog.Stored();
+  const auto stored = p_.backlog.Stored();
   std::memcpy(f.backlog.data(), stored.data(), f.backlog.size());
   f.lineBuf = s.lineBuf;
 
   for (size_t i = 0; i < kFrameNames; ++i) f.names.frameNames[i] = s.callStack[i].name;
   f.names.scriptName = s.scriptName;
   f.names.loadedName = s.loadedName;
-  f.names.backgroundName = e_.stage.backgroundName;
-  f.names.spriteLine = e_.stage.spriteLine;
-  f.names.overlayName = e_.stage.overlayName;
+  f.names.backgroundName = p_.stage.backgroundName;
+  f.names.spriteLine = p_.stage.spriteLine;
+  f.names.overlayName = p_.stage.overlayName;
   f.names.recordedScript = recordedScript;
-  f.names.loopEffectName = e_.sound.loopEffectName;
-  f.names.lastVoiceName = e_.sound.lastVoice;
+  f.names.loopEffectName = p_.sound.loopEffectName;
+  f.names.lastVoiceName = p_.sound.lastVoice;
   f.names.speakerName = window.speakerName();
 
   f.strings = v.strings;
   f.textGrid = GridBytes(window.textGrid());
   f.colourGrid = GridBytes(window.colourGrid());
   for (int i = 0; i < kHistoryEntries; ++i) {
-    const PageRecord& page = e_.backlog.page(i);
+    const PageRecord& page = p_.backlog.page(i);
     f.history.grids[i] = GridBytes(page.grid);
     f.history.overlayWeights[i] = page.overlay;
     f.history.scenes[i] = page.scene;
     f.history.voices[i] = page.voices;
     f.history.layouts[i] = page.layout;
   }
-  f.thumbnail = MakeThumbnail(e_.stage.sceneBitmap);
+  f.thumbnail = MakeThumbnail(p_.stage.sceneBitmap);
   return f;
 }
 
 bool SaveSlots::SaveGame(int slot, bool silent, std::string_view comment) {
   if (slot < kFirstSlot || slot > kQuickSlot) return false;
   if (!silent) {
-    e_.vars.S(26) = 0;
-    e_.quickButtons.Redraw();
+    p_.vars.S(sysvar::kAutoLevel) = 0;
+    p_.quickButtons.Redraw();
   }
   if (directory_.empty()) return false;
   {
-    BusyScope busy(e_.state);
+    BusyScope busy(p_.state);
     save::SlotFile file = Snapshot();
     file.header.comment = std::string(comment);
     const std::string path = SlotPath(slot);
@@ -179,12 +199,12 @@ bool SaveSlots::SaveGame(int slot, bool silent, std::string_view comment) {
       Tell("Cannot save the game to " + Utf8ToSjis(path) + "; the slot is unchanged.");
       return false;
     }
-    e_.globalData.SyncGlobalData();
-    if (!silent) e_.screens.ShowNotice("Saved", 500);
+    p_.globalData.SyncGlobalData();
+    if (!silent) p_.screens.ShowNotice("Saved", 500);
   }
   if (slot <= kLastRememberedSlot) {
-    e_.settings.lastSaveSlot = slot;
-    WriteSetting(e_.platform.settings, e_.config, "LastSaveSlot", slot);
+    p_.settings.lastSaveSlot = slot;
+    WriteSetting(p_.store, p_.config, "LastSaveSlot", slot);
   }
   return true;
 }
@@ -216,24 +236,24 @@ bool SaveSlots::LoadGame(int slot, bool silent) {
     Tell("Cannot read the saved game " + Utf8ToSjis(path) + ".");
     return false;
   }
-  save::SlotDecodeResult decoded = save::DecodeSlotFile(*bytes);
-  std::string problem = decoded.file ? save::CheckRecord(*decoded.file) : decoded.error;
-  if (problem.empty() && !ScriptInGame(e_.archives, decoded.file->names.loadedName))
-    problem = "its script \"" + decoded.file->names.loadedName + "\" is not in this game";
+  Result<save::SlotFile> decoded = save::DecodeSlotFile(*bytes);
+  std::string problem = decoded.ok() ? save::CheckRecord(*decoded) : decoded.error();
+  if (problem.empty() && !ScriptInGame(p_.archives, decoded->names.loadedName))
+    problem = "its script \"" + decoded->names.loadedName + "\" is not in this game";
   if (!problem.empty()) {
     Tell("The saved game " + Utf8ToSjis(path) + " was not loaded: " + problem + ".");
     return false;
   }
-  Restore(*decoded.file, slot, silent);
+  Restore(*decoded, slot, silent);
   return true;
 }
 
 void SaveSlots::Restore(const save::SlotFile& f, int slot, bool silent) {
-  EngineState& s = e_.state;
-  Variables& v = e_.vars;
-  MessageWindow& window = e_.messageWindow;
-  SoundSystem& sound = e_.sound;
-  const Settings& settings = e_.settings;
+  EngineState& s = p_.state;
+  Variables& v = p_.vars;
+  MessageWindow& window = p_.messageWindow;
+  SoundSystem& sound = p_.sound;
+  const Settings& settings = p_.settings;
   using namespace save;
   const auto& r = f.record;
 
@@ -241,17 +261,17 @@ void SaveSlots::Restore(const save::SlotFile& f, int slot, bool silent) {
   // the saved ones replace them.
   sound.StopAllSounds();
   s.windowOpen = false;
-  v.S(26) = 0;
+  v.S(sysvar::kAutoLevel) = 0;
   s.skipMode = 0;
   sound.StopLoopEffect();
-  e_.choices.Drop();
-  s.choiceState = 0;
+  p_.choices.Drop();
+  s.choiceState = NoChoice;
   BusyScope busy(s);
   s.scriptRunning = false;
-  e_.globalData.SyncGlobalData();
+  p_.globalData.SyncGlobalData();
   sound.SetMusic(0);
   if (slot <= kLastSoundedSlot) sound.PlaySystemSound("SSE06");
-  if (!silent) e_.screens.ShowNotice("Loading", 300);
+  if (!silent) p_.screens.ShowNotice("Loading", 300);
 
   CopyBits(f.flagsF, v.f.Bytes());
   reservedArea = f.reserved;
@@ -259,8 +279,8 @@ void SaveSlots::Restore(const save::SlotFile& f, int slot, bool silent) {
   std::copy(f.s.begin(), f.s.end(), v.cells.begin() + kSBase);
   CopyBits(f.readMarks, window.readMarks());
   CopyBits(f.flagsT, v.t.Bytes());
-  v.S(26) = 0;
-  v.S(60) = 0;
+  v.S(sysvar::kAutoLevel) = 0;
+  v.S(sysvar::kSkipButton) = 0;
   s.skipMode = 0;
 
   s.callDepth = r[kCallDepth];
@@ -270,24 +290,24 @@ void SaveSlots::Restore(const save::SlotFile& f, int slot, bool silent) {
   s.charDelay = r[kCharDelay];
   s.clickWait = r[kClickWait];
   s.engineMode = r[kEngineMode];
-  e_.stage.prepareOnly = r[kPrepareOnly] != 0;
+  p_.stage.prepareOnly = r[kPrepareOnly] != 0;
   reservedFlag = r[kReservedFlag] != 0;
   s.textCol = r[kTextCol];
   s.textRow = r[kTextRow];
   s.lineStart = r[kLineStart];
   s.column = r[kColumn];
-  v.S(150) = r[kLayout];
-  s.choiceState = 0;
+  v.S(sysvar::kTextLayout) = r[kLayout];
+  s.choiceState = NoChoice;
   // What belonged to the line the running game was in the middle of.
   s.stepHold = 0;
   s.voiceWait = false;
   s.showRest = false;
   s.nameLine = false;
 
-  e_.backlog.Restore(f.backlog, r[kLogRow], r[kLogPos]);
-  e_.backlog.SetPageCounter(r[kPageCounter]);
+  p_.backlog.Restore(f.backlog, r[kLogRow], r[kLogPos]);
+  p_.backlog.SetPageCounter(r[kPageCounter]);
   for (int i = 0; i < kHistoryEntries; ++i) {
-    PageRecord& page = e_.backlog.page(i);
+    PageRecord& page = p_.backlog.page(i);
     page.grid = GridFromBytes(f.history.grids[i]);
     page.overlay = f.history.overlayWeights[i];
     page.scene = f.history.scenes[i];
@@ -297,9 +317,9 @@ void SaveSlots::Restore(const save::SlotFile& f, int slot, bool silent) {
   s.lineBuf = f.lineBuf;
   s.scriptName = f.names.scriptName;
   s.loadedName = f.names.loadedName;
-  e_.stage.backgroundName = f.names.backgroundName;
-  e_.stage.spriteLine = f.names.spriteLine;
-  e_.stage.overlayName = f.names.overlayName;
+  p_.stage.backgroundName = f.names.backgroundName;
+  p_.stage.spriteLine = f.names.spriteLine;
+  p_.stage.overlayName = f.names.overlayName;
   recordedScript = f.names.recordedScript;
   sound.loopEffectName = f.names.loopEffectName;
   sound.lastVoice = f.names.lastVoiceName;
@@ -307,47 +327,47 @@ void SaveSlots::Restore(const save::SlotFile& f, int slot, bool silent) {
 
   // A hero who speaks shows the names the player uses now.
   std::string speaker = f.names.speakerName;
-  if (!speaker.empty() && v.S(80) == 1) speaker = settings.playerName;
-  else if (!speaker.empty() && v.S(80) == 2) speaker = settings.playerName2;
+  if (!speaker.empty() && v.S(sysvar::kHeroSpeaker) == 1) speaker = settings.playerName;
+  else if (!speaker.empty() && v.S(sysvar::kHeroSpeaker) == 2) speaker = settings.playerName2;
   window.RestorePage(GridFromBytes(f.textGrid), GridFromBytes(f.colourGrid), r[kWideSpacing] != 0, r[kColourIndex],
                      r[kPageEmpty] != 0, speaker);
   v.SetString(0, settings.playerName);
   v.SetString(1, settings.playerName2);
-  v.S(6) = NamesChanged(settings, e_.config) ? 1 : 0;
+  v.S(sysvar::kNamesChanged) = NamesChanged(settings, p_.config) ? 1 : 0;
 
-  e_.globalData.SyncGlobalData();
+  p_.globalData.SyncGlobalData();
 
-  if (const int32_t music = v.S(5); music != 0) {
-    v.S(5) = 0;
+  if (const int32_t music = v.S(sysvar::kMusicPlaying); music != 0) {
+    v.S(sysvar::kMusicPlaying) = 0;
     sound.SetMusic(music);
   }
 
   // The stage from the stored names. The overlay comes back too: the
   // switches that draw it were restored with the variables, and the picture
   // left from the running game would be the wrong one.
-  e_.stage.RestoreStage();
-  const std::string& overlay = e_.stage.overlayName;
-  if (v.S(35) != 0 && !overlay.empty() && !EqualsIgnoreCaseSjis(overlay, "OFF"))
-    e_.pictures.LoadPicture(overlay, e_.stage.overlayBitmap);
-  e_.stage.ShowStage(0);
+  p_.stage.RestoreStage();
+  const std::string& overlay = p_.stage.overlayName;
+  if (v.S(sysvar::kOverlayPresent) != 0 && !overlay.empty() && !EqualsIgnoreCaseSjis(overlay, "OFF"))
+    p_.pictures.LoadPicture(overlay, p_.stage.overlayBitmap);
+  p_.stage.ShowStage(0);
 
   // The script again, at the saved position ("backto"'s point included,
   // which a fresh script load would clear).
-  const int32_t backto = v.S(10);
-  if (!e_.loader.LoadScript(s.loadedName, ScriptTarget::Main))
+  const int32_t backto = v.S(sysvar::kChoiceReturn);
+  if (!p_.loader.LoadScript(s.loadedName, ScriptTarget::Main))
     DiagnosticF("load: the script %s is missing", SjisToUtf8(s.loadedName).c_str());
-  v.S(10) = backto;
+  v.S(sysvar::kChoiceReturn) = backto;
   s.lineDone = r[kLineDone] != 0;
   s.scriptRunning = r[kScriptRunning] != 0;
   s.readPos = r[kResumePos];
 
-  const bool read = window.ReadMarkSet(v.S(25));
+  const bool read = window.ReadMarkSet(v.S(sysvar::kReadMarkLine));
   window.SetTextAlreadyRead(read);
   if (!read) s.skipMode = 0;
 
   const std::string loop = sound.loopEffectName;
   if (!loop.empty() && sound.EffectCategoryOn(loop)) sound.PlaySoundByName(loop);
-  e_.PBPaint();
+  p_.stage.Paint();
 }
 
 }  // namespace kv

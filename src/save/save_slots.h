@@ -17,14 +17,54 @@
 #include <string>
 #include <string_view>
 
+#include "base/sjis.h"
 #include "save/save_format.h"
 
 namespace kv {
 
-class Engine;
+class Backlog;
+class Choices;
+class Clock;
+class Dialogs;
+class GlobalData;
+class MessageWindow;
+class PictureLoader;
+class QuickButtons;
+class ScriptLoader;
+class Screens;
+class SettingsStore;
+class SoundSystem;
+class Stage;
+struct ArchiveSet;
+struct EngineState;
+struct GameConfig;
+struct Settings;
+struct Variables;
 
 class SaveSlots {
  public:
+  // A snapshot holds a little of every subsystem.
+  struct Peers {
+    EngineState& state;
+    Variables& vars;
+    Settings& settings;
+    const GameConfig& config;
+    const ArchiveSet& archives;
+    ScriptLoader& loader;
+    const PictureLoader& pictures;
+    Stage& stage;
+    SoundSystem& sound;
+    Backlog& backlog;
+    MessageWindow& messageWindow;
+    QuickButtons& quickButtons;
+    Choices& choices;
+    GlobalData& globalData;
+    Screens& screens;
+    Clock& clock;
+    Dialogs& dialogs;
+    SettingsStore& store;
+  };
+
   static constexpr int kFirstSlot = 1;
   static constexpr int kQuickSlot = 99;
   // Saving to one of the slots 1..60 remembers it as "LastSaveSlot".
@@ -32,11 +72,11 @@ class SaveSlots {
   // Loading one of the slots 1..20 plays the load sound "SSE06".
   static constexpr int kLastSoundedSlot = 20;
 
-  explicit SaveSlots(Engine& engine);
+  explicit SaveSlots(const Peers& peers) : p_(peers) {}
 
   // The folder for the slot files and the global data (created on the first
   // write); chosen at start-up from --save-dir, the game folder and XDG.
-  void SetDirectory(std::string dir) { directory_ = std::move(dir); }
+  void SetDirectory(std::string dir);
   const std::string& directory() const { return directory_; }
   // "save05.dat" in the save folder for slot 5.
   std::string SlotPath(int slot) const;
@@ -62,7 +102,7 @@ class SaveSlots {
   void OpenSaveScreen() {}
 
   // "stitle ": the title shown in the save slots (at most 63 bytes).
-  void SetSaveTitle(std::string_view title) { saveTitle = std::string(save::FitText(title, save::kTitleMaxText)); }
+  void SetSaveTitle(std::string_view title) { saveTitle = std::string(CutSjisAtNul(title, save::kTitleMaxText)); }
 
   // The snapshot of the running game as it would be saved (the header's date
   // included, the comment empty).
@@ -83,7 +123,7 @@ class SaveSlots {
   // Shows a failure to the player (a message box) and in the diagnostics.
   void Tell(const std::string& text) const;
 
-  Engine& e_;
+  Peers p_;
   std::string directory_;
 };
 

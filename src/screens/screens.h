@@ -1,11 +1,11 @@
 #pragma once
-// The screens that own the engine for a while: staff rolls, the map screen,
-// the CG viewer and gallery, the scenario tree, name entry and the scene
-// replay menu, the confirmation bar and the panic screen, the settings.
+// Entry points of the system screens still to come: staff rolls, the map
+// screen, the CG viewer and gallery, the scenario tree, name entry, the scene
+// replay menu and the title return, the notices, the panic screen and the
+// settings. Each will open a Screen of its own on the engine's stack; until
+// then these do nothing.
 
 #include <string_view>
-
-#include "platform/input.h"
 
 namespace kv {
 
@@ -15,14 +15,10 @@ class Screens {
  public:
   // Prepares the viewer pages and the title and map data at start-up.
   void Prepare() {}
-  bool ZoomRollRunning() const { return false; }
-  void ZoomRollTick() {}
+  // A close request while a staff roll runs: a zoom roll is asked to stop,
+  // a page roll paused (2), stopped (1) or resumed (3).
   void RequestRollStop() {}
-  // 1 stop, 2 pause, 3 resume a running page roll.
   void PageRollControl(int action) {}
-  void MapScreenTick() {}
-  void CgViewerTick() {}
-  void ReplayMenuTick() {}
 
   void OpenMap(std::string_view operand) {}
   void OpenScenarioTree(int number) {}
@@ -39,47 +35,17 @@ class Screens {
   // "cgfull": every picture of the gallery list counts as seen.
   void MarkAllPicturesSeen() {}
 
-  // Input the engine routes here while a screen owns the stage. Positions are
-  // stage coordinates.
-
   // Settings: the configuration dialog or, with CONFIG_MODE 0, the simple
   // screen drawn on the stage.
   void OpenSettings() {}
-  // The simple configuration screen is on the stage and takes the mouse.
-  bool ConfigScreenOpen() const { return false; }
-  // Pointer move, press and release on the simple configuration screen.
-  void ConfigScreenMove(int x, int y) {}
-  void ConfigScreenPress(MouseButton button, int x, int y) {}
-  void ConfigScreenRelease(MouseButton button, int x, int y) {}
-
-  // The Yes/No bar (sysMenuOpen is its kind): a press answers it and closes
-  // it (sysMenuOpen = 0); `yesChosen` answers Yes without a bar on the stage
-  // (the return to the title a script armed for the next click).
-  void ConfirmClick(MouseButton button, bool yesChosen = false) {}
-  // Highlights Yes or No under the pointer.
-  void ConfirmHover(int x, int y) {}
-
+  // Back to the title: the game is reset and "STITLE" runs.
+  void ReturnToTitle() {}
   // The notice banner over the stage for `ms` milliseconds ("Saved" after a
   // save, "Loading" before a load).
   void ShowNotice(std::string_view text, int ms) {}
-
   // The panic screen: "panic.bmp" over the game, sound muted, until a press.
   void OpenPanic() {}
-  void ClosePanic() {}
-  bool PanicShown() const { return false; }
 
-  // Map screen: the pointer highlights a place, any press chooses.
-  void MapHover(int x, int y) {}
-  void MapChoose() {}
-  // CG viewer: the pointer highlights a thumbnail or button; a press acts on it.
-  void ViewHover(int x, int y) {}
-  void ViewClick(MouseButton button) {}
-  // Replay menu: pointer move, press (left chooses, right previews) and release.
-  void ReplayMenuMove(int x, int y) {}
-  void ReplayMenuPress(MouseButton button, int x, int y) {}
-  void ReplayMenuRelease(MouseButton button, int x, int y) {}
-  // Scenario tree (choice kind 6): the pointer selects an entry and opens its sub-entries.
-  void TreeHover(int x, int y) {}
   // "rec": the scene being played can be replayed from here.
   void StartReplayableScene(std::string_view scriptName) {}
   // The end of a replayed scene: back to the viewer (1) or the replay menu (2).

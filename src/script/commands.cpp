@@ -3,12 +3,32 @@
 // go on with the next line (Continue), ends it (EndStep), or has rewritten
 // the line to be classified again at once (Reclassify, "if " only).
 
+#include <array>
+
 #include "base/diag.h"
 #include "base/sjis.h"
 #include "data/settings.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
-#include "shell/engine.h"
+#include "core/engine_state.h"
+#include "core/system_vars.h"
+#include "core/variables.h"
+#include "data/game_config.h"
+#include "data/settings.h"
+#include "graphics/animations.h"
+#include "graphics/effects.h"
+#include "graphics/stage.h"
+#include "logic/choices.h"
+#include "logic/expressions.h"
+#include "platform/dialogs.h"
+#include "platform/settings_store.h"
+#include "save/global_data.h"
+#include "save/save_slots.h"
+#include "screens/screens.h"
+#include "sound/sound_system.h"
+#include "text/backlog.h"
+#include "text/message_window.h"
+#include "text/quick_buttons.h"
 
 namespace kv {
 
@@ -43,7 +63,7 @@ StepResult Interpreter::DispatchCommand(int command) {
       e_.expressions.Assign(Operand(6));
       return e_.expressions.TakeConversionError() ? R::EndStep : R::Continue;
     case CmdIf: return If();
-    case CmdPtset: e_.stage.Ptset(Operand(7)); return R::Continue;
+    case CmdPtset: Ptset(Operand(7)); return R::Continue;
     case CmdCall: Call(Operand(6)); return R::EndStep;
     case CmdEnd: Return(); return R::EndStep;
     case CmdMode: e_.messageWindow.Mode(NumberAt(6)); return R::EndStep;
@@ -70,7 +90,7 @@ StepResult Interpreter::DispatchCommand(int command) {
     case CmdBg: e_.stage.Bg(Operand(4)); return R::Continue;
     case CmdFix:
       e_.stage.Fix();
-      v.S(23) = 0;
+      v.S(sysvar::kOverlayOpacity) = 0;
       return R::Continue;
     case CmdSleep: return Sleep(NumberAt(7));
     case CmdSeltree:
@@ -86,7 +106,7 @@ StepResult Interpreter::DispatchCommand(int command) {
     case CmdBreak: StopSkipAndAuto(true); return R::EndStep;
     case CmdWinOpen: e_.messageWindow.OpenWindow(); return R::Continue;
     case CmdStitle: e_.saves.SetSaveTitle(Operand(8)); return R::Continue;
-    case CmdBackto: v.S(10) = s.lineStart; return R::Continue;
+    case CmdBackto: v.S(sysvar::kChoiceReturn) = s.lineStart; return R::Continue;
     case CmdMap:
       StopSkipAndAuto(false);
       e_.screens.OpenMap(Operand(5));
@@ -108,7 +128,7 @@ StepResult Interpreter::DispatchCommand(int command) {
     case CmdSetname:
       StopSkipAndAuto(false);
       e_.screens.NameEntry();
-      v.S(6) = (v.strings[0] == e_.config.defaultName && v.strings[1] == e_.config.defaultName2) ? 0 : 1;
+      v.S(sysvar::kNamesChanged) = (v.strings[0] == e_.config.defaultName && v.strings[1] == e_.config.defaultName2) ? 0 : 1;
       return R::EndStep;
     case CmdOvr:
       e_.stage.Ovr(Operand(5));
@@ -123,7 +143,7 @@ StepResult Interpreter::DispatchCommand(int command) {
       return R::Continue;
     case CmdSeloop: e_.sound.PlayLoopEffect(Operand(8)); return R::Continue;
     case CmdSeoff: e_.sound.StopLoopEffect(); return R::Continue;
-    case CmdExitgame: e_.Close(); return R::EndStep;
+    case CmdExitgame: e_.closeWindow(); return R::EndStep;
     case CmdRec:
       v.f.Clear();
       for (int i = 0; i < 1000; ++i) v.V(i) = 0;
@@ -150,12 +170,23 @@ StepResult Interpreter::DispatchCommand(int command) {
   }
 }
 
+void Interpreter::Ptset(std::string_view operand) {
+  // Six expressions, written with blanks and in any case.
+  std::string text;
+  for (char c : operand)
+    if (c != ' ' && c != '\t') text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  std::array<int32_t, 6> n{};
+  for (int i = 0; i < 6; ++i) n[i] = e_.expressions.Evaluate(CsvField(text, i));
+  if (e_.expressions.TakeConversionError()) return;
+  e_.stage.Ptset(n);
+}
+
 void Interpreter::StopSkipAndAuto(bool always) {
   if (!always && e_.settings.breakOnSelect == 0) return;
   e_.state.skipMode = 0;
-  e_.vars.S(60) = 0;
-  e_.vars.S(61) = 0;
-  e_.vars.S(26) = 0;
+  e_.vars.S(sysvar::kSkipButton) = 0;
+  e_.vars.S(sysvar::kAutoButton) = 0;
+  e_.vars.S(sysvar::kAutoLevel) = 0;
   if (e_.state.engineMode == ModeScript) e_.quickButtons.Redraw();
 }
 
@@ -168,7 +199,7 @@ StepResult Interpreter::AfterPicture() {
     // A close request arrived while the picture's transition ran.
     s.scriptRunning = false;
     const DialogAnswer answer =
-        e_.platform.dialogs.MessageBox("End game?", "Confirm", DialogButtons::OkCancel, DialogIcon::Question);
+        e_.dialogs.MessageBox("End game?", "Confirm", DialogButtons::OkCancel, DialogIcon::Question);
     if (answer == DialogAnswer::Ok) s.exitRequested = true;
     e_.stage.Repaint();
     s.scriptRunning = true;
@@ -199,7 +230,7 @@ StepResult Interpreter::If() {
 
 void Interpreter::Cjmp() {
   EngineState& s = e_.state;
-  const int32_t selector = s.lineBuf.size() > 5 ? e_.expressions.Evaluate(Operand(6)) : e_.vars.S(6);
+  const int32_t selector = s.lineBuf.size() > 5 ? e_.expressions.Evaluate(Operand(6)) : e_.vars.S(sysvar::kNamesChanged);
   if (selector < 0) return;  // the first "{" is met by normal flow and skips the group
   const int32_t groupEnd = SkipToBlockEnd(s.readPos, '}');
   int32_t p = s.readPos;
@@ -241,7 +272,7 @@ void Interpreter::Switch(std::string_view name) {
 
 void Interpreter::Cv(std::string_view name) {
   std::string voice(name);
-  if (e_.vars.S(6) != 0 && e_.sound.VoiceExists(voice + "X")) voice += "X";
+  if (e_.vars.S(sysvar::kNamesChanged) != 0 && e_.sound.VoiceExists(voice + "X")) voice += "X";
   e_.backlog.AddPageVoice(voice);
   e_.backlog.AppendRow("@" + voice);
   e_.sound.PlayVoice(voice);
@@ -249,7 +280,7 @@ void Interpreter::Cv(std::string_view name) {
 }
 
 StepResult Interpreter::Sleep(int32_t n) {
-  if (Skipping() || e_.vars.S(26) != 0) return StepResult::Continue;
+  if (Skipping() || e_.vars.S(sysvar::kAutoLevel) != 0) return StepResult::Continue;
   e_.state.stepHold = n / 30;
   if (e_.state.stepHold == 0) e_.state.stepHold = -1;
   return StepResult::EndStep;
@@ -269,7 +300,7 @@ void Interpreter::String() {
 }
 
 void Interpreter::GameClear() {
-  e_.vars.S(100) = IncrementClearCounter(e_.platform.settings);
+  e_.vars.S(sysvar::kClearCount) = IncrementClearCounter(e_.store);
   e_.vars.e.Set(999, true);
   e_.globalData.SyncGlobalData();
 }

@@ -7,7 +7,25 @@
 #include "base/numbers.h"
 #include "base/sjis.h"
 #include "script/command_table.h"
-#include "shell/engine.h"
+#include "core/engine_state.h"
+#include "core/system_vars.h"
+#include "core/variables.h"
+#include "data/game_config.h"
+#include "data/settings.h"
+#include "graphics/animations.h"
+#include "graphics/effects.h"
+#include "graphics/stage.h"
+#include "logic/choices.h"
+#include "logic/expressions.h"
+#include "platform/dialogs.h"
+#include "platform/settings_store.h"
+#include "save/global_data.h"
+#include "save/save_slots.h"
+#include "screens/screens.h"
+#include "sound/sound_system.h"
+#include "text/backlog.h"
+#include "text/message_window.h"
+#include "text/quick_buttons.h"
 
 namespace kv {
 
@@ -16,10 +34,6 @@ namespace {
 constexpr uint8_t kLead81 = 0x81;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoreCaseSjis(text.substr(0, prefix.size()), prefix);
-}
 
 // A C-style number at the start of `text` and how many bytes it took (0 when
 // there were no digits).
@@ -61,7 +75,11 @@ constexpr char kNickname[] = "\x82\xd6\x82\xbd\x82\xea";
 
 }  // namespace
 
-Interpreter::Interpreter(Engine& engine) : e_(engine) {}
+void Interpreter::RecordPage(bool advance) {
+  const Stage& stage = e_.stage;
+  e_.backlog.RecordPage(e_.messageWindow.textGrid(), stage.backgroundName + "," + stage.spriteLine,
+                        e_.vars.S(sysvar::kTextLayout), e_.vars.S(sysvar::kOverlayOpacity), advance);
+}
 
 char Interpreter::At(int32_t index) const {
   const std::string& line = e_.state.lineBuf;
@@ -78,67 +96,6 @@ int32_t Interpreter::NumberAt(size_t from) const { return ParseLooseInt(Operand(
 bool Interpreter::Skipping() const { return e_.state.skipMode != 0; }
 
 // --- Lines and blocks --------------------------------------------------------
-
-int32_t Interpreter::LineAfter(int32_t pos) const {
-  auto script = e_.loader.Script();
-  if (pos < 0 || pos >= static_cast<int32_t>(script.size())) return kNoPosition;
-  const void* nul = std::memchr(script.data() + pos, 0, script.size() - pos);
-  return nul ? static_cast<int32_t>(static_cast<const uint8_t*>(nul) - script.data()) + 1
-             : static_cast<int32_t>(script.size());
-}
-
-std::string_view Interpreter::LineAt(int32_t pos) const {
-  auto script = e_.loader.Script();
-  if (pos < 0 || pos >= static_cast<int32_t>(script.size())) return {};
-  const char* start = reinterpret_cast<const char*>(script.data()) + pos;
-  const size_t room = script.size() - pos;
-  return std::string_view(start, strnlen(start, room));
-}
-
-int32_t Interpreter::SkipToBlockEnd(int32_t from, char ch) const {
-  auto script = e_.loader.Script();
-  for (int32_t p = std::max(from, 0); p < static_cast<int32_t>(script.size()); ++p)
-    if (script[p] == static_cast<uint8_t>(ch) && (p == 0 || script[p - 1] == 0)) return p;
-  return kNoPosition;
-}
-
-int32_t Interpreter::SkipToNamedBlockEnd(int32_t from, std::string_view name) const {
-  for (int32_t p = SkipToBlockEnd(from, '}'); p != kNoPosition; p = SkipToBlockEnd(p + 1, '}')) {
-    std::string_view line = LineAt(p);
-    if (line.size() >= 2 && line[1] == ':' && EqualsIgnoreCaseSjis(line.substr(2), name)) return p;
-  }
-  return kNoPosition;
-}
-
-int32_t Interpreter::FindNamedBlock(int32_t from, std::string_view name) const {
-  for (int32_t p = SkipToBlockEnd(from, '{'); p != kNoPosition; p = SkipToBlockEnd(p + 1, '{')) {
-    std::string_view line = LineAt(p);
-    if (line.size() >= 2 && line[1] == ':' && StartsWithIgnoringCase(line.substr(2), name)) return p;
-  }
-  return kNoPosition;
-}
-
-int32_t Interpreter::FindLabel(std::string_view name) const {
-  name = name.substr(0, 127);
-  auto script = e_.loader.Script();
-  const int32_t size = static_cast<int32_t>(script.size());
-  for (int32_t p = 0; p < size; ++p) {
-    if (script[p] != ':') continue;
-    std::string_view rest = LineAt(p + 1);
-    if (EqualsIgnoreCaseSjis(rest, name)) return std::min(LineAfter(p + 1), size);
-  }
-  return -1;
-}
-
-void Interpreter::GoToLabel(std::string_view name) {
-  int32_t pos = FindLabel(name);
-  if (pos < 0) {
-    DiagnosticF("script %s: no label \"%s\"", e_.state.scriptName.c_str(), SjisToUtf8(name).c_str());
-    return;
-  }
-  e_.state.readPos = pos;
-  e_.state.lineDone = true;
-}
 
 // --- Calls -------------------------------------------------------------------
 
@@ -211,15 +168,7 @@ bool Interpreter::FetchLine() {
   if (line.size() >= kLineBufferSize) {
     DiagnosticF("script %s: line at %d is %zu bytes long; cut to %d", s.scriptName.c_str(), s.lineStart,
                 line.size(), kLineBufferSize - 1);
-    line = line.substr(0, kLineBufferSize - 1);
-    // Never cut a two-byte character in half.
-    size_t keep = 0;
-    while (keep < line.size()) {
-      const size_t width = IsLeadByte(static_cast<uint8_t>(line[keep])) ? 2 : 1;
-      if (keep + width > line.size()) break;
-      keep += width;
-    }
-    line = line.substr(0, keep);
+    line = CutSjis(line, kLineBufferSize - 1);
   }
   s.lineBuf.assign(line);
   s.column = 0;
@@ -250,7 +199,7 @@ void Interpreter::StepScript() {
     } else {
       flow = TypeUnit();
     }
-    if (flow == Flow::EndStep || e_.closed()) return;
+    if (flow == Flow::EndStep || e_.state.closed) return;
   }
   DiagnosticF("script %s: %d lines and glyphs without a wait; the step ends here", s.scriptName.c_str(),
               kStepBudget);
@@ -328,21 +277,21 @@ Interpreter::Flow Interpreter::WaitLine(char kind) {
   s.lineDone = true;
   if (kind == '=') {
     if (Skipping()) return Flow::Next;
-    StartClickWait(2);
+    StartClickWait(WaitLineEnd);
     s.showRest = false;
-    e_.backlogViewer.RecordPage(false);
+    RecordPage(false);
     return Flow::EndStep;
   }
   e_.backlog.CloseRow();
-  StartClickWait(kind == '\\' ? 1 : kind == '~' ? 4 : 5);
+  StartClickWait(kind == '\\' ? WaitPageEnd : kind == '~' ? WaitPageKeepVoice : WaitPageQuiet);
   s.showRest = false;
-  if (kind != '+') e_.backlogViewer.RecordPage(true);
+  if (kind != '+') RecordPage(true);
   return Flow::EndStep;
 }
 
 void Interpreter::SpeakerLine() {
   EngineState& s = e_.state;
-  const bool fullScreen = e_.vars.S(150) != 0;
+  const bool fullScreen = e_.vars.S(sysvar::kTextLayout) != 0;
   if (!s.windowOpen && !fullScreen) e_.messageWindow.NewPage();
   if (fullScreen) {
     s.column = 1;
@@ -376,7 +325,7 @@ Interpreter::Flow Interpreter::AfterGlyph() {
 
 Interpreter::Flow Interpreter::EndOfTextLine() {
   EngineState& s = e_.state;
-  e_.vars.S(154) = 0;
+  e_.vars.S(sysvar::kLineScratch) = 0;
   e_.backlog.CloseRow();
   s.lineDone = true;
   s.textCol = 0;
@@ -389,7 +338,7 @@ Interpreter::Flow Interpreter::TypeUnit() {
   EngineState& s = e_.state;
   if (!s.pendingText.empty()) {
     const auto first = static_cast<uint8_t>(s.pendingText[0]);
-    const size_t width = (first >= 0x20 && first <= 0x7E) ? 1 : std::min<size_t>(2, s.pendingText.size());
+    const size_t width = IsOneByteGlyph(first) ? 1 : std::min<size_t>(2, s.pendingText.size());
     std::string glyph = s.pendingText.substr(0, width);
     s.pendingText.erase(0, width);
     TypeGlyph(glyph, true);
@@ -429,7 +378,7 @@ Interpreter::Flow Interpreter::TypeUnit() {
   }
   if (b0 == kLead81 && b1 == 0xA5) {  // black down-pointing triangle: page end
     e_.backlog.CloseRow();
-    StartClickWait(1);
+    StartClickWait(WaitPageEnd);
     s.lineDone = true;
     s.showRest = false;
     return Flow::EndStep;
@@ -441,7 +390,7 @@ Interpreter::Flow Interpreter::TypeUnit() {
     return Flow::EndStep;
   }
   if (b0 == kLead81 && b1 == 0xAC) {  // geta mark: line wait, the line goes on afterwards
-    StartClickWait(2);
+    StartClickWait(WaitLineEnd);
     if (s.column == 0) s.lineDone = true;
     else s.column += 2;
     s.showRest = false;
@@ -466,7 +415,7 @@ Interpreter::Flow Interpreter::TypeGlyphRun() {
     const auto b0 = static_cast<uint8_t>(line[s.column]);
     const auto b1 = static_cast<uint8_t>(At(s.column + 1));
     // A lead byte at the very end of the line stands alone.
-    const bool oneByte = (b0 >= 0x20 && b0 <= 0x7E) || b1 == 0;
+    const bool oneByte = IsOneByteGlyph(b0) || b1 == 0;
     const std::string_view glyph(line.data() + s.column, oneByte ? 1 : 2);  // both bytes lie in the line
     s.column += static_cast<int32_t>(glyph.size());
     const uint16_t code = static_cast<uint16_t>(b0 << 8 | b1);

@@ -13,33 +13,69 @@
 #include <string>
 #include <string_view>
 
+#include <functional>
+
+#include "data/script_loader.h"
+
 namespace kv {
 
-class Engine;
+class Animations;
+class Backlog;
+class Choices;
+class Dialogs;
+class Effects;
+class Expressions;
+class GlobalData;
+class MessageWindow;
+class QuickButtons;
+class SaveSlots;
+class Screens;
+class SettingsStore;
+class SoundSystem;
+class Stage;
+struct EngineState;
+struct GameConfig;
+struct Settings;
+struct Variables;
 
-inline constexpr int32_t kNoPosition = 16777215;
 inline constexpr int kLineBufferSize = 2048;
 
 enum class StepResult { Continue = 0, EndStep = 1, Reclassify = 2 };
 
 class Interpreter {
  public:
-  explicit Interpreter(Engine& engine);
+  // The command table reaches every subsystem that owns a command.
+  struct Peers {
+    EngineState& state;
+    Variables& vars;
+    Settings& settings;
+    const GameConfig& config;
+    ScriptLoader& loader;
+    Expressions& expressions;
+    Stage& stage;
+    SoundSystem& sound;
+    MessageWindow& messageWindow;
+    Backlog& backlog;
+    QuickButtons& quickButtons;
+    Choices& choices;
+    Animations& animations;
+    Effects& effects;
+    GlobalData& globalData;
+    SaveSlots& saves;
+    Screens& screens;
+    Dialogs& dialogs;
+    SettingsStore& store;
+    // Closes the main window as its close box does ("exitgame").
+    std::function<void()> closeWindow;
+  };
+
+  explicit Interpreter(const Peers& peers) : e_(peers) {}
 
   // One step of the idle tick.
   void StepScript();
 
-  // Labels: a colon followed by the name as the rest of a line.
-  int32_t FindLabel(std::string_view name) const;
-  void GoToLabel(std::string_view name);
-
-  // Blocks. Each returns kNoPosition when there is no such place.
-  // The first line at or after `from` that starts with `ch`.
-  int32_t SkipToBlockEnd(int32_t from, char ch) const;
-  // The first line at or after `from` that is "}:" and `name` (any case).
-  int32_t SkipToNamedBlockEnd(int32_t from, std::string_view name) const;
-  // The first line at or after `from` that starts "{:" and then `name` (any case).
-  int32_t FindNamedBlock(int32_t from, std::string_view name) const;
+  // Records the page on screen into the page history (page waits).
+  void RecordPage(bool advance);
 
   // Calls and returns between scripts.
   void Call(std::string_view operand);
@@ -72,15 +108,22 @@ class Interpreter {
   void StartClickWait(int32_t kind);
   bool Skipping() const;
 
-  // Offset just after the line that starts at `pos`.
-  int32_t LineAfter(int32_t pos) const;
-  std::string_view LineAt(int32_t pos) const;
+  // The story script's lines, blocks and labels (the loader's).
+  int32_t LineAfter(int32_t pos) const { return e_.loader.LineAfter(pos); }
+  std::string_view LineAt(int32_t pos) const { return e_.loader.LineAt(pos); }
+  int32_t SkipToBlockEnd(int32_t from, char ch) const { return e_.loader.SkipToBlockEnd(from, ch); }
+  int32_t SkipToNamedBlockEnd(int32_t from, std::string_view name) const {
+    return e_.loader.SkipToNamedBlockEnd(from, name);
+  }
+  int32_t FindNamedBlock(int32_t from, std::string_view name) const { return e_.loader.FindNamedBlock(from, name); }
+  void GoToLabel(std::string_view name) { e_.loader.GoToLabel(name); }
   char At(int32_t index) const;
   std::string_view Operand(size_t from) const;
   int32_t NumberAt(size_t from) const;
 
   // Commands the interpreter owns.
   void StopSkipAndAuto(bool always);
+  void Ptset(std::string_view operand);
   StepResult If();
   void Cjmp();
   void Switch(std::string_view name);
@@ -91,7 +134,7 @@ class Interpreter {
   void EndReplayedScene();
   StepResult AfterPicture();
 
-  Engine& e_;
+  Peers e_;
   bool tracePassed_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "base/diag.h"
 #include "base/files.h"
 #include "base/sjis.h"
+#include "core/system_vars.h"
 #include "save/save_location.h"
 
 namespace kv {
@@ -20,22 +21,43 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       loader(archives, state, vars),
       pictures(archives),
       frameClock(platformRef.clock, [this] { ProcessMessages(); }),
-      stage(*this),
-      transitions(*this),
-      sound(*this),
-      messageWindow(*this),
-      backlogViewer(*this),
-      globalData(*this),
-      choices(*this),
-      saves(*this),
+      screenStack(state),
+      stage(state, vars, config, pictures, platformRef.display, platformRef.clock, frameClock, transitions),
+      transitions(state, vars, settings, stage, frameClock, platformRef.clock, random),
+      sound(settings, vars, state, archives, platformRef.audio, frameClock),
+      messageWindow(state, vars, config, settings, pictures, stage, transitions, frameClock, glyphs, quickButtons,
+                    backlog),
+      globalData(vars, settings, config, platformRef.settings, messageWindow),
       expressions(vars, random),
-      interpreter(*this) {
+      choices(Choices::Peers{state, vars, config, settings, pictures, loader, expressions, stage, sound,
+                             messageWindow, glyphs, frameClock, platformRef.clock, mouse, screenStack,
+                             choiceScreen}),
+      saves(SaveSlots::Peers{state, vars, settings, config, archives, loader, pictures, stage, sound, backlog,
+                             messageWindow, quickButtons, choices, globalData, screens, platformRef.clock,
+                             platformRef.dialogs, platformRef.settings}),
+      interpreter(Interpreter::Peers{state, vars, settings, config, loader, expressions, stage, sound,
+                                     messageWindow, backlog, quickButtons, choices, animations, effects,
+                                     globalData, saves, screens, platformRef.dialogs, platformRef.settings,
+                                     [this] { Close(); }}),
+      backlogScreen(BacklogScreen::Peers{state, vars, config, settings, pictures, stage, sound, backlog,
+                                         quickButtons, screenStack}),
+      historyScreen(HistoryScreen::Peers{state, vars, stage, sound, backlog, messageWindow, glyphs, quickButtons,
+                                         animations, screenStack}),
+      choiceScreen(state, mouse, choices, quickButtons, platformRef.display),
+      windowHiddenScreen(messageWindow, expressions, screenStack) {
   interpreter.traceStep = options.traceStep;
   // Dialogs keep the timer running into the engine, and hold `busy`, while up.
   platform.dialogs.SetHost(*this, state.busy);
   // Storing S000 or S028 re-applies which menus are enabled; the menus
   // themselves arrive with the toolbar.
   expressions.onMenuStateChanged = [] {};
+  // Over every composed frame: the message window, then the date plate.
+  stage.AddOverlay([this](Bitmap&) { messageWindow.PresentOnFrame(); });
+  stage.AddOverlay([this](Bitmap& frame) {
+    if (state.engineMode == ModeScript && vars.S(sysvar::kDatePlate) != 0 && vars.S(sysvar::kTextLayout) == 0)
+      screens.DrawDatePlate(frame);
+  });
+  stage.onBackgroundShown = [this](std::string_view upperName) { screens.MarkPictureSeen(upperName); };
 }
 
 void Engine::ProcessMessages() { platform.events.PumpEvents(*this); }
@@ -94,26 +116,26 @@ void Engine::InitEngine() {
   for (int i = 0; i < 10; ++i) vars.G(i) = settings.gv[i];
   // A folder without the game's data gets no save folder of ours.
   if (!startupFailed_) saves.SetDirectory(SaveDirectoryFor(options.saveDir, options.gameDir, config.gameId));
-  vars.S(100) = settings.clear;
-  vars.S(6) = NamesChanged(settings, config) ? 1 : 0;
-  vars.S(50) = settings.datePanel;
-  vars.S(51) = settings.txwStyle;
+  vars.S(sysvar::kClearCount) = settings.clear;
+  vars.S(sysvar::kNamesChanged) = NamesChanged(settings, config) ? 1 : 0;
+  vars.S(sysvar::kDatePanelSetting) = settings.datePanel;
+  vars.S(sysvar::kWindowStyle) = settings.txwStyle;
   globalData.SyncGlobalData();
   backlog.Clear();
 
-  vars.S(0) = 3;
-  vars.S(5) = 0;
-  vars.S(8) = 8;
-  vars.S(20) = 250;
-  vars.S(21) = 550;
-  vars.S(27) = 5;
-  vars.S(32) = 520;
-  vars.S(33) = 30;
-  vars.S(37) = kWhite;
+  vars.S(sysvar::kMenuLock) = 3;
+  vars.S(sysvar::kMusicPlaying) = 0;
+  vars.S(sysvar::kTextDefault8) = 8;
+  vars.S(sysvar::kOverlayOrder) = 250;
+  vars.S(sysvar::kOverlayX) = 550;
+  vars.S(sysvar::kLastAutoLevel) = 5;
+  vars.S(sysvar::kArgument1) = 520;
+  vars.S(sysvar::kArgument2) = 30;
+  vars.S(sysvar::kTextColour) = kWhite;
   animations.InitEffects("INIT");
   state.windowOpen = false;
-  vars.S(150) = 0;
-  vars.S(151) = vars.S(152) = vars.S(153) = 0;
+  vars.S(sysvar::kTextLayout) = 0;
+  vars.S(sysvar::kRecordState) = vars.S(sysvar::kRecordCount) = vars.S(sysvar::kReplayPosition) = 0;
   state.sysMenuOpen = 0;
   state.backlogOpen = false;
   state.interruptible = false;
@@ -187,56 +209,42 @@ void Engine::AppIdle() {
   state.idleTicks += 1;
   if (state.clickCooldown > 0) state.clickCooldown -= 1;
 
-  if (!state.backlogOpen && state.sysMenuOpen == 0) {
-    bool runAnimation = true;
-    switch (state.engineMode) {
-      case ModeScript:
-        if (state.bootPending) {
-          Boot();
-          state.bootPending = false;
-          runAnimation = false;
-          break;
-        }
-        if (state.busy) {
-          runAnimation = false;
-          break;
-        }
-        random.Next();  // the sequence advances once per script-mode tick
-        if (state.exitRequested) {
-          Close();
+  // A screen that holds the script runs its own tick instead.
+  if (Screen* top = screenStack.Top(); top != nullptr && top->HoldsScript()) {
+    top->IdleTick();
+    if (top->ShowsAnimations()) animations.IdleTick(state.engineMode, state.idleTicks);
+    platform.clock.SleepUntil(start + kIdlePeriodMs);
+    return;
+  }
+
+  if (state.bootPending) {
+    Boot();
+    state.bootPending = false;
+  } else if (!state.busy) {
+    random.Next();  // the sequence advances once per script-mode tick
+    if (state.exitRequested) {
+      Close();
+      return;
+    }
+    if (state.skipMode != 0) {
+      if (IsPageEnd(state.clickWait)) messageWindow.NewPage();
+      state.clickWait = NoClickWait;
+    }
+    if (state.choiceState == NoChoice && state.waitTicks == 0 && state.clickWait == NoClickWait &&
+        !state.voiceWait) {
+      if (state.stepHold > 0) {
+        state.stepHold -= 1;
+      } else if (state.stepHold == 0) {
+        if (state.scriptRunning) interpreter.StepScript();
+        const int32_t autoLevel = vars.S(sysvar::kAutoLevel);
+        if (autoLevel != 0) {
+          // In auto mode the typing speed follows the auto level.
+          platform.clock.SleepUntil(start + autoLevel * 4 + 15);
           return;
         }
-        if (state.skipMode != 0) {
-          if (state.clickWait == 1 || state.clickWait == 4 || state.clickWait == 5) messageWindow.NewPage();
-          state.clickWait = 0;
-        }
-        if (state.choiceState == 0 && state.waitTicks == 0 && state.clickWait == 0 && !state.voiceWait) {
-          if (state.stepHold > 0) {
-            state.stepHold -= 1;
-          } else if (state.stepHold == 0) {
-            if (state.scriptRunning) interpreter.StepScript();
-            const int32_t autoLevel = vars.S(26);
-            if (autoLevel != 0) {
-              // In auto mode the typing speed follows the auto level.
-              platform.clock.SleepUntil(start + autoLevel * 4 + 15);
-              return;
-            }
-          }
-        }
-        break;
-      case ModeStaffRoll:
-        if (screens.ZoomRollRunning()) screens.ZoomRollTick();
-        break;
-      case ModeMapScreen:
-        screens.MapScreenTick();
-        break;
-      case ModeCgViewer:
-        screens.CgViewerTick();
-        break;
-      default:
-        break;
+      }
     }
-    if (runAnimation) animations.IdleTick(state.engineMode, state.idleTicks);
+    animations.IdleTick(state.engineMode, state.idleTicks);
   }
   platform.clock.SleepUntil(start + kIdlePeriodMs);
 }
@@ -246,19 +254,8 @@ void Engine::Timer1Timer() {
   sound.PumpMusic();
   if (animations.MovieTimerTick()) return;
   animations.EmotionMarkTick();
-  if (state.engineMode == ModeStaffRoll && screens.ZoomRollRunning()) {
-    screens.ZoomRollTick();
-    return;
-  }
-  if (state.engineMode == ModeSceneReplay) {
-    screens.ReplayMenuTick();
-    return;
-  }
-  if (state.backlogOpen || state.busy || state.engineMode != ModeScript) return;
-  if (state.choiceState != 0 && state.sysMenuOpen == 0) {
-    choices.Tick();
-    return;
-  }
+  if (Screen* top = screenStack.Top(); top != nullptr && top->TimerTick()) return;
+  if (state.busy || state.engineMode != ModeScript) return;
   const bool playing = sound.IsVoiceOrEffectPlaying();
   if (!playing) state.voiceWait = false;
   if (state.waitTicks > 0) {
@@ -266,9 +263,9 @@ void Engine::Timer1Timer() {
     return;
   }
   sound.DeferredMusicTick();
-  if (state.clickWait == 0 || state.busy || state.engineMode != ModeScript) return;
-  if (vars.S(26) == 0) {
-    if (state.clickWait != 5 && state.skipMode == 0) messageWindow.AnimateClickMark();
+  if (state.clickWait == NoClickWait) return;
+  if (vars.S(sysvar::kAutoLevel) == 0) {
+    if (state.clickWait != WaitPageQuiet && state.skipMode == 0) messageWindow.AnimateClickMark();
     return;
   }
   if (state.autoCountdown > 0) {
@@ -278,16 +275,11 @@ void Engine::Timer1Timer() {
     state.autoCountdown = 1;
   }
   if (state.autoCountdown != 0) return;
-  if ((state.clickWait == 1 || state.clickWait == 4 || state.clickWait == 5) && state.windowOpen)
-    messageWindow.NewPage();
-  state.clickWait = 0;
+  if (IsPageEnd(state.clickWait) && state.windowOpen) messageWindow.NewPage();
+  state.clickWait = NoClickWait;
 }
 
-void Engine::PBPaint() {
-  const Bitmap& shown = state.engineMode == ModeWindowHidden ? stage.sceneBitmap : stage.frameBitmap;
-  if (shown.Width() != Bitmap::kStageWidth || shown.Height() != Bitmap::kStageHeight) return;
-  stage.CopyToScreen(shown);
-}
+void Engine::PBPaint() { stage.Paint(); }
 
 bool Engine::FormCloseQuery() {
   if (state.exitRequested) return true;
@@ -322,17 +314,17 @@ void Engine::FormDestroy() {
 }
 
 void Engine::Close() {
-  if (closed_) return;
+  if (state.closed) return;
   if (!FormCloseQuery()) return;
   FormDestroy();
-  closed_ = true;
+  state.closed = true;
 }
 
 void Engine::EndRun() {
-  if (closed_) return;
+  if (state.closed) return;
   if (!startupFailed_) globalData.SyncGlobalData();
   FormDestroy();
-  closed_ = true;
+  state.closed = true;
 }
 
 void Engine::OnCloseRequest() { Close(); }
@@ -341,13 +333,13 @@ void Engine::OnTerminate() {
   // A kill, a logout or a shutdown: end at once without asking. A running
   // transition is cut short; global data is written as on every close (the
   // settings are written when they change, so nothing of them is pending).
-  if (closed_) return;
+  if (state.closed) return;
   state.interruptRequest = 1;
   state.exitRequested = true;
   EndRun();
 }
 void Engine::OnTimer() {
-  if (!closed_) Timer1Timer();
+  if (!state.closed) Timer1Timer();
 }
 void Engine::OnFocusChange(bool active) { sound.SetWindowActive(active); }
 void Engine::OnExpose() {

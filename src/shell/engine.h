@@ -8,8 +8,12 @@
 #include <string>
 
 #include "base/random.h"
+#include "core/engine_state.h"
+#include "core/screen_stack.h"
+#include "core/variables.h"
 #include "data/archive_set.h"
 #include "data/game_config.h"
+#include "data/script_loader.h"
 #include "data/settings.h"
 #include "graphics/animations.h"
 #include "graphics/effects.h"
@@ -18,32 +22,24 @@
 #include "graphics/transitions.h"
 #include "logic/choices.h"
 #include "logic/expressions.h"
-#include "logic/variables.h"
+#include "platform/frame_clock.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "save/global_data.h"
 #include "save/save_slots.h"
+#include "screens/backlog_screen.h"
+#include "screens/choice_screen.h"
+#include "screens/history_screen.h"
 #include "screens/screens.h"
+#include "screens/window_hidden_screen.h"
 #include "script/interpreter.h"
-#include "script/script_loader.h"
-#include "shell/engine_state.h"
-#include "shell/frame_clock.h"
 #include "sound/sound_system.h"
 #include "text/backlog.h"
-#include "text/backlog_viewer.h"
 #include "text/glyph_renderer.h"
 #include "text/message_window.h"
 #include "text/quick_buttons.h"
 
 namespace kv {
-
-// The mouse state of the input handlers.
-struct MouseState {
-  int32_t lastMouseX = 0, lastMouseY = 0;  // the last move on the stage; keys press here
-  bool popupOpen = false;                  // the right-click menu is showing
-  int32_t popupX = 0, popupY = 0;          // where it opened
-  bool wheelBusy = false;                  // a wheel turn is being handled
-};
 
 struct EngineOptions {
   std::string gameDir = ".";
@@ -80,7 +76,7 @@ class Engine final : public InputSink {
   // Lets the window process its pending messages (input, timer).
   void ProcessMessages();
 
-  bool closed() const { return closed_; }
+  bool closed() const { return state.closed; }
   // Non-zero when start-up failed (missing game data, malformed configuration).
   int exitCode() const { return startupFailed_ ? 1 : 0; }
 
@@ -114,7 +110,8 @@ class Engine final : public InputSink {
   // The system ends the program (SIGTERM, SIGINT, SIGHUP): no question.
   void OnTerminate() override;
 
-  // Shared records and subsystems, in dependency order.
+  // Shared records and subsystems, in dependency order; each is handed the
+  // peers it uses.
   Platform& platform;
   EngineOptions options;
   EngineState state;
@@ -126,22 +123,29 @@ class Engine final : public InputSink {
   ScriptLoader loader;
   PictureLoader pictures;
   FrameClock frameClock;
+  // Who owns the window: the top screen, or the script when it is empty.
+  ScreenStack screenStack;
   Stage stage;
   Transitions transitions;
   SoundSystem sound;
   Backlog backlog;
   GlyphRenderer glyphs;
-  MessageWindow messageWindow;
   QuickButtons quickButtons;
-  BacklogViewer backlogViewer;
+  MessageWindow messageWindow;
   GlobalData globalData;
   Animations animations;
   Effects effects;
-  Choices choices;
-  SaveSlots saves;
-  Screens screens;
   Expressions expressions;
+  Choices choices;
+  Screens screens;
+  SaveSlots saves;
   Interpreter interpreter;
+
+  // The screens the engine's own input and commands open.
+  BacklogScreen backlogScreen;
+  HistoryScreen historyScreen;
+  ChoiceScreen choiceScreen;
+  WindowHiddenScreen windowHiddenScreen;
 
  private:
   // Shows a start-up error box and makes the engine close on the first tick.
@@ -153,9 +157,12 @@ class Engine final : public InputSink {
   void StopVoiceUnlessThrough();
   void EndClickWait();
   void ToggleAuto();
+  // The armed one-shot click action (S056); true when it took the press.
+  bool ArmedClickAction(MouseButton button);
+  // The script-mode bindings of a press no screen took.
+  void ScriptPress(MouseButton button);
   bool TypewriterOn() const { return settings.delay == 0; }
   DisplayMode currentDisplay_ = DisplayMode::Windowed;
-  bool closed_ = false;
   bool startupFailed_ = false;
 };
 

@@ -5,20 +5,15 @@
 
 #include "shell/engine.h"
 
+#include "core/system_vars.h"
+
 namespace kv {
 
 namespace {
 
-// System variables of the input rules.
-constexpr int kClickAction = 56;  // S056: the action armed for the next press
-constexpr int kActionReturnToTitle = 56, kActionChoiceCancel = 57, kActionIgnorePresses = 66;
-constexpr int kReturnConfirmKind = 3;  // the confirmation "Return to title?"
-constexpr int kSkipButton = 60, kAutoButton = 61;  // S060, S061: the skip and auto indicators
-constexpr int kLogButton = 65;                     // S065: the backlog button
+using namespace sysvar;
 constexpr int kClickCooldown = 5;
 constexpr int kPopupOffsetX = 16;  // the pop-up menu opens this far right of the pointer
-
-bool IsPageEnd(int32_t clickWait) { return clickWait == 1 || clickWait == 4 || clickWait == 5; }
 
 }  // namespace
 
@@ -33,21 +28,21 @@ void Engine::StopVoiceUnlessThrough() {
 void Engine::EndClickWait() {
   if (IsPageEnd(state.clickWait)) {
     messageWindow.NewPage();
-  } else if (state.clickWait == 2) {
+  } else if (state.clickWait == WaitLineEnd) {
     messageWindow.EraseClickMark();
   }
-  state.clickWait = 0;
+  state.clickWait = NoClickWait;
 }
 
 // Space: auto mode on at the player's level, or off keeping the level.
 void Engine::ToggleAuto() {
-  if (vars.S(26) == 0) {
-    const int32_t level = vars.S(27);
-    vars.S(26) = (level >= 1 && level <= 10) ? level : 5;
+  if (vars.S(kAutoLevel) == 0) {
+    const int32_t level = vars.S(kLastAutoLevel);
+    vars.S(kAutoLevel) = (level >= 1 && level <= 10) ? level : 5;
     vars.S(kAutoButton) = 2;
   } else {
-    vars.S(27) = vars.S(26);
-    vars.S(26) = 0;
+    vars.S(kLastAutoLevel) = vars.S(kAutoLevel);
+    vars.S(kAutoLevel) = 0;
     vars.S(kAutoButton) = 0;
   }
   vars.S(kSkipButton) = 0;
@@ -56,101 +51,59 @@ void Engine::ToggleAuto() {
 
 // --- Mouse -------------------------------------------------------------------
 
-void Engine::PBMouseDown(MouseButton button, int x, int y) {
-  const bool left = button == MouseButton::Left;
-  const bool right = button == MouseButton::Right;
-  // Positions arrive in stage coordinates already; no offset to the screen
-  // cursor needs keeping.
-
-  // An action a script armed for this press.
+bool Engine::ArmedClickAction(MouseButton button) {
   switch (vars.S(kClickAction)) {
     case kActionReturnToTitle:
-      if (right) return;
+      // Carried out as a confirmed "Return to title?" without the bar.
+      if (button == MouseButton::Right) return true;
       state.stepHold = 0;
       sound.StopVoice();
       if (state.interruptible) state.interruptRequest = 1;
-      state.sysMenuOpen = kReturnConfirmKind;
-      screens.ConfirmClick(button, /*yesChosen=*/true);
       vars.S(kClickAction) = 0;
-      return;
+      screens.ReturnToTitle();
+      return true;
     case kActionChoiceCancel:
       // The open choice closes and the script goes to its cancel label.
       choices.Cancel();
       vars.S(kClickAction) = 0;
-      return;
+      return true;
     case kActionIgnorePresses:
-      return;
+      return true;
     default:
-      break;
+      return false;
   }
+}
 
-  if (screens.ConfigScreenOpen()) {
-    screens.ConfigScreenPress(button, x, y);
-    return;
-  }
-  // A running transition or animation ends early.
+// Who takes a press: the action a script armed for it, a running transition
+// (which ends early), the screen on top, and last the script's bindings.
+void Engine::PBMouseDown(MouseButton button, int x, int y) {
+  // Positions arrive in stage coordinates already; no offset to the screen
+  // cursor needs keeping.
+  if (ArmedClickAction(button)) return;
   if (state.interruptible) {
     StopVoiceUnlessThrough();
     state.interruptRequest = 1;
     return;
   }
-  if (state.sysMenuOpen != 0) {
-    screens.ConfirmClick(button);
-    return;
-  }
-  if (screens.PanicShown()) {
-    screens.ClosePanic();
-    return;
-  }
-  if (left) mouse.popupOpen = false;
+  if (button == MouseButton::Left) mouse.popupOpen = false;
   if (state.busy) return;
   // Presses close together do not stop the voice, and a page that keeps its
-  // voice (kind 4) never does.
-  if (left && state.clickWait != 4 && state.clickCooldown < 3) StopVoiceUnlessThrough();
+  // voice never does.
+  if (button == MouseButton::Left && state.clickWait != WaitPageKeepVoice && state.clickCooldown < 3)
+    StopVoiceUnlessThrough();
+  if (Screen* top = screenStack.Top(); top != nullptr && top->MouseDown(button, x, y)) return;
+  ScriptPress(button);
+}
 
-  if (state.backlogOpen) {
-    if (right) {
-      backlogViewer.CloseBacklog();
-    } else if (left) {
-      backlogViewer.BacklogClick(button, x, y);
-    }
-    return;
-  }
-
-  switch (state.engineMode) {
-    case ModeScript:
-      break;
-    case ModeWindowHidden:
-      messageWindow.ShowHiddenWindow();
-      return;
-    case ModeStaffRoll:
-      screens.RequestRollStop();
-      return;
-    case ModeMapScreen:
-      screens.MapChoose();
-      return;
-    case ModeCgViewer:
-      screens.ViewClick(button);
-      return;
-    case ModeSceneReplay:
-      screens.ReplayMenuPress(button, x, y);
-      return;
-    case ModeHistoryView:
-      if (right) {
-        backlogViewer.CloseHistory();
-      } else if (left) {
-        quickButtons.ActivateQuickButton();
-      }
-      return;
-    case ModePictureScroll:
-    default:
-      return;
-  }
+void Engine::ScriptPress(MouseButton button) {
+  const bool left = button == MouseButton::Left;
+  const bool right = button == MouseButton::Right;
+  const bool noChoice = state.choiceState == NoChoice;
 
   // Auto mode: a right press ends it, a left press hurries it on.
-  if (vars.S(26) != 0 && state.windowOpen && state.skipMode == 0 && state.choiceState == 0) {
+  if (vars.S(kAutoLevel) != 0 && state.windowOpen && state.skipMode == 0 && noChoice) {
     if (right) {
-      vars.S(26) = 0;
+      vars.S(kAutoLevel) = 0;
       vars.S(kAutoButton) = 0;
       quickButtons.Redraw();
     } else if (left && !quickButtons.ActivateQuickButton()) {
@@ -164,37 +117,25 @@ void Engine::PBMouseDown(MouseButton button, int x, int y) {
   }
 
   // While a page is being typed the rest of it is shown at once.
-  if (TypewriterOn() && state.clickWait == 0 && state.choiceState == 0) state.showRest = true;
+  if (TypewriterOn() && state.clickWait == NoClickWait && noChoice) state.showRest = true;
 
   // A "sleep" or a trace hold goes on with the press.
   if (state.stepHold != 0) {
     state.stepHold = 0;
-    vars.S(19) = 1;
+    vars.S(kCutShort) = 1;
     return;
   }
-  if (state.skipMode != 0 && state.choiceState == 0) {
+  if (state.skipMode != 0 && noChoice) {
     state.skipMode = 0;
     vars.S(kSkipButton) = 0;
     vars.S(kAutoButton) = 0;
     quickButtons.Redraw();
     return;
   }
-  if (left && state.choiceState == 0 && quickButtons.ActivateQuickButton()) return;
-
-  if (left) {
-    if (state.choiceState == 0) {
-      EndClickWait();
-    } else if (state.clickCooldown == 0) {
-      choices.Press(button);
-      quickButtons.Redraw();
-    }
-  }
+  if (left && noChoice && quickButtons.ActivateQuickButton()) return;
+  if (left && noChoice) EndClickWait();
   if (right) {
-    if (state.choiceState == 4 || state.choiceState == 6) {
-      choices.Press(button);
-    } else {
-      RightClickAction();
-    }
+    if (state.engineMode == ModeScript) RightClickAction();
     return;
   }
   state.clickCooldown = kClickCooldown;
@@ -215,7 +156,7 @@ void Engine::RightClickAction() {
       mouse.popupOpen = true;
       break;
     case 1:
-      messageWindow.HideWindow();
+      windowHiddenScreen.Open();
       break;
     case 2:
       sound.StopVoice();
@@ -224,8 +165,8 @@ void Engine::RightClickAction() {
       state.skipMode = 1;
       break;
     case 3:
-      if (vars.S(27) == 0) vars.S(27) = 5;
-      vars.S(26) = vars.S(27);
+      if (vars.S(kLastAutoLevel) == 0) vars.S(kLastAutoLevel) = 5;
+      vars.S(kAutoLevel) = vars.S(kLastAutoLevel);
       quickButtons.Redraw();
       break;
     case 4:
@@ -240,94 +181,39 @@ void Engine::PBMouseMove(int x, int y) {
   mouse.lastMouseX = x;
   mouse.lastMouseY = y;
   if (state.busy || state.interruptible) return;
-  if (screens.ConfigScreenOpen()) {
-    screens.ConfigScreenMove(x, y);
-    return;
-  }
   // In full-screen display the toolbar strip is to show while the pointer is
   // in the band x < 400, y < 30; that belongs to the toolbar, still to come.
-  if (state.sysMenuOpen != 0) {
-    screens.ConfirmHover(x, y);
-    return;
-  }
-  if (state.backlogOpen) {
-    backlogViewer.BacklogMouseMove(x, y);
-    return;
-  }
-  switch (state.engineMode) {
-    case ModeMapScreen:
-      screens.MapHover(x, y);
-      return;
-    case ModeCgViewer:
-      screens.ViewHover(x, y);
-      return;
-    case ModeSceneReplay:
-      screens.ReplayMenuMove(x, y);
-      return;
-    case ModeHistoryView:
-      quickButtons.QuickButtonHover(x, y);
-      return;
-    case ModeScript:
-      break;
-    default:
-      return;
-  }
-  switch (state.choiceState) {
-    case 0:
-      if (state.skipMode == 0) quickButtons.QuickButtonHover(x, y);
-      break;
-    case 1:
-    case 2:
-      quickButtons.QuickButtonHover(x, y);
-      choices.Hover(x, y);
-      break;
-    case 4:
-      choices.Hover(x, y);
-      break;
-    case 6:
-      screens.TreeHover(x, y);
-      break;
-    default:
-      break;
-  }
+  if (Screen* top = screenStack.Top(); top != nullptr && top->MouseMove(x, y)) return;
+  if (state.engineMode == ModeScript && state.skipMode == 0) quickButtons.QuickButtonHover(x, y);
 }
 
 void Engine::PBMouseUp(MouseButton button, int x, int y) {
-  if (screens.ConfigScreenOpen()) {
-    screens.ConfigScreenRelease(button, x, y);
-  } else if (state.backlogOpen) {
-    backlogViewer.BacklogMouseUp();
-  } else if (state.engineMode == ModeScript) {
-    // The quick-save, quick-load and backlog buttons show pressed until the
-    // button is let go.
-    bool anyPressed = false;
-    for (int n = 63; n <= 65; ++n) {
-      if (vars.S(n) != 0) anyPressed = true;
-      vars.S(n) = 0;
-    }
-    if (anyPressed) quickButtons.Redraw();
-  } else if (state.engineMode == ModeSceneReplay) {
-    screens.ReplayMenuRelease(button, x, y);
+  if (Screen* top = screenStack.Top(); top != nullptr && top->MouseUp(button, x, y)) return;
+  if (state.engineMode != ModeScript) return;
+  // The quick-save, quick-load and backlog buttons show pressed until the
+  // button is let go.
+  bool anyPressed = false;
+  for (int n : {kQuickSaveButton, kQuickLoadButton, kLogButton}) {
+    if (vars.S(n) != 0) anyPressed = true;
+    vars.S(n) = 0;
   }
+  if (anyPressed) quickButtons.Redraw();
 }
 
 bool Engine::FormMouseWheel(int delta) {
   if (mouse.wheelBusy) return false;
-  if (state.backlogOpen) {
-    backlogViewer.BacklogWheel(delta);
-    return false;
-  }
-  if (state.sysMenuOpen != 0 || state.busy || animations.BgAnimRunning()) return false;
+  Screen* top = screenStack.Top();
+  if (top == nullptr && (state.busy || animations.BgAnimRunning())) return false;
   mouse.wheelBusy = true;
-  if (state.engineMode == ModeHistoryView) {
-    backlogViewer.HistoryStep(delta < 0 ? -1 : 1);
-  } else if (state.engineMode == ModeScript && state.choiceState == 0 && delta > 0) {
+  if (top != nullptr) {
+    top->Wheel(delta);
+  } else if (state.engineMode == ModeScript && delta > 0) {
     if (settings.wheelMode != 0) {
       vars.S(kLogButton) = 2;
-      backlogViewer.OpenBacklog();
+      backlogScreen.Open();
       vars.S(kLogButton) = 1;
     } else {
-      backlogViewer.OpenHistory();
+      historyScreen.Open();
     }
   }
   mouse.wheelBusy = false;
@@ -347,19 +233,8 @@ int SwapShiftCtrl(int keyCode, bool swap) {
 }  // namespace
 
 void Engine::FormKeyDown(int keyCode) {
-  if (state.sysMenuOpen != 0 || state.backlogOpen || state.interruptible || state.busy) return;
-  if (state.choiceState == 1) {
-    if (keyCode == key::Up) choices.MovePointer(-1);
-    if (keyCode == key::Down) choices.MovePointer(1);
-    return;
-  }
-  if (state.engineMode == ModeHistoryView) {
-    if (state.choiceState == 0 && !animations.BgAnimRunning()) {
-      if (keyCode == key::Left) backlogViewer.HistoryStep(1);
-      if (keyCode == key::Right) backlogViewer.HistoryStep(-1);
-    }
-    return;
-  }
+  if (state.interruptible || state.busy) return;
+  if (Screen* top = screenStack.Top(); top != nullptr && top->KeyDown(keyCode)) return;
   keyCode = SwapShiftCtrl(keyCode, settings.csSwap != 0);
   if (state.engineMode != ModeScript) return;
 
@@ -368,8 +243,8 @@ void Engine::FormKeyDown(int keyCode) {
   } else if (keyCode == key::Shift) {
     state.skipMode = 0;
     vars.S(kSkipButton) = 0;
-    if (vars.S(27) == 0) vars.S(27) = 5;
-    vars.S(26) = vars.S(26) != 0 ? 0 : vars.S(27);
+    if (vars.S(kLastAutoLevel) == 0) vars.S(kLastAutoLevel) = 5;
+    vars.S(kAutoLevel) = vars.S(kAutoLevel) != 0 ? 0 : vars.S(kLastAutoLevel);
     quickButtons.Redraw();
   } else if (keyCode == key::Ctrl) {
     // Skip lasts while the key is held; pressing it while skip runs ends it.
@@ -377,21 +252,21 @@ void Engine::FormKeyDown(int keyCode) {
       state.skipMode = 0;
       vars.S(kSkipButton) = 0;
     } else {
-      vars.S(26) = 0;
+      vars.S(kAutoLevel) = 0;
       sound.StopVoice();
       vars.S(kSkipButton) = 2;
       state.skipMode = 1;
     }
     quickButtons.Redraw();
   } else if (keyCode == key::Left) {
-    if (state.choiceState == 0 && !animations.BgAnimRunning()) backlogViewer.OpenHistory();
+    if (state.choiceState == NoChoice && !animations.BgAnimRunning()) historyScreen.Open();
   } else if (keyCode >= key::F1 && keyCode <= key::F12) {
     quickButtons.QuickButtonKey(keyCode - key::F1 + 1);
   }
 }
 
 void Engine::FormKeyUp(int keyCode) {
-  if (state.backlogOpen) return;
+  if (Screen* top = screenStack.Top(); top != nullptr && top->KeyUp(keyCode)) return;
   keyCode = SwapShiftCtrl(keyCode, settings.csSwap != 0);
   if (keyCode != key::Ctrl) return;
   if (state.engineMode == ModeScript) {
@@ -403,7 +278,6 @@ void Engine::FormKeyUp(int keyCode) {
 }
 
 void Engine::FormKeyPress(char c) {
-  if (state.sysMenuOpen != 0) return;
   // Presses stand in for clicks and the voice replays even while a
   // transition runs; everything else waits for it.
   switch (c) {
@@ -424,14 +298,11 @@ void Engine::FormKeyPress(char c) {
       break;
   }
   if (state.interruptible || state.busy) return;
+  if (Screen* top = screenStack.Top(); top != nullptr && top->Char(c)) return;
   const bool menusFree = state.engineMode == ModeScript && !animations.BgAnimRunning();
   switch (c) {
     case '\b':
-      if (state.backlogOpen) {
-        backlogViewer.CloseBacklog();
-      } else if (menusFree) {
-        backlogViewer.OpenBacklog();
-      }
+      if (menusFree) backlogScreen.Open();
       break;
     case '\x1b':
       mouse.popupOpen = false;
@@ -444,35 +315,31 @@ void Engine::FormKeyPress(char c) {
       // As the toolbar's "Settings": skip and auto mode stop first.
       state.skipMode = 0;
       vars.S(kSkipButton) = vars.S(kAutoButton) = 0;
-      vars.S(26) = 0;
+      vars.S(kAutoLevel) = 0;
       quickButtons.Redraw();
       screens.OpenSettings();
       break;
     case 'L':
     case 'l':
-      if (vars.S(0) <= 1 && menusFree) {
+      if (vars.S(kMenuLock) <= 1 && menusFree) {
         sound.PlaySystemSound("SSE06");
         saves.OpenLoadScreen();
       }
       break;
     case 'S':
     case 's':
-      if (vars.S(0) <= 0 && menusFree) {
+      if (vars.S(kMenuLock) <= 0 && menusFree) {
         sound.PlaySystemSound("SSE05");
         saves.OpenSaveScreen();
       }
       break;
     case 'Q':
     case 'q':
-      if (vars.S(0) <= 0 && menusFree) saves.QuickSave();
+      if (vars.S(kMenuLock) <= 0 && menusFree) saves.QuickSave();
       break;
     case 'W':
     case 'w':
-      if (state.engineMode == ModeScript) {
-        messageWindow.HideWindow();
-      } else if (state.engineMode == ModeWindowHidden) {
-        messageWindow.ShowHiddenWindow();
-      }
+      if (state.engineMode == ModeScript) windowHiddenScreen.Open();
       break;
     default:
       break;

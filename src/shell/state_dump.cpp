@@ -48,7 +48,7 @@ std::string DumpStateJson(const Engine& engine) {
   json.BeginArray();
   for (int n = 1; n <= engine.choices.optionCount(); ++n) json.String(SjisToUtf8(engine.choices.option(n)->label));
   json.EndArray();
-  json.Key("choiceHovered"); json.Int(s.choiceState != 0 ? engine.choices.hovered() : 0);
+  json.Key("choiceHovered"); json.Int(s.choiceState != NoChoice ? engine.choices.hovered() : 0);
   json.Key("windowOpen"); json.Bool(s.windowOpen);
   json.Key("scriptRunning"); json.Bool(s.scriptRunning);
   json.Key("busy"); json.Bool(s.busy);

@@ -44,22 +44,20 @@ constexpr int64_t kMaxFrames = 48000LL * 600;
 
 }  // namespace
 
-OggClip DecodeOggClip(std::span<const uint8_t> member) {
+Result<OggClip> DecodeOggClip(std::span<const uint8_t> member) {
   OggClip clip;
   MemoryStream stream{member, 0};
   OggVorbis_File file;
   const ov_callbacks callbacks{ReadCallback, SeekCallback, CloseCallback, TellCallback};
   if (ov_open_callbacks(&stream, &file, nullptr, 0, callbacks) != 0) {
-    clip.error = "not an Ogg Vorbis stream";
-    return clip;
+    return Result<OggClip>::Fail("not an Ogg Vorbis stream");
   }
   const vorbis_info* info = ov_info(&file, -1);
   const int64_t total = ov_pcm_total(&file, -1);
   if (info == nullptr || (info->channels != 1 && info->channels != 2) || info->rate <= 0 || total <= 0 ||
       total > kMaxFrames) {
-    clip.error = "unsupported Ogg Vorbis stream (channels, rate or length)";
     ov_clear(&file);
-    return clip;
+    return Result<OggClip>::Fail("unsupported Ogg Vorbis stream (channels, rate or length)");
   }
   const int channels = info->channels;  // `info` belongs to the file, which is cleared below
   clip.format = PcmFormat{channels, static_cast<int>(info->rate)};

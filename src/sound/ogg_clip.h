@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "sound/mixer.h"
 
 namespace kv {
@@ -13,12 +14,10 @@ namespace kv {
 struct OggClip {
   std::vector<int16_t> samples;  // interleaved
   PcmFormat format;
-  std::string error;
-  bool ok() const { return error.empty(); }
 };
 
 // Decodes the whole clip. Clips longer than 30,000 bytes of samples lose
 // trailing silence (whole zero frames at the end, at most half the clip).
-OggClip DecodeOggClip(std::span<const uint8_t> member);
+Result<OggClip> DecodeOggClip(std::span<const uint8_t> member);
 
 }  // namespace kv

@@ -7,7 +7,13 @@
 #include "base/diag.h"
 #include "base/files.h"
 #include "base/sjis.h"
-#include "shell/engine.h"
+#include "core/engine_state.h"
+#include "core/system_vars.h"
+#include "core/variables.h"
+#include "data/archive_set.h"
+#include "data/settings.h"
+#include "platform/audio_device.h"
+#include "platform/frame_clock.h"
 #include "sound/ogg_clip.h"
 #include "sound/wady.h"
 
@@ -31,12 +37,14 @@ struct SoundSystem::Stream {
   std::vector<int16_t> decoded;     // one block: rate x channels samples
 };
 
-SoundSystem::SoundSystem(Engine& engine) : e_(engine) {}
+SoundSystem::SoundSystem(const Settings& settings, Variables& vars, const EngineState& state,
+                         const ArchiveSet& archives, AudioDevice& audio, FrameClock& frameClock)
+    : settings_(settings), vars_(vars), state_(state), archives_(archives), audio_(audio), frameClock_(frameClock) {}
 SoundSystem::~SoundSystem() = default;
 
 void SoundSystem::Start(bool hasOutput) {
   if (!hasOutput) return;
-  AudioDevice& device = e_.platform.audio;
+  AudioDevice& device = audio_;
   mixer_.SetOutputRate(device.SampleRate());
   if (!device.Open(mixer_)) return;
   available_ = true;
@@ -45,11 +53,11 @@ void SoundSystem::Start(bool hasOutput) {
 
 void SoundSystem::Shutdown() {
   StopMusic();
-  if (available_) e_.platform.audio.Close();
+  if (available_) audio_.Close();
   available_ = false;
 }
 
-int32_t SoundSystem::Volume(int group) const { return e_.settings.vol[group - 1]; }
+int32_t SoundSystem::Volume(int group) const { return settings_.vol[group - 1]; }
 
 void SoundSystem::ApplyVolumes() {
   mixer_.SetMasterVolume(masterVolume_);
@@ -69,7 +77,7 @@ void SoundSystem::SetMute(bool muted) {
 }
 
 bool SoundSystem::SoundExists(std::string_view name) const {
-  const ArchiveSet& a = e_.archives;
+  const ArchiveSet& a = archives_;
   auto holds = [&](const auto& family) {
     return std::any_of(family.begin(), family.end(), [&](const ArchiveIndex& index) { return index.Lookup(name) >= 0; });
   };
@@ -81,38 +89,38 @@ int SoundSystem::PlaySoundByName(std::string_view name) {
   // Sounds are not started while the game is in the background; the
   // configuration's test voice is.
   if (name != "SAMPLECV" && !windowActive_) return 0;
-  const Settings& settings = e_.settings;
+  const Settings& settings = settings_;
   if (settings.cv1 != 0) {
     for (int i = 2; i >= 0; --i) {
-      const ArchiveIndex& index = e_.archives.voices[i];
+      const ArchiveIndex& index = archives_.voices[i];
       const int position = index.Lookup(name);
       if (position < 0) continue;
       auto member = ReadMember(index, position);
       if (!member) return 1;
-      OggClip clip = DecodeOggClip(*member);
+      Result<OggClip> clip = DecodeOggClip(*member);
       if (!clip.ok()) {
-        DiagnosticF("voice %s: %s", SjisToUtf8(name).c_str(), clip.error.c_str());
+        DiagnosticF("voice %s: %s", SjisToUtf8(name).c_str(), clip.error().c_str());
         return 0;
       }
-      mixer_.Play(kVoice, std::move(clip.samples), clip.format, false, Volume(1));
+      mixer_.Play(kVoice, std::move(clip->samples), clip->format, false, Volume(1));
       return 0;
     }
   }
   if (settings.seEna != 0) {
     for (int i = 0; i < 3; ++i) {
-      const ArchiveIndex& index = e_.archives.effects[i];
+      const ArchiveIndex& index = archives_.effects[i];
       const int position = index.Lookup(name);
       if (position < 0) continue;
       auto member = ReadMember(index, position);
       if (!member) return 1;
       if (member->size() < 4 || std::memcmp(member->data(), "WADY", 4) != 0) return 0;
-      DecodedSound sound = DecodeEffect(*member);
+      Result<DecodedSound> sound = DecodeEffect(*member);
       if (!sound.ok()) {
-        DiagnosticF("effect %s: %s", SjisToUtf8(name).c_str(), sound.error.c_str());
+        DiagnosticF("effect %s: %s", SjisToUtf8(name).c_str(), sound.error().c_str());
         return 0;
       }
       const bool loop = i == 2;
-      mixer_.Play(loop ? kLoop : kEffect, std::move(sound.samples), sound.format, loop, Volume(2));
+      mixer_.Play(loop ? kLoop : kEffect, std::move(sound->samples), sound->format, loop, Volume(2));
       if (loop) loopEffectName = std::string(name.substr(0, 29));
       return 0;
     }
@@ -121,7 +129,7 @@ int SoundSystem::PlaySoundByName(std::string_view name) {
 }
 
 void SoundSystem::PlaySystemSound(std::string_view name) {
-  if (e_.state.skipMode != 0) return;
+  if (state_.skipMode != 0) return;
   PlaySoundByName(name);
 }
 
@@ -143,21 +151,21 @@ bool CategoryAllows(const std::string& upper, const Settings& settings) {
 }  // namespace
 
 bool SoundSystem::EffectCategoryOn(std::string_view name) const {
-  return CategoryAllows(UpperSjis(name), e_.settings);
+  return CategoryAllows(UpperSjis(name), settings_);
 }
 
 void SoundSystem::PlayEffect(std::string_view name) {
   const std::string upper = UpperSjis(name);
-  if (!CategoryAllows(upper, e_.settings)) return;
+  if (!CategoryAllows(upper, settings_)) return;
   PlaySoundByName(upper);
 }
 
 void SoundSystem::PlayLoopEffect(std::string_view name) {
   std::string upper = UpperSjis(name);
-  if (!CategoryAllows(upper, e_.settings)) return;
+  if (!CategoryAllows(upper, settings_)) return;
   if (upper.size() >= 11 && upper.compare(0, 4, "SEH4") == 0) {
     const int level = upper[8] - '1';
-    if (level >= 0 && level <= 4) upper[10] = static_cast<char>(upper[10] + static_cast<uint8_t>(e_.settings.seLevel[level]));
+    if (level >= 0 && level <= 4) upper[10] = static_cast<char>(upper[10] + static_cast<uint8_t>(settings_.seLevel[level]));
   }
   PlaySoundByName(upper);
 }
@@ -165,30 +173,30 @@ void SoundSystem::PlayLoopEffect(std::string_view name) {
 // --- Music -------------------------------------------------------------------
 
 void SoundSystem::SetMusic(int number) {
-  Variables& v = e_.vars;
+  Variables& v = vars_;
   int fade = 0;
   if (number < 0) {
     fade = -number;
     number = 0;
   }
-  v.S(3) = number;
-  if (number == v.S(5)) return;
-  if (e_.settings.bgmEna != 0) {
+  v.S(sysvar::kMusicNumber) = number;
+  if (number == v.S(sysvar::kMusicPlaying)) return;
+  if (settings_.bgmEna != 0) {
     if (number > 0) StartMusicPiece(number);
     else if (fade != 0) StartFade(fade);
     else StopMusic();
-    v.S(5) = number;
+    v.S(sysvar::kMusicPlaying) = number;
   } else {
-    if (v.S(5) != 0) StopMusic();
-    v.S(5) = 0;
+    if (v.S(sysvar::kMusicPlaying) != 0) StopMusic();
+    v.S(sysvar::kMusicPlaying) = 0;
   }
 }
 
 void SoundSystem::RestartMusic() {
-  const int kept = e_.vars.S(3);
+  const int kept = vars_.S(sysvar::kMusicNumber);
   SetMusic(0);
   SetMusic(kept);
-  e_.vars.S(3) = kept;
+  vars_.S(sysvar::kMusicNumber) = kept;
 }
 
 void SoundSystem::StartMusicPiece(int number) {
@@ -201,19 +209,19 @@ void SoundSystem::StartMusicPiece(int number) {
   pendingDelay_ = 0;
   char name[16];
   std::snprintf(name, sizeof name, "M%02d", number);
-  const ArchiveIndex& bgm = e_.archives.music;
+  const ArchiveIndex& bgm = archives_.music;
   if (const int position = bgm.Lookup(name); position >= 0) {
     StartStream(bgm.path, bgm.offsets[position]);
     return;
   }
-  const ArchiveIndex& ogm = e_.archives.music2;
+  const ArchiveIndex& ogm = archives_.music2;
   if (const int position = ogm.Lookup(name); position >= 0) {
     auto member = ReadMember(ogm, position);
     if (!member) return;
-    OggClip clip = DecodeOggClip(*member);
+    Result<OggClip> clip = DecodeOggClip(*member);
     if (!clip.ok()) return;
     // Ogg music shares the loop channel with looping effects.
-    mixer_.Play(kLoop, std::move(clip.samples), clip.format, true, musicVolume_);
+    mixer_.Play(kLoop, std::move(clip->samples), clip->format, true, musicVolume_);
   }
 }
 
@@ -223,7 +231,7 @@ void SoundSystem::DeferredMusicTick() {
 }
 
 bool SoundSystem::StartStream(const std::string& path, int64_t memberOffset) {
-  e_.frameClock.FrameClockStart();
+  frameClock_.FrameClockStart();
   musicVolume_ = Volume(3);
   fadeLevel_ = 0;
   mixer_.Stop(kMusic);
@@ -235,10 +243,10 @@ bool SoundSystem::StartStream(const std::string& path, int64_t memberOffset) {
   if (!stream->file->ok()) return false;
   uint8_t head[48];
   if (stream->file->ReadAt(memberOffset, head, sizeof head) != sizeof head) return false;
-  std::string error;
-  auto header = ParseWadyHeader(head, &error);
-  if (!header) {
-    DiagnosticF("music at %lld in %s: %s", static_cast<long long>(memberOffset), path.c_str(), error.c_str());
+  auto header = ParseWadyHeader(head);
+  if (!header.ok()) {
+    DiagnosticF("music at %lld in %s: %s", static_cast<long long>(memberOffset), path.c_str(),
+                header.error().c_str());
     return false;
   }
   // One second per block; the ring holds four. Rates above 192 kHz are not music.

@@ -18,13 +18,19 @@
 
 namespace kv {
 
-class Engine;
+class AudioDevice;
+class FrameClock;
+struct ArchiveSet;
+struct EngineState;
+struct Settings;
+struct Variables;
 
 class SoundSystem {
  public:
   static constexpr int kVoice = 0, kEffect = 1, kLoop = 2, kMusic = 3, kAnimation = 5;
 
-  explicit SoundSystem(Engine& engine);
+  SoundSystem(const Settings& settings, Variables& vars, const EngineState& state, const ArchiveSet& archives,
+              AudioDevice& audio, FrameClock& frameClock);
   ~SoundSystem();
 
   // Opens the output; without one the game runs silent.
@@ -86,7 +92,12 @@ class SoundSystem {
   void StartMusicPiece(int number);
   int32_t Volume(int group) const;
 
-  Engine& e_;
+  const Settings& settings_;
+  Variables& vars_;
+  const EngineState& state_;
+  const ArchiveSet& archives_;
+  AudioDevice& audio_;
+  FrameClock& frameClock_;
   Mixer mixer_;
   bool available_ = false;
   bool muted_ = false;

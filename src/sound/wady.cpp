@@ -38,18 +38,16 @@ uint16_t Read16(std::span<const uint8_t> bytes, size_t offset) {
 uint32_t Read32(std::span<const uint8_t> bytes, size_t offset) { return static_cast<uint32_t>(ReadLE32(bytes, offset)); }
 
 // Checks what both one-shot decoders need of the header: a format the mixer
-// can play and a buffer size worth allocating.
-bool CheckForDecoding(const WadyHeader& header, DecodedSound& sound) {
+// can play and a buffer size worth allocating. Empty when it is fine.
+std::string CheckForDecoding(const WadyHeader& header) {
   if (header.format.channels != 1 && header.format.channels != 2) {
-    sound.error = "the wave format has " + std::to_string(header.format.channels) + " channels (1 or 2 expected)";
+    return "the wave format has " + std::to_string(header.format.channels) + " channels (1 or 2 expected)";
   } else if (header.format.sampleRate <= 0) {
-    sound.error = "the wave format has a sample rate of " + std::to_string(header.format.sampleRate);
+    return "the wave format has a sample rate of " + std::to_string(header.format.sampleRate);
   } else if (header.decodedSize > kMaxWadyDecodedSize) {
-    sound.error = "decoded size of " + std::to_string(header.decodedSize) + " bytes is too large";
-  } else {
-    return true;
+    return "decoded size of " + std::to_string(header.decodedSize) + " bytes is too large";
   }
-  return false;
+  return "";
 }
 
 // One ramp-delta channel block starting at `start` (whose 10-byte head lies
@@ -104,11 +102,8 @@ void DecodeRampBlock(std::span<const uint8_t> member, size_t start, std::span<in
 const std::array<int16_t, 128>& ByteDeltaTable() { return kByteDeltaTable; }
 const std::array<int16_t, 64>& RampDeltaTable() { return kRampDeltaTable; }
 
-std::optional<WadyHeader> ParseWadyHeader(std::span<const uint8_t> bytes, std::string* error) {
-  auto fail = [&](std::string message) -> std::optional<WadyHeader> {
-    if (error) *error = std::move(message);
-    return std::nullopt;
-  };
+Result<WadyHeader> ParseWadyHeader(std::span<const uint8_t> bytes) {
+  auto fail = [](std::string message) { return Result<WadyHeader>::Fail(std::move(message)); };
   if (bytes.size() < kWadyHeaderSize) return fail("too short for a WADY header");
   if (std::memcmp(bytes.data(), "WADY", 4) != 0) return fail("not a WADY sound");
   const uint16_t bits = Read16(bytes, 46);
@@ -202,48 +197,40 @@ size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest,
   return frames;
 }
 
-DecodedSound DecodeEffect(std::span<const uint8_t> member) {
+Result<DecodedSound> DecodeEffect(std::span<const uint8_t> member) {
+  using R = Result<DecodedSound>;
+  auto header = ParseWadyHeader(member);
+  if (!header.ok()) return R::Fail(header.error());
+  if (std::string problem = CheckForDecoding(*header); !problem.empty()) return R::Fail(std::move(problem));
   DecodedSound sound;
-  auto header = ParseWadyHeader(member, &sound.error);
-  if (!header) return sound;
-  if (!CheckForDecoding(*header, sound)) return sound;
   sound.format = header->format;
   const size_t size = member.size();
   constexpr size_t kBlockHead = 10;
   if (header->format.channels == 1) {
-    if (kWadyHeaderSize + kBlockHead > size) {
-      sound.error = "the channel block lies outside the member";
-      return sound;
-    }
+    if (kWadyHeaderSize + kBlockHead > size) return R::Fail("the channel block lies outside the member");
     sound.samples.assign(header->decodedSize / 2, 0);
     DecodeRampBlock(member, kWadyHeaderSize, sound.samples, 0, 1);
     return sound;
   }
   const size_t leftStart = kWadyHeaderSize + 4;
-  if (leftStart + kBlockHead > size) {
-    sound.error = "the left channel block lies outside the member";
-    return sound;
-  }
+  if (leftStart + kBlockHead > size) return R::Fail("the left channel block lies outside the member");
   const uint64_t rightStart = uint64_t{56} + Read32(member, 48);
-  if (rightStart + kBlockHead > size) {
-    sound.error = "the right channel block lies outside the member";
-    return sound;
-  }
+  if (rightStart + kBlockHead > size) return R::Fail("the right channel block lies outside the member");
   sound.samples.assign(header->decodedSize / 2, 0);
   DecodeRampBlock(member, leftStart, sound.samples, 0, 2);
   DecodeRampBlock(member, static_cast<size_t>(rightStart), sound.samples, 1, 2);
   return sound;
 }
 
-DecodedSound DecodeAnimationSound(std::span<const uint8_t> member) {
-  DecodedSound sound;
-  auto header = ParseWadyHeader(member, &sound.error);
-  if (!header) return sound;
+Result<DecodedSound> DecodeAnimationSound(std::span<const uint8_t> member) {
+  using R = Result<DecodedSound>;
+  auto header = ParseWadyHeader(member);
+  if (!header.ok()) return R::Fail(header.error());
   if (header->channels != 1 && header->channels != 2) {
-    sound.error = "the header has " + std::to_string(header->channels) + " channels (1 or 2 expected)";
-    return sound;
+    return R::Fail("the header has " + std::to_string(header->channels) + " channels (1 or 2 expected)");
   }
-  if (!CheckForDecoding(*header, sound)) return sound;
+  if (std::string problem = CheckForDecoding(*header); !problem.empty()) return R::Fail(std::move(problem));
+  DecodedSound sound;
   sound.format = header->format;
   sound.samples.assign(header->decodedSize / 2, 0);
   int16_t left = 0, right = 0;

@@ -66,6 +66,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "sound/mixer.h"
 
 namespace kv {
@@ -91,7 +92,7 @@ struct WadyHeader {
 // Reads the header. Refuses fewer than 48 bytes, another magic and wave
 // formats of other than 16 bits per sample; everything else is left to the
 // decoders.
-std::optional<WadyHeader> ParseWadyHeader(std::span<const uint8_t> bytes, std::string* error);
+Result<WadyHeader> ParseWadyHeader(std::span<const uint8_t> bytes);
 // The 48 header bytes for `header` (its wave format: PCM, 16-bit, with the
 // format's channels and rate). The byte at offset 4 is written as 0.
 std::vector<uint8_t> EncodeWadyHeader(const WadyHeader& header);
@@ -109,13 +110,11 @@ size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest,
 struct DecodedSound {
   std::vector<int16_t> samples;  // interleaved
   PcmFormat format;
-  std::string error;
-  bool ok() const { return error.empty(); }
 };
 
 // A whole ramp-delta member (an effect).
-DecodedSound DecodeEffect(std::span<const uint8_t> member);
+Result<DecodedSound> DecodeEffect(std::span<const uint8_t> member);
 // A whole byte-delta member, decoded once from running values of 0.
-DecodedSound DecodeAnimationSound(std::span<const uint8_t> member);
+Result<DecodedSound> DecodeAnimationSound(std::span<const uint8_t> member);
 
 }  // namespace kv

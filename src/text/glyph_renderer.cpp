@@ -388,8 +388,7 @@ void GlyphRenderer::DrawString(std::string_view text, int x, int y, Bitmap& targ
                                int colourIndex, uint32_t defaultColour, int pitchX) {
   SetTextColour(colourIndex, defaultColour);
   for (size_t i = 0; i < text.size();) {
-    const size_t length =
-        IsLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    const size_t length = CharLength(text, i);
     PrepareGlyph(text.substr(i, length));
     DrawGlyph(target, x + static_cast<int>(i + 1) * pitchX, y);
     i += length;
@@ -411,7 +410,7 @@ int GlyphRenderer::DrawText(std::string_view text, int x, int y, Bitmap& target,
   const int width = target.Width(), height = target.Height();
   int pen = 0;
   for (size_t i = 0; i < text.size();) {
-    const size_t length = IsLeadByte(static_cast<uint8_t>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    const size_t length = CharLength(text, i);
     const bool ink = Rasterise(CharacterCode(text.substr(i, length)));
     i += length;
     if (ink) {

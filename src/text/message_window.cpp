@@ -5,7 +5,17 @@
 
 #include "base/sjis.h"
 #include "graphics/blend.h"
-#include "shell/engine.h"
+#include "core/engine_state.h"
+#include "core/system_vars.h"
+#include "core/variables.h"
+#include "data/game_config.h"
+#include "data/settings.h"
+#include "graphics/picture.h"
+#include "graphics/stage.h"
+#include "graphics/transitions.h"
+#include "platform/frame_clock.h"
+#include "text/backlog.h"
+#include "text/quick_buttons.h"
 
 namespace kv {
 
@@ -33,30 +43,24 @@ uint16_t CodeOf(std::string_view glyph) {
                            : static_cast<uint8_t>(glyph[0]);
 }
 
-
-// Blends `width` pixels of `picture` into `row` by `weights`: the whole groups
-// with the kernel, the bytes of a last partial group one by one with the same
-// formula, so odd widths leave no untouched seam.
-void BlendMaskedPixels(const uint8_t* under, const uint8_t* picture, const uint8_t* weights, int width,
-                       uint8_t* out) {
-  const int bytes = 3 * width, groups = bytes / 8;
-  if (groups > 0) BlendMask(under, picture, groups, weights, out);
-  for (int i = groups * 8; i < bytes; ++i)
-    out[i] = static_cast<uint8_t>((under[i] * (255 - weights[i]) + picture[i] * weights[i]) >> 8);
-}
-
 }  // namespace
 
-MessageWindow::MessageWindow(Engine& engine) : e_(engine) {}
+MessageWindow::MessageWindow(EngineState& state, Variables& vars, const GameConfig& config, const Settings& settings,
+                             const PictureLoader& pictures, Stage& stage, Transitions& transitions,
+                             FrameClock& frameClock, GlyphRenderer& glyphs, QuickButtons& quickButtons,
+                             Backlog& backlog)
+    : state_(state), vars_(vars), config_(config), settings_(settings), pictures_(pictures), stage_(stage),
+      transitions_(transitions), frameClock_(frameClock), glyphs_(glyphs), quickButtons_(quickButtons),
+      backlog_(backlog) {}
 
-bool MessageWindow::FullScreenLayout() const { return e_.vars.S(150) != 0; }
-bool MessageWindow::Skipping() const { return e_.state.skipMode != 0; }
-int32_t MessageWindow::TextColour() const { return e_.vars.S(37); }
+bool MessageWindow::FullScreenLayout() const { return vars_.S(sysvar::kTextLayout) != 0; }
+bool MessageWindow::Skipping() const { return state_.skipMode != 0; }
+int32_t MessageWindow::TextColour() const { return vars_.S(sysvar::kTextColour); }
 
 // --- Resources ---------------------------------------------------------------
 
 void MessageWindow::CreateBitmaps() {
-  const GameConfig& c = e_.config;
+  const GameConfig& c = config_;
   const int width = std::clamp(c.txwSizeX, 0, kW), height = std::clamp(c.txwSizeY, 0, kH);
   windowBackground_.Resize(width, height);
   windowCache_.Resize(width, height);
@@ -65,7 +69,7 @@ void MessageWindow::CreateBitmaps() {
 }
 
 void MessageWindow::LoadSystemPictures() {
-  const PictureLoader& pictures = e_.pictures;
+  const PictureLoader& pictures = pictures_;
   // A game without a skin gets a transparent one: text over the bare scene.
   if (!pictures.LoadPicture("sys_tw", skin_)) skin_.Resize(windowBackground_.Width(), 2 * windowBackground_.Height());
   if (!pictures.LoadPicture("sys_tw1", skinColourMask_)) skinColourMask_.Resize(0, 0);
@@ -82,7 +86,7 @@ void MessageWindow::LoadSystemPictures() {
 }
 
 void MessageWindow::ColourSkin() {
-  const Settings& s = e_.settings;
+  const Settings& s = settings_;
   const int width = std::min(skin_.Width(), skinColourMask_.Width());
   const int rows = std::min(skinColourMask_.Height(), skin_.Height() / 2);
   if (width <= 0 || rows <= 0) return;
@@ -93,24 +97,24 @@ void MessageWindow::ColourSkin() {
   const int maskOffset = skinColourMask_.Height();
   for (int r = 0; r < rows; ++r) {
     const uint8_t* weights = skinColourMask_.Row(r);
-    BlendMaskedPixels(skin_.Row(r), colour.Row(0), weights, width, skin_.Row(r));
+    BlendMaskPixels(skin_.Row(r), colour.Row(0), width, weights, skin_.Row(r));
     if (r + maskOffset < skin_.Height())
-      BlendMaskedPixels(skin_.Row(r + maskOffset), grey.Row(0), weights, width, skin_.Row(r + maskOffset));
+      BlendMaskPixels(skin_.Row(r + maskOffset), grey.Row(0), width, weights, skin_.Row(r + maskOffset));
   }
-  e_.stage.windowCacheValid = false;
+  stage_.windowCacheValid = false;
 }
 
 void MessageWindow::SetMessageFont() {
-  const Settings& s = e_.settings;
-  const std::string face = SjisToUtf8(s.fontName.empty() ? e_.config.fontName : s.fontName);
-  e_.glyphs.SetFont({face, s.fontSize, s.fontBold != 0});
+  const Settings& s = settings_;
+  const std::string face = SjisToUtf8(s.fontName.empty() ? config_.fontName : s.fontName);
+  glyphs_.SetFont({face, s.fontSize, s.fontBold != 0});
   rubyFont_.SetFont({face, kRubyHeight, false});
 }
 
 // --- Page --------------------------------------------------------------------
 
 void MessageWindow::ClearPageState() {
-  EngineState& s = e_.state;
+  EngineState& s = state_;
   s.textRow = 0;
   s.textCol = 0;
   // Only the rows this page wrote hold anything.
@@ -124,28 +128,28 @@ void MessageWindow::ClearPageState() {
 }
 
 void MessageWindow::NewPage() {
-  EngineState& s = e_.state;
-  Stage& stage = e_.stage;
+  EngineState& s = state_;
+  Stage& stage = stage_;
   if (markShown_) EraseClickMark();
   ClearPageState();
-  e_.vars.S(37) = kWhite;
-  e_.glyphs.SetTextColour(0, kWhite);
+  vars_.S(sysvar::kTextColour) = kWhite;
+  glyphs_.SetTextColour(0, kWhite);
   if (FullScreenLayout()) {
     if (stage.textPageBitmap.Width() != kW) BuildWindowBackground();
     if (s.windowOpen) {
       stage.frameBitmap = stage.textPageBitmap;
-      e_.quickButtons.Draw(stage.frameBitmap);
+      quickButtons_.Draw(stage.frameBitmap);
       RedrawPage();
     } else {
       stage.previousFrameBitmap = stage.frameBitmap;
       stage.frameBitmap = stage.textPageBitmap;
-      e_.quickButtons.Draw(stage.frameBitmap);
-      if (!Skipping()) e_.transitions.TimedCrossFade(1);
+      quickButtons_.Draw(stage.frameBitmap);
+      if (!Skipping()) transitions_.TimedCrossFade(1);
       s.windowOpen = true;
     }
     stage.CopyToScreen(stage.frameBitmap);
   } else if (s.windowOpen) {
-    const GameConfig& c = e_.config;
+    const GameConfig& c = config_;
     EnsureWindowImage();
     CopyClipped(stage.frameBitmap, c.txwOfsX, c.txwOfsY, windowBackground_, 0, 0, windowBackground_.Width(),
                 windowBackground_.Height());
@@ -159,7 +163,7 @@ void MessageWindow::NewPage() {
 }
 
 void MessageWindow::GridPosition(int row, int column, int& x, int& y) const {
-  const GameConfig& c = e_.config;
+  const GameConfig& c = config_;
   if (FullScreenLayout()) {
     x = c.tx2OfsX + column * c.tx2PitchX;
     y = c.tx2OfsY + row * c.tx2PitchY;
@@ -171,10 +175,10 @@ void MessageWindow::GridPosition(int row, int column, int& x, int& y) const {
 
 void MessageWindow::PlaceGlyph(std::string_view glyph) {
   if (glyph.empty()) return;
-  EngineState& s = e_.state;
+  EngineState& s = state_;
   if (!s.windowOpen) NewPage();
   const bool fullScreen = FullScreenLayout();
-  const int maxColumns = fullScreen ? e_.config.mojiMax2X : e_.config.mojiMaxX;
+  const int maxColumns = fullScreen ? config_.mojiMax2X : config_.mojiMaxX;
   const uint16_t code = CodeOf(glyph);
   int row = s.textRow;
   int col = s.textCol;
@@ -183,7 +187,7 @@ void MessageWindow::PlaceGlyph(std::string_view glyph) {
   if (col >= wrapAt) {
     col = 0;
     row += 1;
-    e_.backlog.CloseRow();
+    backlog_.CloseRow();
   }
   // Every row after the first is indented by one full-width character,
   // except where it opens with a quotation bracket or parenthesis.
@@ -196,8 +200,8 @@ void MessageWindow::PlaceGlyph(std::string_view glyph) {
   }
   int x, y;
   GridPosition(row, col, x, y);
-  e_.glyphs.SetTextColour(0, static_cast<uint32_t>(TextColour()));
-  e_.glyphs.PrepareGlyph(glyph);
+  glyphs_.SetTextColour(0, static_cast<uint32_t>(TextColour()));
+  glyphs_.PrepareGlyph(glyph);
   DrawGlyphOnStage(x, y);
   pageEmpty_ = false;
   s.pageChars += 1;
@@ -208,16 +212,16 @@ void MessageWindow::PlaceGlyph(std::string_view glyph) {
 void MessageWindow::DrawGlyphOnStage(int x, int y) {
   // Drawn on the frame, then only the glyph's cell (and the shadow's column
   // right of it) goes to the screen.
-  e_.glyphs.DrawGlyph(e_.stage.frameBitmap, x, y);
-  e_.stage.CopyToScreen(e_.stage.frameBitmap, Box(x, y, kGlyphCellWidth + 1, kGlyphCellHeight));
+  glyphs_.DrawGlyph(stage_.frameBitmap, x, y);
+  stage_.CopyToScreen(stage_.frameBitmap, Box(x, y, kGlyphCellWidth + 1, kGlyphCellHeight));
 }
 
 void MessageWindow::DrawCell(int row, int column, std::string_view glyph, int colourIndex) {
   int x, y;
   GridPosition(row, column, x, y);
-  e_.glyphs.SetTextColour(colourIndex, static_cast<uint32_t>(TextColour()));
-  e_.glyphs.PrepareGlyph(glyph);
-  e_.glyphs.DrawGlyph(e_.stage.frameBitmap, x, y);
+  glyphs_.SetTextColour(colourIndex, static_cast<uint32_t>(TextColour()));
+  glyphs_.PrepareGlyph(glyph);
+  glyphs_.DrawGlyph(stage_.frameBitmap, x, y);
 }
 
 void MessageWindow::RedrawPage() {
@@ -226,7 +230,7 @@ void MessageWindow::RedrawPage() {
 }
 
 void MessageWindow::DrawGrid(const TextGrid& grid, int forcedColour) {
-  const GameConfig& c = e_.config;
+  const GameConfig& c = config_;
   const bool fullScreen = FullScreenLayout();
   int firstRow = 0, rows = c.mojiMax2Y, columns = c.mojiMax2X + 2;
   if (!fullScreen) {
@@ -249,18 +253,18 @@ void MessageWindow::DrawGrid(const TextGrid& grid, int forcedColour) {
       if (twoBytes) ++col;
     }
   }
-  e_.glyphs.SetTextColour(0, static_cast<uint32_t>(TextColour()));
+  glyphs_.SetTextColour(0, static_cast<uint32_t>(TextColour()));
 }
 
 void MessageWindow::ShowRecordedPage(const TextGrid& grid) {
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   stage.windowCacheValid = false;
   BuildWindowBackground();
   if (FullScreenLayout()) {
     stage.frameBitmap = stage.textPageBitmap;
   } else {
     stage.frameBitmap = stage.sceneBitmap;
-    CopyClipped(stage.frameBitmap, e_.config.txwOfsX, e_.config.txwOfsY, windowBackground_, 0, 0,
+    CopyClipped(stage.frameBitmap, config_.txwOfsX, config_.txwOfsY, windowBackground_, 0, 0,
                 windowBackground_.Width(), windowBackground_.Height());
   }
   constexpr int kRecordedPageColour = 4;  // yellow
@@ -278,24 +282,24 @@ void MessageWindow::SetSpeaker(std::string_view name) {
 }
 
 void MessageWindow::ShowSpeaker(std::string_view name) {
-  const GameConfig& c = e_.config;
+  const GameConfig& c = config_;
   for (int k = 1; k < kSpeakerCount; ++k) {
     const Speaker& speaker = c.speakers[k];
     if (!speaker.defined || speaker.name != name) continue;
     plateScratch_ = plateBackground_;
     if (k <= static_cast<int>(plates_.size())) DrawStackedMasked(plateScratch_, 0, plates_[k - 1], 0);
     const int x = c.txwOfsX + c.npOfsX, y = c.txwOfsY + c.npOfsY;
-    Stage& stage = e_.stage;
+    Stage& stage = stage_;
     CopyClipped(stage.frameBitmap, x, y, plateScratch_, 0, 0, plateScratch_.Width(), plateScratch_.Height());
     stage.CopyToScreen(stage.frameBitmap, Box(x, y, plateScratch_.Width(), plateScratch_.Height()));
-    e_.vars.S(37) = static_cast<int32_t>(speaker.colour);
+    vars_.S(sysvar::kTextColour) = static_cast<int32_t>(speaker.colour);
     return;
   }
 }
 
 void MessageWindow::DrawRuby(std::string_view text) {
-  EngineState& s = e_.state;
-  const GameConfig& c = e_.config;
+  EngineState& s = state_;
+  const GameConfig& c = config_;
   const bool fullScreen = FullScreenLayout();
   if (!fullScreen && s.textCol == 0 && s.textRow == 0) s.textRow = 1;
   const int maxColumns = fullScreen ? c.mojiMax2X : c.mojiMaxX;
@@ -309,7 +313,7 @@ void MessageWindow::DrawRuby(std::string_view text) {
   GridPosition(row, col, x, y);
   x += 3;
   y -= 7;
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   const int width = rubyFont_.DrawText(text, x, y, stage.frameBitmap, kWhite);
   stage.CopyToScreen(stage.frameBitmap, Box(x, y, width, kGlyphCellHeight));
 }
@@ -317,11 +321,11 @@ void MessageWindow::DrawRuby(std::string_view text) {
 // --- The window over the scene ----------------------------------------------
 
 void MessageWindow::BuildWindowBackground() {
-  Stage& stage = e_.stage;
-  const GameConfig& c = e_.config;
+  Stage& stage = stage_;
+  const GameConfig& c = config_;
   if (FullScreenLayout()) {
     if (stage.textPageBitmap.Width() != kW || stage.textPageBitmap.Height() != kH) stage.textPageBitmap.Resize(kW, kH);
-    Darken(stage.sceneBitmap, stage.textPageBitmap, 255 - e_.settings.txbgA2);
+    Darken(stage.sceneBitmap, stage.textPageBitmap, 255 - settings_.txbgA2);
     return;
   }
   if (stage.windowCacheValid) {
@@ -343,9 +347,9 @@ void MessageWindow::BuildWindowBackground() {
     std::memcpy(out, scene, 3 * static_cast<size_t>(right - left));
     const int skinRight = std::min(right, skin_.Width());
     if (r < skinRows && skinRight > left)
-      BlendMaskedPixels(out, skin_.Row(r) + 3 * left, skin_.Row(r + height) + 3 * left, skinRight - left, out);
+      BlendMaskPixels(out, skin_.Row(r) + 3 * left, skinRight - left, skin_.Row(r + height) + 3 * left, out);
   }
-  e_.quickButtons.Draw(windowBackground_);
+  quickButtons_.Draw(windowBackground_);
   windowCache_ = windowBackground_;
   plateBackground_.Fill(0);
   CopyClipped(plateBackground_, 0, 0, windowBackground_, c.npOfsX, c.npOfsY, plateBackground_.Width(),
@@ -356,12 +360,12 @@ void MessageWindow::BuildWindowBackground() {
 void MessageWindow::EnsureWindowImage() {
   // Text can come before the first scene was shown: the window is then built
   // over the scene as it is.
-  if (!e_.stage.windowCacheValid) BuildWindowBackground();
+  if (!stage_.windowCacheValid) BuildWindowBackground();
 }
 
 void MessageWindow::ComposeWindow() {
-  Stage& stage = e_.stage;
-  if (FullScreenLayout() && e_.state.windowOpen) {
+  Stage& stage = stage_;
+  if (FullScreenLayout() && state_.windowOpen) {
     stage.frameBitmap = stage.textPageBitmap;
     stage.windowCacheValid = false;
   } else {
@@ -372,16 +376,16 @@ void MessageWindow::ComposeWindow() {
 }
 
 void MessageWindow::PasteWindow() {
-  if (!e_.state.windowOpen) return;
-  Stage& stage = e_.stage;
+  if (!state_.windowOpen) return;
+  Stage& stage = stage_;
   if (FullScreenLayout()) {
     stage.frameBitmap = stage.textPageBitmap;
   } else {
     EnsureWindowImage();
-    CopyClipped(stage.frameBitmap, e_.config.txwOfsX, e_.config.txwOfsY, windowBackground_, 0, 0,
+    CopyClipped(stage.frameBitmap, config_.txwOfsX, config_.txwOfsY, windowBackground_, 0, 0,
                 windowBackground_.Width(), windowBackground_.Height());
   }
-  e_.quickButtons.Draw(stage.frameBitmap);
+  quickButtons_.Draw(stage.frameBitmap);
   RedrawPage();
 }
 
@@ -391,26 +395,26 @@ void MessageWindow::PresentOnFrame() {
 }
 
 void MessageWindow::Fade(const Bitmap& from, const Bitmap& to) {
-  EngineState& s = e_.state;
-  Stage& stage = e_.stage;
+  EngineState& s = state_;
+  Stage& stage = stage_;
   s.busy = true;
   s.interruptible = true;
   s.interruptRequest = 0;
   if (stage.transitionBitmap.Width() != kW || stage.transitionBitmap.Height() != kH) stage.transitionBitmap.Resize(kW, kH);
-  e_.frameClock.FrameClockStart();
+  frameClock_.FrameClockStart();
   for (int level = 0; level < 256;) {
     BlendFrames(to, from, level, stage.transitionBitmap);
     stage.CopyToScreen(stage.transitionBitmap);
     if (s.interruptRequest != 0) break;
-    level += 8 * e_.frameClock.FrameClockWait(10);
+    level += 8 * frameClock_.FrameClockWait(10);
   }
   s.busy = false;
   s.interruptible = false;
 }
 
 void MessageWindow::OpenWindow() {
-  EngineState& s = e_.state;
-  Stage& stage = e_.stage;
+  EngineState& s = state_;
+  Stage& stage = stage_;
   if (s.windowOpen) return;
   stage.previousFrameBitmap = stage.frameBitmap;
   s.windowOpen = true;
@@ -421,14 +425,14 @@ void MessageWindow::OpenWindow() {
 }
 
 void MessageWindow::CloseWindow() {
-  EngineState& s = e_.state;
+  EngineState& s = state_;
   if (FullScreenLayout()) return;
   wideSpacing_ = false;
   colourIndex_ = 0;
   s.textRow = 0;
   s.textCol = 0;
   if (!s.windowOpen) return;
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   if (markShown_) EraseClickMark();
   if (!Skipping()) Fade(stage.frameBitmap, stage.sceneBitmap);
   stage.CopyToScreen(stage.sceneBitmap);
@@ -439,25 +443,25 @@ void MessageWindow::CloseWindow() {
 
 void MessageWindow::TwSet(int32_t open) {
   ClearPageState();
-  e_.state.windowOpen = open != 0;
+  state_.windowOpen = open != 0;
 }
 
 void MessageWindow::Mode(int32_t mode) {
-  Variables& v = e_.vars;
-  v.S(37) = kWhite;
-  e_.glyphs.SetTextColour(0, kWhite);
-  e_.stage.windowCacheValid = false;
-  if (mode == v.S(150)) return;
+  Variables& v = vars_;
+  v.S(sysvar::kTextColour) = kWhite;
+  glyphs_.SetTextColour(0, kWhite);
+  stage_.windowCacheValid = false;
+  if (mode == v.S(sysvar::kTextLayout)) return;
   if (markShown_) EraseClickMark();
   ClearPageState();
-  if (v.S(150) != 0) {
-    v.S(150) = 0;
-    e_.quickButtons.Redraw();
+  if (v.S(sysvar::kTextLayout) != 0) {
+    v.S(sysvar::kTextLayout) = 0;
+    quickButtons_.Redraw();
   } else {
-    v.S(150) = 1;
+    v.S(sysvar::kTextLayout) = 1;
     ComposeWindow();
   }
-  e_.stage.ShowStage(6);
+  stage_.ShowStage(6);
 }
 
 void MessageWindow::Mark(int32_t number) {
@@ -469,11 +473,11 @@ void MessageWindow::Mark(int32_t number) {
     return;
   }
   byte |= bit;
-  if (e_.settings.seen != 0) {
+  if (settings_.seen != 0) {
     textAlreadyRead_ = false;
-    e_.state.skipMode = 0;
-    e_.vars.S(60) = 0;
-    e_.quickButtons.Redraw();
+    state_.skipMode = 0;
+    vars_.S(sysvar::kSkipButton) = 0;
+    quickButtons_.Redraw();
   }
 }
 
@@ -484,14 +488,14 @@ bool MessageWindow::ReadMarkSet(int32_t number) const {
 // --- Waits -------------------------------------------------------------------
 
 void MessageWindow::AnimateClickMark() {
-  const GameConfig& c = e_.config;
+  const GameConfig& c = config_;
   if (markShown_) EraseClickMark();
   markStep_ += 1;
   const int frames = c.clickWaitPat, width = c.clickWaitSizeX, height = c.clickWaitSizeY;
   if (frames <= 0 || width <= 0 || height <= 0) return;
   const int frame = (markStep_ >> std::clamp(c.clickWaitTiming, 0, 30)) % frames;
   if (FullScreenLayout()) {
-    GridPosition(e_.state.textRow, e_.state.textCol, markX_, markY_);
+    GridPosition(state_.textRow, state_.textCol, markX_, markY_);
   } else {
     markX_ = c.clickWaitOfsX;
     markY_ = c.clickWaitOfsY;
@@ -501,13 +505,13 @@ void MessageWindow::AnimateClickMark() {
   if (sx + width > markAtlas_.Width() || 2 * height > markAtlas_.Height()) return;
   const int left = std::max(0, -markX_), right = std::min(width, kW - markX_);
   if (right <= left) return;
-  Stage& stage = e_.stage;
+  Stage& stage = stage_;
   for (int r = 0; r < height; ++r) {
     const int y = markY_ + r;
     if (y < 0 || y >= kH) continue;
     const int x = markX_ + left;
-    BlendMaskedPixels(stage.frameBitmap.Row(y) + 3 * x, markAtlas_.Row(r) + 3 * (sx + left),
-                      markAtlas_.Row(r + height) + 3 * (sx + left), right - left, stage.screen.Row(y) + 3 * x);
+    BlendMaskPixels(stage.frameBitmap.Row(y) + 3 * x, markAtlas_.Row(r) + 3 * (sx + left), right - left,
+                    markAtlas_.Row(r + height) + 3 * (sx + left), stage.screen.Row(y) + 3 * x);
   }
   stage.PresentScreen(Box(markX_, markY_, width, height));
   markShown_ = true;
@@ -516,33 +520,30 @@ void MessageWindow::AnimateClickMark() {
 void MessageWindow::EraseClickMark() {
   if (!markShown_) return;
   markShown_ = false;
-  const GameConfig& c = e_.config;
-  e_.stage.CopyToScreen(e_.stage.frameBitmap, Box(markX_, markY_, c.clickWaitSizeX, c.clickWaitSizeY));
+  const GameConfig& c = config_;
+  stage_.CopyToScreen(stage_.frameBitmap, Box(markX_, markY_, c.clickWaitSizeX, c.clickWaitSizeY));
 }
 
 int32_t MessageWindow::AutoDelay() const {
-  const int32_t level = e_.vars.S(26);
+  const int32_t level = vars_.S(sysvar::kAutoLevel);
   // Auto levels run 1..10; a script that stores 25 or more must not divide by zero.
   const int32_t divisor = std::max(1, 25 - level);
-  return e_.state.pageChars / divisor + 2 * level + 2;
+  return state_.pageChars / divisor + 2 * level + 2;
 }
 
 // --- Hiding ------------------------------------------------------------------
 
 bool MessageWindow::HideWindow() {
-  if (e_.vars.S(28) == 0) return false;
+  if (vars_.S(sysvar::kFunctionsOn) == 0) return false;
   if (markShown_) EraseClickMark();
   // The frame keeps the window; the screen shows the scene alone.
-  e_.stage.CopyToScreen(e_.stage.sceneBitmap);
-  e_.state.engineMode = ModeWindowHidden;
+  stage_.CopyToScreen(stage_.sceneBitmap);
   return true;
 }
 
 void MessageWindow::ShowHiddenWindow() {
-  e_.stage.CopyToScreen(e_.stage.frameBitmap);
-  e_.state.engineMode = ModeScript;
-  e_.quickButtons.Redraw();
-  if (e_.expressions.onMenuStateChanged) e_.expressions.onMenuStateChanged();
+  stage_.CopyToScreen(stage_.frameBitmap);
+  quickButtons_.Redraw();
 }
 
 // --- Dumps -------------------------------------------------------------------

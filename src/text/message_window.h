@@ -28,7 +28,16 @@
 
 namespace kv {
 
-class Engine;
+class Backlog;
+class FrameClock;
+class PictureLoader;
+class QuickButtons;
+class Stage;
+class Transitions;
+struct EngineState;
+struct GameConfig;
+struct Settings;
+struct Variables;
 
 inline constexpr int kMaxReadMark = 80000;
 inline constexpr int kReadMarkBytes = 10240;
@@ -37,7 +46,9 @@ inline constexpr int kRubyHeight = 9;
 
 class MessageWindow {
  public:
-  explicit MessageWindow(Engine& engine);
+  MessageWindow(EngineState& state, Variables& vars, const GameConfig& config, const Settings& settings,
+                const PictureLoader& pictures, Stage& stage, Transitions& transitions, FrameClock& frameClock,
+                GlyphRenderer& glyphs, QuickButtons& quickButtons, Backlog& backlog);
 
   // Sizes the window bitmaps from the game configuration.
   void CreateBitmaps();
@@ -96,10 +107,10 @@ class MessageWindow {
   void AnimateClickMark();
   // Takes the click-wait mark off the screen.
   void EraseClickMark();
-  // Hides the window: the scene alone is shown (ModeWindowHidden); false when
-  // the game does not allow it (S028 = 0).
+  // Hides the window: the scene alone is shown; false when the game does not
+  // allow it (S028 = 0). The hidden-window screen calls these.
   bool HideWindow();
-  // Shows the hidden window again and returns to script mode.
+  // Shows the hidden window again.
   void ShowHiddenWindow();
 
   // The number of timer ticks auto mode waits at the end of this page.
@@ -142,7 +153,17 @@ class MessageWindow {
   void DrawGrid(const TextGrid& grid, int forcedColour);
   int32_t TextColour() const;
 
-  Engine& e_;
+  EngineState& state_;
+  Variables& vars_;
+  const GameConfig& config_;
+  const Settings& settings_;
+  const PictureLoader& pictures_;
+  Stage& stage_;
+  Transitions& transitions_;
+  FrameClock& frameClock_;
+  GlyphRenderer& glyphs_;
+  QuickButtons& quickButtons_;
+  Backlog& backlog_;
 
   TextGrid textGrid_{};
   TextGrid colourGrid_{};

@@ -17,8 +17,8 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) { Wr
 
 TEST(Archive, ScriptIndexLayoutIsByteExact) {
   auto built = BuildArchive(ArchiveFormat::Script, {{"main", Bytes("abc")}, {"_config", Bytes("xy")}});
-  ASSERT_TRUE(built.error.empty());
-  const auto& b = built.bytes;
+  ASSERT_TRUE(built.ok()) << built.error();
+  const auto& b = built.value();
   ASSERT_EQ(b.size(), 4u + 2 * 24 + 5);
   EXPECT_EQ(ReadLE32(b, 0), 2);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[4])), "main");
@@ -32,8 +32,8 @@ TEST(Archive, ScriptIndexLayoutIsByteExact) {
 
 TEST(Archive, MediaIndexWithNameLength32HasFortyByteEntries) {
   auto built = BuildArchive(ArchiveFormat::Media, {{"bg01", Bytes("1234")}, {"bg02", Bytes("5")}}, 32);
-  ASSERT_TRUE(built.error.empty());
-  const auto& b = built.bytes;
+  ASSERT_TRUE(built.ok()) << built.error();
+  const auto& b = built.value();
   EXPECT_EQ(ReadLE32(b, 0), 2);
   EXPECT_EQ(ReadLE32(b, 4), 32);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[8 + 40])), "bg02");
@@ -42,20 +42,20 @@ TEST(Archive, MediaIndexWithNameLength32HasFortyByteEntries) {
   EXPECT_EQ(ReadLE32(b, 8 + 40 + 36), 1);
 
   auto parsed = ParseArchiveIndex(b, ArchiveFormat::Media, static_cast<int64_t>(b.size()));
-  ASSERT_TRUE(parsed.index) << parsed.error;
-  EXPECT_EQ(parsed.index->nameLength, 32);
-  EXPECT_EQ(parsed.index->names, (std::vector<std::string>{"BG01", "BG02"}));
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  EXPECT_EQ(parsed->nameLength, 32);
+  EXPECT_EQ(parsed->names, (std::vector<std::string>{"BG01", "BG02"}));
 }
 
 TEST(Archive, LookupIgnoresCaseAndTheFirstDuplicateWins) {
   TempDir dir;
   auto built = BuildArchive(ArchiveFormat::Script, {{"main", Bytes("one")}, {"MAIN", Bytes("two")}});
-  WriteBytes(dir / "kv_data.kvl", built.bytes);
+  WriteBytes(dir / "kv_data.kvl", built.value());
   auto opened = OpenArchiveIndex(dir / "kv_data.kvl", ArchiveFormat::Script);
-  ASSERT_TRUE(opened.index);
-  for (const char* name : {"MAIN", "Main", "main"}) EXPECT_EQ(opened.index->Lookup(name), 0) << name;
-  EXPECT_EQ(opened.index->Lookup("other"), -1);
-  auto data = ReadMember(*opened.index, 0);
+  ASSERT_TRUE(opened.ok());
+  for (const char* name : {"MAIN", "Main", "main"}) EXPECT_EQ(opened->Lookup(name), 0) << name;
+  EXPECT_EQ(opened->Lookup("other"), -1);
+  auto data = ReadMember(*opened, 0);
   ASSERT_TRUE(data);
   EXPECT_EQ(std::string(data->begin(), data->end()), "one");
 }
@@ -73,7 +73,7 @@ TEST(Archive, DamagedIndexesAreRefused) {
   std::vector<uint8_t> overlongNames;
   AppendLE32(overlongNames, 1);
   AppendLE32(overlongNames, 1 << 30);
-  std::vector<uint8_t> truncated = BuildArchive(ArchiveFormat::Script, {{"a", Bytes("x")}, {"b", Bytes("y")}}).bytes;
+  std::vector<uint8_t> truncated = BuildArchive(ArchiveFormat::Script, {{"a", Bytes("x")}, {"b", Bytes("y")}}).value();
   truncated.resize(30);
   const Case cases[] = {
       {"empty file", ArchiveFormat::Script, {}},
@@ -86,35 +86,35 @@ TEST(Archive, DamagedIndexesAreRefused) {
   for (const auto& c : cases) {
     WriteBytes(dir / "a.kvl", c.bytes);
     auto result = OpenArchiveIndex(dir / "a.kvl", c.format);
-    EXPECT_FALSE(result.index) << c.what;
-    EXPECT_FALSE(result.error.empty()) << c.what;
+    EXPECT_FALSE(result.ok()) << c.what;
+    EXPECT_FALSE(result.error().empty()) << c.what;
   }
 }
 
 TEST(Archive, MemberReachingPastTheEndIsMissing) {
   TempDir dir;
-  auto bytes = BuildArchive(ArchiveFormat::Media, {{"ok", Bytes("good")}, {"bad", Bytes("data")}}).bytes;
+  auto bytes = BuildArchive(ArchiveFormat::Media, {{"ok", Bytes("good")}, {"bad", Bytes("data")}}).value();
   // Point the second member's size past the end of the file.
   const size_t sizeField = 8 + 40 + 36;
   bytes[sizeField] = 200;
   WriteBytes(dir / "m.kvl", bytes);
   auto opened = OpenArchiveIndex(dir / "m.kvl", ArchiveFormat::Media);
-  ASSERT_TRUE(opened.index);
-  EXPECT_TRUE(ReadMember(*opened.index, 0));
-  EXPECT_FALSE(opened.index->MemberInBounds(1));
-  EXPECT_FALSE(ReadMember(*opened.index, 1));
-  EXPECT_FALSE(ReadMember(*opened.index, 2));
+  ASSERT_TRUE(opened.ok());
+  EXPECT_TRUE(ReadMember(*opened, 0));
+  EXPECT_FALSE(opened->MemberInBounds(1));
+  EXPECT_FALSE(ReadMember(*opened, 1));
+  EXPECT_FALSE(ReadMember(*opened, 2));
 }
 
 TEST(Archive, BuildRefusesNamesThatDoNotFit) {
-  EXPECT_FALSE(BuildArchive(ArchiveFormat::Script, {{"sixteen_chars_xx", {}}}).error.empty());
-  EXPECT_TRUE(BuildArchive(ArchiveFormat::Script, {{"fifteen_chars_x", {}}}).error.empty());
-  EXPECT_FALSE(BuildArchive(ArchiveFormat::Media, {{"abcd", {}}}, 4).error.empty());
+  EXPECT_FALSE(BuildArchive(ArchiveFormat::Script, {{"sixteen_chars_xx", {}}}).error().empty());
+  EXPECT_TRUE(BuildArchive(ArchiveFormat::Script, {{"fifteen_chars_x", {}}}).error().empty());
+  EXPECT_FALSE(BuildArchive(ArchiveFormat::Media, {{"abcd", {}}}, 4).error().empty());
 }
 
 TEST(ArchiveFamilies, FallbackFolderRules) {
   TempDir game, cd;
-  auto archive = BuildArchive(ArchiveFormat::Media, {{"x", Bytes("1")}}).bytes;
+  auto archive = BuildArchive(ArchiveFormat::Media, {{"x", Bytes("1")}}).value();
   for (const char* name : {"kv_gra.kvl", "kv_gra2.kvl", "kv_gra3.kvl", "kv_bgm.kvl", "kv_wav1.kvl", "kv_anim2.kvl"})
     WriteBytes(cd / name, archive);
   WriteBytes(game / "kv_se0.kvl", archive);

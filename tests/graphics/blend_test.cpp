@@ -237,6 +237,44 @@ TEST(BlendMask, WeightsOfOneGroupDecideTogether) {
   }
 }
 
+TEST(BlendMask, ByPixelCountTheTailIsBlendedWithoutTheZeroShortcut) {
+  // Zero weights throughout: whole groups keep the base, the bytes after the
+  // last whole group take one off (100 * 255 / 256 = 99).
+  struct Case {
+    int pixels;
+    int grouped;  // bytes in whole groups
+  } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 8}, {8, 24}, {13, 32}, {16, 48}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pixels);
+    const int bytes = 3 * c.pixels;
+    const Bytes b(64, 200), w(64, 0);
+    Bytes fast(64, 100), plain(64, 100);
+    BlendMaskPixels(fast.data(), b.data(), c.pixels, w.data(), fast.data());
+    reference::BlendMaskPixels(plain.data(), b.data(), c.pixels, w.data(), plain.data());
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(fast[i], i >= c.grouped && i < bytes ? 99 : 100) << i;
+    EXPECT_EQ(fast, plain);
+  }
+  // Random bytes, not in place, against the formula byte by byte.
+  std::mt19937 rng(3);
+  for (int pixels = 0; pixels <= 40; ++pixels) {
+    SCOPED_TRACE(pixels);
+    const size_t size = 3 * pixels + 16;
+    const Bytes a = RandomBytes(rng, size), b = RandomBytes(rng, size), w = RandomWeights(rng, size);
+    const Bytes before = RandomBytes(rng, size);
+    Bytes fast = before, plain = before, expected = before;
+    BlendMaskPixels(a.data(), b.data(), pixels, w.data(), fast.data());
+    reference::BlendMaskPixels(a.data(), b.data(), pixels, w.data(), plain.data());
+    const int grouped = 3 * pixels / 8 * 8;
+    for (int i = 0; i < 3 * pixels; ++i) {
+      const int group = i / 8 * 8;
+      const bool keep = i < grouped && std::all_of(&w[group], &w[group] + 8, [](uint8_t v) { return v == 0; });
+      expected[i] = keep ? a[i] : static_cast<uint8_t>((a[i] * (255 - w[i]) + b[i] * w[i]) / 256);
+    }
+    EXPECT_EQ(fast, expected);
+    EXPECT_EQ(plain, expected);
+  }
+}
+
 // --- Whole frames ---
 
 TEST(BlendFrames, EndLevelsGiveEitherFrameExactly) {

@@ -96,10 +96,10 @@ Bytes Rows(const Bitmap& bitmap) {
 }
 
 Bytes Decoded(const Bytes& member) {
-  PictureResult result = DecodePackedPicture(member);
-  EXPECT_TRUE(result.bitmap) << result.error;
-  EXPECT_EQ(result.error, "");
-  return result.bitmap ? Rows(*result.bitmap) : Bytes{};
+  Result<Bitmap> result = DecodePackedPicture(member);
+  EXPECT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result.error(), "");
+  return result.ok() ? Rows(*result) : Bytes{};
 }
 
 Bytes Repeat(const Bytes& unit, size_t times) {
@@ -243,8 +243,8 @@ TEST(PictureDecode, RunLengthStage) {
 
 TEST(PictureDecode, DeltaSumsRunOnAcrossRowsIntoPaddedRows) {
   auto result = DecodePackedPicture(Member(kPictureDeltaFlag, 3, 1, 3, Literals({10, 20, 250, 1, 2, 10, 5, 5, 5})));
-  ASSERT_TRUE(result.bitmap) << result.error;
-  const Bitmap& b = *result.bitmap;
+  ASSERT_TRUE(result.ok()) << result.error();
+  const Bitmap& b = *result;
   ASSERT_EQ(b.Stride(), 4);
   EXPECT_EQ(Bytes(b.Row(0), b.Row(0) + 3), (Bytes{10, 20, 250}));
   EXPECT_EQ(Bytes(b.Row(1), b.Row(1) + 3), (Bytes{11, 22, 4}));  // each lane adds the row above's last byte
@@ -319,9 +319,9 @@ TEST(PictureDecode, DamagedPicturesAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    PictureResult result = DecodePackedPicture(c.member);
-    EXPECT_FALSE(result.bitmap);
-    EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+    Result<Bitmap> result = DecodePackedPicture(c.member);
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error().find(c.error), std::string::npos) << result.error();
   }
 }
 
@@ -354,25 +354,25 @@ void ExpectClose(const Bitmap& actual, const Bitmap& expected, int tolerance) {
 TEST(PictureJpeg, DecodesColourAndGreyToBlueGreenRedRows) {
   const Bitmap colour = Quadrants(64, 32);
   auto result = DecodeJpeg(MakeJpeg(colour, false));
-  ASSERT_TRUE(result.bitmap) << result.error;
-  ASSERT_EQ(result.bitmap->Width(), 64);
-  ASSERT_EQ(result.bitmap->Height(), 32);
+  ASSERT_TRUE(result.ok()) << result.error();
+  ASSERT_EQ(result->Width(), 64);
+  ASSERT_EQ(result->Height(), 32);
   // Colour is stored at half resolution, so only the quadrants' middles are exact.
   for (int y : {8, 24})
     for (int x : {16, 48})
-      for (int i = 0; i < 3; ++i) EXPECT_NEAR(result.bitmap->Row(y)[x * 3 + i], colour.Row(y)[x * 3 + i], 4);
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(result->Row(y)[x * 3 + i], colour.Row(y)[x * 3 + i], 4);
 
   // An odd width, so rows are padded; grey becomes equal blue, green, red.
   const Bitmap odd = Quadrants(13, 7);
   result = DecodeJpeg(MakeJpeg(odd, true));
-  ASSERT_TRUE(result.bitmap) << result.error;
+  ASSERT_TRUE(result.ok()) << result.error();
   Bitmap grey(13, 7);
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 13 * 3; ++x) grey.Row(y)[x] = odd.Row(y)[x / 3 * 3 + 1];
-  ExpectClose(*result.bitmap, grey, 40);
+  ExpectClose(*result, grey, 40);
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 13; ++x) {
-      const uint8_t* p = result.bitmap->Row(y) + x * 3;
+      const uint8_t* p = result->Row(y) + x * 3;
       EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
     }
 }
@@ -391,8 +391,8 @@ TEST(PictureJpeg, DamagedJpegsAreRefused) {
   };
   for (const auto& c : cases) {
     auto result = DecodeJpeg(c);
-    EXPECT_FALSE(result.bitmap) << c.size();
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_FALSE(result.ok()) << c.size();
+    EXPECT_FALSE(result.error().empty());
   }
 }
 
@@ -445,10 +445,10 @@ TEST(PictureEncoder, RoundTripsEveryStageCombination) {
       EXPECT_EQ(member[3], 3);
       EXPECT_EQ(static_cast<size_t>(ReadLE32(member, 4)), member.size() - kPackedPictureHeaderSize);
       auto decoded = DecodePackedPicture(member);
-      ASSERT_TRUE(decoded.bitmap) << decoded.error;
-      EXPECT_EQ(decoded.bitmap->Width(), picture.Width());
-      EXPECT_EQ(decoded.bitmap->Height(), picture.Height());
-      EXPECT_EQ(Rows(*decoded.bitmap), Rows(picture));
+      ASSERT_TRUE(decoded.ok()) << decoded.error();
+      EXPECT_EQ(decoded->Width(), picture.Width());
+      EXPECT_EQ(decoded->Height(), picture.Height());
+      EXPECT_EQ(Rows(*decoded), Rows(picture));
     }
   }
 }
@@ -529,23 +529,20 @@ TEST(PictureEncoder, ReadsEveryPngColourTypeAsBlueGreenRed) {
     std::vector<png_color> palette;
     if (c.colourType == PNG_COLOR_TYPE_PALETTE) palette = {{11, 22, 33}, {44, 55, 66}};
     WriteRawPng(path, 2, 1, c.colourType, c.depth, c.samples, palette);
-    Bitmap bitmap;
-    std::string error;
-    ASSERT_TRUE(tool::ReadPng(path, bitmap, error)) << error;
-    EXPECT_EQ(Rows(bitmap), c.expected);
+    const Result<Bitmap> bitmap = tool::ReadPng(path);
+    ASSERT_TRUE(bitmap.ok()) << bitmap.error();
+    EXPECT_EQ(Rows(*bitmap), c.expected);
   }
 
   test::WriteText(dir / "fake.png", "not a picture");
-  Bitmap untouched(1, 1);
-  std::string error;
-  EXPECT_FALSE(tool::ReadPng(dir / "fake.png", untouched, error));
-  EXPECT_NE(error.find("not a PNG"), std::string::npos);
-  EXPECT_EQ(untouched.Width(), 1);
+  const Result<Bitmap> fake = tool::ReadPng(dir / "fake.png");
+  EXPECT_FALSE(fake.ok());
+  EXPECT_NE(fake.error().find("not a PNG"), std::string::npos) << fake.error();
   Bytes cut = *ReadWholeFile(dir / "rgb.png");
   cut.resize(cut.size() - 20);
   WriteFileAtomically(dir / "cut.png", cut);
-  EXPECT_FALSE(tool::ReadPng(dir / "cut.png", untouched, error));
-  EXPECT_FALSE(tool::ReadPng(dir / "missing.png", untouched, error));
+  EXPECT_FALSE(tool::ReadPng(dir / "cut.png").ok());
+  EXPECT_FALSE(tool::ReadPng(dir / "missing.png").ok());
 }
 
 // ---------------------------------------------------------------------------
@@ -562,11 +559,11 @@ class PictureLoaderTest : public ::testing::Test {
   // Writes an archive of members and opens it as `index`.
   void Archive(ArchiveIndex& index, const std::string& file, const std::vector<ArchiveMember>& members) {
     auto built = BuildArchive(ArchiveFormat::Media, members);
-    ASSERT_EQ(built.error, "");
-    WriteFileAtomically(dir / file, built.bytes);
+    ASSERT_TRUE(built.ok()) << built.error();
+    WriteFileAtomically(dir / file, built.value());
     auto opened = OpenArchiveIndex(dir / file, ArchiveFormat::Media);
-    ASSERT_TRUE(opened.index) << opened.error;
-    index = std::move(*opened.index);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    index = std::move(*opened);
   }
   static ArchiveMember Packed(const std::string& name, uint32_t colour) {
     return {name, tool::EncodePackedPicture(Solid(4, 2, colour), false, false)};

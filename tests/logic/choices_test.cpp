@@ -567,7 +567,7 @@ TEST(ChoiceSounds, OpeningHoverAndDecisionSoundsFromTheStringSlots) {
     wav.samples.assign(static_cast<size_t>(seconds * 22050), 1000);
     members.push_back({name, tool::EncodeRampDelta(wav).member});
   }
-  WriteFileAtomically(dir + "/kv_se0.kvl", BuildArchive(ArchiveFormat::Media, members).bytes);
+  WriteFileAtomically(dir + "/kv_se0.kvl", BuildArchive(ArchiveFormat::Media, members).value());
   Engine& e = *run.engine;
   e.archives.OpenMediaIndexes(dir, "NULL", e.config);
   Mixer& mixer = e.sound.mixer();

@@ -38,7 +38,7 @@ struct Host : InputSink {
 
 // A headless backend with a host, over an event script.
 struct DialogRun {
-  explicit DialogRun(const std::string& events) : backend(ParseEventScript(events).events) {
+  explicit DialogRun(const std::string& events) : backend(ParseEventScript(events).value()) {
     backend.dialogs.SetHost(host, host.busy);
   }
   DialogAnswer Ask(DialogButtons buttons = DialogButtons::OkCancel) {
@@ -183,16 +183,6 @@ TEST(DialogUi, TheFontAtlasHoldsOnlyTheCharactersShown) {
   EXPECT_EQ(SjisToUtf8(ui.text()), "漢");
   ui.Char(Utf8ToSjis("日"));  // already there
   EXPECT_EQ(ui.atlasCharacters(), ascii + 8);
-}
-
-TEST(DialogUi, CutSjisNeverSplitsACharacter) {
-  const struct {
-    std::string text;
-    size_t max;
-    std::string cut;
-  } cases[] = {{"abc", 2, "ab"}, {"\x82\xa0\x82\xa2", 3, "\x82\xa0"}, {"a\x82\xa0", 2, "a"},
-               {"\x82\xa0", 1, ""},  {"", 4, ""},                     {"ab", 9, "ab"}};
-  for (const auto& c : cases) EXPECT_EQ(CutSjis(c.text, c.max), c.cut) << c.text << " " << c.max;
 }
 
 }  // namespace

@@ -13,25 +13,26 @@ TEST(EventScript, ParsesEveryEventKind) {
       "10 click 5 6\n20 rclick 1 2 # trailing comment\n30 press 3 4\n30 release 3 4\n40 move 7 8\n"
       "50 wheel -120\n60 keydown Ctrl\n60 keyup ctrl\n70 key F12\n70 key z\n80 char あ\n90 close\n"
       "95 dialog ok\n96 rpress 9 8\n97 rrelease 9 8\n98 signal HUP\n\n");
-  ASSERT_TRUE(r.error.empty()) << r.error;
-  ASSERT_EQ(r.events.size(), 16u);
-  EXPECT_EQ(r.events[0].x, 5);
-  EXPECT_EQ(r.events[5].x, -120);
-  EXPECT_EQ(r.events[8].keyCode, key::F12);
-  EXPECT_EQ(r.events[9].keyCode, 'Z');
-  EXPECT_EQ(r.events[10].text, "\x82\xa0");  // Shift-JIS
-  EXPECT_EQ(r.events[12].text, "ok");
-  EXPECT_EQ(r.events[13].kind, ScriptedEvent::Kind::RightPress);
-  EXPECT_EQ(r.events[14].kind, ScriptedEvent::Kind::RightRelease);
-  EXPECT_EQ(r.events[14].y, 8);
-  EXPECT_EQ(r.events[15].kind, ScriptedEvent::Kind::Signal);
-  EXPECT_EQ(r.events[15].text, "HUP");
+  ASSERT_TRUE(r.ok()) << r.error();
+  const auto& events = *r;
+  ASSERT_EQ(events.size(), 16u);
+  EXPECT_EQ(events[0].x, 5);
+  EXPECT_EQ(events[5].x, -120);
+  EXPECT_EQ(events[8].keyCode, key::F12);
+  EXPECT_EQ(events[9].keyCode, 'Z');
+  EXPECT_EQ(events[10].text, "\x82\xa0");  // Shift-JIS
+  EXPECT_EQ(events[12].text, "ok");
+  EXPECT_EQ(events[13].kind, ScriptedEvent::Kind::RightPress);
+  EXPECT_EQ(events[14].kind, ScriptedEvent::Kind::RightRelease);
+  EXPECT_EQ(events[14].y, 8);
+  EXPECT_EQ(events[15].kind, ScriptedEvent::Kind::Signal);
+  EXPECT_EQ(events[15].text, "HUP");
 }
 
 TEST(EventScript, ErrorsNameTheLine) {
   const char* bad[] = {"x click 1 2", "10 click 1", "10 jump", "10 key Hyper", "20 move 1 1\n10 move 1 1",
                        "10 signal KILL"};
-  for (const char* text : bad) EXPECT_NE(ParseEventScript(text).error.find("line"), std::string::npos) << text;
+  for (const char* text : bad) EXPECT_NE(ParseEventScript(text).error().find("line"), std::string::npos) << text;
 }
 
 struct Recorder : InputSink {
@@ -51,7 +52,7 @@ struct Recorder : InputSink {
 };
 
 TEST(HeadlessBackend, EventsArriveWhenDueAndTheTimerCoalesces) {
-  HeadlessBackend b(ParseEventScript("0 keydown Shift\n30 key A\n100 close\n100 key Return\n").events);
+  HeadlessBackend b(ParseEventScript("0 keydown Shift\n30 key A\n100 close\n100 key Return\n").value());
   Recorder r;
   b.events.PumpEvents(r);
   EXPECT_EQ(r.log, (std::vector<std::string>{"key+shift"}));
@@ -69,7 +70,7 @@ TEST(HeadlessBackend, EventsArriveWhenDueAndTheTimerCoalesces) {
 }
 
 TEST(HeadlessBackend, DialogsTakeScriptedAnswersInOrder) {
-  HeadlessBackend b(ParseEventScript("500 dialog cancel\n800 dialog yes\n").events);
+  HeadlessBackend b(ParseEventScript("500 dialog cancel\n800 dialog yes\n").value());
   EXPECT_EQ(b.dialogs.MessageBox("q", "c", DialogButtons::OkCancel, DialogIcon::Question), DialogAnswer::Cancel);
   EXPECT_EQ(b.clock.NowMs(), 500);  // the player took until then to answer
   EXPECT_EQ(b.dialogs.MessageBox("q", "c", DialogButtons::YesNo, DialogIcon::Question), DialogAnswer::Yes);

@@ -47,10 +47,10 @@ std::string SlotProblem(const std::string& path, int32_t& counter) {
   auto bytes = ReadWholeFile(path);
   if (!bytes) return "unreadable";
   auto slot = save::DecodeSlotFile(*bytes);
-  if (!slot.file) return slot.error;
-  if (std::string problem = save::CheckRecord(*slot.file); !problem.empty()) return problem;
-  if (slot.file->header.comment != "Quick Save" || slot.file->header.title != "Kill test") return "header";
-  counter = slot.file->v[1];
+  if (!slot.ok()) return slot.error();
+  if (std::string problem = save::CheckRecord(*slot); !problem.empty()) return problem;
+  if (slot->header.comment != "Quick Save" || slot->header.title != "Kill test") return "header";
+  counter = slot->v[1];
   return {};
 }
 
@@ -58,7 +58,8 @@ std::string GlobalProblem(const std::string& path) {
   auto bytes = ReadWholeFile(path);
   if (!bytes) return "unreadable";
   if (bytes->size() != save::kGlobalFileSize) return "size " + std::to_string(bytes->size());
-  return save::DecodeGlobalFile(*bytes).checksumHolds ? "" : "checksum";
+  auto global = save::DecodeGlobalFile(*bytes);
+  return global.ok() && global->checksumHolds ? "" : "checksum";
 }
 
 TEST(AtomicSave, KilledWhileSavingEveryFileIsAbsentOrWhole) {

@@ -16,7 +16,7 @@ namespace {
 
 using test::ScriptRun;
 
-save::GlobalDecodeResult ReadGlobal(const std::string& path) {
+Result<save::GlobalFile> ReadGlobal(const std::string& path) {
   auto bytes = ReadWholeFile(path);
   return save::DecodeGlobalFile(bytes ? *bytes : std::vector<uint8_t>{});
 }
@@ -28,8 +28,8 @@ TEST(GlobalData, StartUpMakesTheFilesWhenMissing) {
   ASSERT_TRUE(bytes);
   ASSERT_EQ(bytes->size(), 10884u);
   auto global = save::DecodeGlobalFile(*bytes);
-  EXPECT_TRUE(global.checksumHolds);
-  EXPECT_EQ(global.computedChecksum, save::GlobalChecksum(std::vector<uint8_t>(10880, 0)));
+  ASSERT_TRUE(global.ok() && global->checksumHolds);
+  EXPECT_EQ(global->computedChecksum, save::GlobalChecksum(std::vector<uint8_t>(10880, 0)));
   EXPECT_EQ(std::count(bytes->begin(), bytes->begin() + 10880, 0), 10880);
   EXPECT_EQ(run.engine->globalData.lastFileState(), GlobalData::FileState::Missing);
   EXPECT_EQ(ReadWholeFile(run.game / "save/kaiso.dat")->size(), 2640u);
@@ -56,12 +56,12 @@ TEST(GlobalData, FileAndMemoryAreMergedBitByBit) {
   EXPECT_TRUE(e.messageWindow.ReadMarkSet(10) && e.messageWindow.ReadMarkSet(80000));
 
   auto file = ReadGlobal(run.game / "save/save0.dat");
-  ASSERT_TRUE(file.checksumHolds);
-  EXPECT_EQ(file.blocks->eFlags[0], 0x06);
-  EXPECT_EQ(file.blocks->seenPictures[1], 0x01);
-  EXPECT_EQ(file.blocks->seenScenes[249], 0x80);
-  EXPECT_EQ(file.blocks->readMarks[1], 0x04);
-  EXPECT_EQ(file.blocks->readMarks[10000], 0x01);
+  ASSERT_TRUE(file.ok() && file->checksumHolds);
+  EXPECT_EQ(file->blocks.eFlags[0], 0x06);
+  EXPECT_EQ(file->blocks.seenPictures[1], 0x01);
+  EXPECT_EQ(file->blocks.seenScenes[249], 0x80);
+  EXPECT_EQ(file->blocks.readMarks[1], 0x04);
+  EXPECT_EQ(file->blocks.readMarks[10000], 0x01);
 }
 
 // A damaged or short file holds nothing to trust: it is set aside and
@@ -89,9 +89,9 @@ TEST(GlobalData, DamagedFileIsReplacedFromMemory) {
     EXPECT_TRUE(e.vars.e.Get(5)) << c.what;
     EXPECT_TRUE(e.messageWindow.ReadMarkSet(33)) << c.what;
     auto file = ReadGlobal(path);
-    ASSERT_TRUE(file.checksumHolds) << c.what;
-    EXPECT_EQ(file.blocks->eFlags[0], 0x20) << c.what;
-    EXPECT_EQ(file.blocks->readMarks[4], 0x02) << c.what;
+    ASSERT_TRUE(file.ok() && file->checksumHolds) << c.what;
+    EXPECT_EQ(file->blocks.eFlags[0], 0x20) << c.what;
+    EXPECT_EQ(file->blocks.readMarks[4], 0x02) << c.what;
     EXPECT_EQ(ReadWholeFile(run.game / "save/save0.dat.damaged")->size(), c.size) << c.what;
   }
 }
@@ -112,8 +112,8 @@ TEST(GlobalData, GameClearCountsAndSetsE999) {
   EXPECT_EQ(run.vars().S(100), before + 2);
   EXPECT_TRUE(run.vars().e.Get(999));
   auto file = ReadGlobal(run.game / "save/save0.dat");
-  ASSERT_TRUE(file.checksumHolds);
-  EXPECT_EQ(file.blocks->eFlags[999 / 8], 1 << (999 % 8));
+  ASSERT_TRUE(file.ok() && file->checksumHolds);
+  EXPECT_EQ(file->blocks.eFlags[999 / 8], 1 << (999 % 8));
 }
 
 TEST(SaveLocation, ChoosesTheFolder) {

@@ -100,12 +100,12 @@ TEST(SlotLayout, EveryFieldLiesAtItsOffset) {
   for (size_t at = 33874 + 560; at < 33874 + 1024; ++at) ASSERT_EQ(b[at], 0) << at;
 
   // And everything comes back.
-  SlotDecodeResult back = DecodeSlotFile(b);
-  ASSERT_TRUE(back.file) << back.error;
-  EXPECT_EQ(EncodeSlotFile(*back.file), b);
-  EXPECT_EQ(back.file->header.title, "Chapter \x82\xa0");
-  EXPECT_EQ(back.file->names.spriteLine, "B01,B02");
-  EXPECT_EQ(back.file->history.voices[19], "V19 ");
+  Result<SlotFile> back = DecodeSlotFile(b);
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(EncodeSlotFile(*back), b);
+  EXPECT_EQ(back->header.title, "Chapter \x82\xa0");
+  EXPECT_EQ(back->names.spriteLine, "B01,B02");
+  EXPECT_EQ(back->history.voices[19], "V19 ");
 }
 
 TEST(SlotLayout, TextIsCutToItsFieldWithoutSplittingACharacter) {
@@ -126,17 +126,17 @@ TEST(SlotLayout, TextIsCutToItsFieldWithoutSplittingACharacter) {
   // A field without a NUL in a foreign file ends at its end.
   std::vector<uint8_t> foreign = b;
   std::memset(foreign.data() + 33874 + 540, 'q', 20);
-  SlotDecodeResult back = DecodeSlotFile(foreign);
-  ASSERT_TRUE(back.file);
-  EXPECT_EQ(back.file->names.speakerName, std::string(20, 'q'));
+  Result<SlotFile> back = DecodeSlotFile(foreign);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back->names.speakerName, std::string(20, 'q'));
 }
 
 TEST(SlotLayout, FilesOfAnyOtherSizeAreRefused) {
   for (size_t size : {size_t{0}, size_t{128}, size_t{144977}, size_t{144979}, size_t{10884}}) {
     std::vector<uint8_t> bytes(size, 0);
-    SlotDecodeResult r = DecodeSlotFile(bytes);
-    EXPECT_FALSE(r.file) << size;
-    EXPECT_NE(r.error.find(std::to_string(size) + " bytes"), std::string::npos) << r.error;
+    Result<SlotFile> r = DecodeSlotFile(bytes);
+    EXPECT_FALSE(r.ok()) << size;
+    EXPECT_NE(r.error().find(std::to_string(size) + " bytes"), std::string::npos) << r.error();
   }
 }
 
@@ -232,19 +232,20 @@ TEST(GlobalFile, LayoutChecksumAndDamage) {
   EXPECT_EQ(file[640 + 10239], 0x04);
   EXPECT_EQ(static_cast<uint32_t>(Le32(file, 10880)), BitwiseCrc(std::span(file).first(10880), 1234));
 
-  GlobalDecodeResult ok = DecodeGlobalFile(file);
-  ASSERT_TRUE(ok.blocks);
-  EXPECT_TRUE(ok.checksumHolds);
-  EXPECT_EQ(ok.blocks->readMarks[10239], 0x04);
+  Result<GlobalFile> ok = DecodeGlobalFile(file);
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  EXPECT_TRUE(ok->checksumHolds);
+  EXPECT_EQ(ok->blocks.readMarks[10239], 0x04);
 
   file[5000] ^= 0x10;
-  GlobalDecodeResult flipped = DecodeGlobalFile(file);
-  EXPECT_FALSE(flipped.checksumHolds);
-  EXPECT_NE(flipped.storedChecksum, flipped.computedChecksum);
+  Result<GlobalFile> flipped = DecodeGlobalFile(file);
+  ASSERT_TRUE(flipped.ok()) << flipped.error();  // the arrays are still read
+  EXPECT_FALSE(flipped->checksumHolds);
+  EXPECT_NE(flipped->storedChecksum, flipped->computedChecksum);
 
-  GlobalDecodeResult shortFile = DecodeGlobalFile(std::span(file).first(10883));
-  EXPECT_FALSE(shortFile.blocks);
-  EXPECT_FALSE(shortFile.checksumHolds);
+  Result<GlobalFile> shortFile = DecodeGlobalFile(std::span(file).first(10883));
+  EXPECT_FALSE(shortFile.ok());
+  EXPECT_NE(shortFile.error().find("10883 bytes"), std::string::npos) << shortFile.error();
 }
 
 TEST(PlaylistFile, ListsThenTitles) {

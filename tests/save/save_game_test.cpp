@@ -24,8 +24,8 @@ save::SlotFile ReadSlot(const std::string& path) {
   auto bytes = ReadWholeFile(path);
   EXPECT_TRUE(bytes) << path;
   auto decoded = save::DecodeSlotFile(bytes ? *bytes : std::vector<uint8_t>{});
-  EXPECT_TRUE(decoded.file) << decoded.error;
-  return decoded.file ? *decoded.file : save::SlotFile{};
+  EXPECT_TRUE(decoded.ok()) << decoded.error();
+  return decoded.ok() ? *decoded : save::SlotFile{};
 }
 
 // Everything a saved game keeps, as the engine holds it.
@@ -317,8 +317,8 @@ TEST(SaveGame, ReadMarksAreNeverLostByALoad) {
   EXPECT_TRUE(run.engine->messageWindow.ReadMarkSet(7));
   // The global file has both.
   auto global = save::DecodeGlobalFile(*ReadWholeFile(run.game / "save/save0.dat"));
-  ASSERT_TRUE(global.checksumHolds);
-  EXPECT_EQ(global.blocks->readMarks[0], (1 << 5) | (1 << 7));
+  ASSERT_TRUE(global.ok() && global->checksumHolds);
+  EXPECT_EQ(global->blocks.readMarks[0], (1 << 5) | (1 << 7));
 }
 
 TEST(SaveGame, QuickSaveTitlesCommentsAndLastSaveSlot) {

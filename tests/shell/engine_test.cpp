@@ -16,7 +16,7 @@ using test::TempDir;
 class HeadlessGame {
  public:
   explicit HeadlessGame(const std::string& events = "", bool withData = true)
-      : backend(ParseEventScript(events).events), store(config / "cfg") {
+      : backend(ParseEventScript(events).value()), store(config / "cfg") {
     if (withData) test::MakeGame(game.path(), {{"_config", "TITLE:Test\nMAKER_REG:Software\\T\nGAME_ID:t\n"},
                                                {"main", "hello\n"}});
     EngineOptions options;

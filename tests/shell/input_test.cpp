@@ -97,11 +97,34 @@ TEST(MousePress, RoutingByState) {
          waitKept(e);
          EXPECT_FALSE(e.mouse.popupOpen);
        }},
-      {"the backlog viewer takes the press", [](Engine& e) { e.state.backlogOpen = true; }, MouseButton::Left,
-       waitKept},
-      {"a screen mode takes the press", [](Engine& e) { e.state.engineMode = ModeCgViewer; }, MouseButton::Left,
-       waitKept},
-      {"a right press leaves the page history", [](Engine& e) { e.state.engineMode = ModeHistoryView; },
+      {"the backlog viewer takes the press",
+       [](Engine& e) {
+         e.vars.S(28) = 1;
+         e.backlogScreen.Open();
+       },
+       MouseButton::Left,
+       [&](Engine& e) {
+         waitKept(e);
+         EXPECT_TRUE(e.state.backlogOpen);
+       }},
+      {"a right press closes the backlog viewer",
+       [](Engine& e) {
+         e.vars.S(28) = 1;
+         e.backlogScreen.Open();
+       },
+       MouseButton::Right,
+       [&](Engine& e) {
+         waitKept(e);
+         EXPECT_FALSE(e.state.backlogOpen);
+         EXPECT_FALSE(e.mouse.popupOpen);
+       }},
+      {"a right press leaves the page history",
+       [](Engine& e) {
+         e.vars.S(28) = 1;
+         e.interpreter.RecordPage(true);
+         e.historyScreen.Open();
+         ASSERT_EQ(e.state.engineMode, ModeHistoryView);
+       },
        MouseButton::Right,
        [&](Engine& e) {
          EXPECT_EQ(e.state.engineMode, ModeScript);
@@ -366,23 +389,26 @@ TEST(Wheel, TowardsThePlayerDoesNothingAwayOpensTheBacklogWithWheelMode) {
   e.settings.wheelMode = 1;
   e.FormMouseWheel(120);
   EXPECT_EQ(e.vars.S(65), 1);
+  EXPECT_TRUE(e.state.backlogOpen);
   EXPECT_FALSE(e.mouse.wheelBusy);
+  e.backlogScreen.Close();
   e.state.busy = true;
   EXPECT_FALSE(e.FormMouseWheel(120));
+  EXPECT_FALSE(e.state.backlogOpen);
 }
 
 TEST(Wheel, AwayFromThePlayerOpensThePageHistoryOrTheBacklog) {
   auto run = AtPageEnd();
   Engine& e = *run->engine;
   e.vars.S(28) = 1;
-  e.backlogViewer.RecordPage(true);  // two pages: the one on screen and one before
+  e.interpreter.RecordPage(true);  // two pages: the one on screen and one before
   EXPECT_TRUE(e.FormMouseWheel(-120));
   EXPECT_EQ(e.state.engineMode, ModeScript);
   e.FormMouseWheel(120);
   EXPECT_EQ(e.state.engineMode, ModeHistoryView);
-  EXPECT_EQ(e.backlogViewer.historyPosition(), 2);
+  EXPECT_EQ(e.historyScreen.position(), 2);
   e.FormMouseWheel(120);  // no page older than the second
-  EXPECT_EQ(e.backlogViewer.historyPosition(), 2);
+  EXPECT_EQ(e.historyScreen.position(), 2);
   e.FormMouseWheel(-120);  // newer than the first page back: the game again
   EXPECT_EQ(e.state.engineMode, ModeScript);
   EXPECT_FALSE(e.mouse.wheelBusy);
@@ -396,20 +422,23 @@ TEST(Wheel, AwayFromThePlayerOpensThePageHistoryOrTheBacklog) {
   e.FormMouseWheel(120);
   EXPECT_EQ(e.state.engineMode, ModeScript);
   EXPECT_EQ(e.vars.S(65), 1);
+  EXPECT_TRUE(e.state.backlogOpen);
   // Not while busy.
+  e.backlogScreen.Close();
   e.state.busy = true;
   EXPECT_FALSE(e.FormMouseWheel(120));
+  EXPECT_EQ(e.state.engineMode, ModeScript);
 }
 
 TEST(Keys, ArrowsWalkThePageHistory) {
   auto run = AtPageEnd();
   Engine& e = *run->engine;
   e.vars.S(28) = 1;
-  for (int i = 0; i < 3; ++i) e.backlogViewer.RecordPage(true);
+  for (int i = 0; i < 3; ++i) e.interpreter.RecordPage(true);
   e.FormKeyDown(key::Left);
   EXPECT_EQ(e.state.engineMode, ModeHistoryView);
   e.FormKeyDown(key::Left);
-  EXPECT_EQ(e.backlogViewer.historyPosition(), 3);
+  EXPECT_EQ(e.historyScreen.position(), 3);
   e.FormKeyDown(key::Ctrl);  // the engine's keys wait for the game
   EXPECT_EQ(e.state.skipMode, 0);
   e.FormKeyDown(key::Right);

@@ -46,9 +46,9 @@ TEST(SoundScene, MusicLoopsEffectsSoundAndAFadeEndsSilent) {
   auto r = RunCommand(std::string(KV_ENGINE_PATH) + " --headless " + game.path() + " --run-ms 15000 --config-dir " +
                       out.path() + " --dump-audio " + (out / "dump.wav"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  WavData dump;
-  std::string error;
-  ASSERT_TRUE(ReadWav(out / "dump.wav", dump, error)) << error;
+  const Result<WavData> read = ReadWav(out / "dump.wav");
+  ASSERT_TRUE(read.ok()) << read.error();
+  const WavData& dump = *read;
   ASSERT_EQ(dump.sampleRate, 44100);
   EXPECT_NEAR(dump.Frames(), 15 * 44100, 44100 / 10);
 

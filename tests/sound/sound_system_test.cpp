@@ -33,7 +33,7 @@ std::vector<uint8_t> Voice(double frequency) {
 }
 
 void WriteArchive(const std::string& path, std::vector<ArchiveMember> members) {
-  WriteFileAtomically(path, BuildArchive(ArchiveFormat::Media, members).bytes);
+  WriteFileAtomically(path, BuildArchive(ArchiveFormat::Media, members).value());
 }
 
 TEST(SoundChannels, TheArchiveDecidesTheChannel) {

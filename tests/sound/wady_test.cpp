@@ -94,9 +94,9 @@ Bytes StereoEffect(const Bytes& left, const Bytes& right, size_t samples, size_t
 }
 
 Samples Effect(const Bytes& member) {
-  DecodedSound sound = DecodeEffect(member);
-  EXPECT_TRUE(sound.ok()) << sound.error;
-  return sound.samples;
+  Result<DecodedSound> sound = DecodeEffect(member);
+  EXPECT_TRUE(sound.ok()) << sound.error();
+  return sound.ok() ? sound->samples : std::vector<int16_t>{};
 }
 
 TEST(WadyTables, StepsThenTheirNegations) {
@@ -127,9 +127,8 @@ TEST(WadyHeader, ReadsEveryField) {
   Put32(b, 24, 0x55667788);
   Put16(b, 28, 0xFFFE);
   Put16(b, 30, 0x7FFF);
-  std::string error;
-  auto h = ParseWadyHeader(b, &error);
-  ASSERT_TRUE(h) << error;
+  auto h = ParseWadyHeader(b);
+  ASSERT_TRUE(h.ok()) << h.error();
   EXPECT_EQ(h->multiplier, 201);
   EXPECT_EQ(h->channels, 2);
   EXPECT_EQ(h->sampleRate, 44100u);
@@ -234,11 +233,11 @@ TEST(WadyAnimationSound, DecodesTheFrameCountFromZeroIntoTheHeadersBuffer) {
             {0x82, 0x83}, {1024, 1536}, {2, 22050}},
        }) {
     SCOPED_TRACE(c.name);
-    DecodedSound sound = DecodeAnimationSound(Header(c.header) + c.data);
-    ASSERT_TRUE(sound.ok()) << sound.error;
-    EXPECT_EQ(sound.samples, c.expected);
-    EXPECT_EQ(sound.format.channels, c.format.channels);
-    EXPECT_EQ(sound.format.sampleRate, c.format.sampleRate);
+    Result<DecodedSound> sound = DecodeAnimationSound(Header(c.header) + c.data);
+    ASSERT_TRUE(sound.ok()) << sound.error();
+    EXPECT_EQ(sound->samples, c.expected);
+    EXPECT_EQ(sound->format.channels, c.format.channels);
+    EXPECT_EQ(sound->format.sampleRate, c.format.sampleRate);
   }
 }
 
@@ -368,13 +367,12 @@ TEST(WadyHostile, MembersThatCannotBeFollowedAreRefused) {
            {"stereo right block head cut", rightCut, true, false, "right channel"},
        }) {
     SCOPED_TRACE(c.name);
-    const DecodedSound effect = DecodeEffect(c.member);
-    const DecodedSound animation = DecodeAnimationSound(c.member);
-    EXPECT_EQ(!effect.ok(), c.effect) << effect.error;
-    EXPECT_EQ(!animation.ok(), c.animation) << animation.error;
-    const std::string& reason = c.effect ? effect.error : animation.error;
+    const Result<DecodedSound> effect = DecodeEffect(c.member);
+    const Result<DecodedSound> animation = DecodeAnimationSound(c.member);
+    EXPECT_EQ(!effect.ok(), c.effect) << effect.error();
+    EXPECT_EQ(!animation.ok(), c.animation) << animation.error();
+    const std::string& reason = c.effect ? effect.error() : animation.error();
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
-    EXPECT_TRUE(effect.ok() || effect.samples.empty());
   }
   EXPECT_TRUE(DecodeEffect(stereo).ok());
 }

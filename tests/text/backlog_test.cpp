@@ -53,7 +53,7 @@ struct ViewerRun : ScriptRun {
     }
     vars().S(28) = 1;
   }
-  BacklogViewer& viewer() { return engine->backlogViewer; }
+  BacklogScreen& viewer() { return engine->backlogScreen; }
   const Bitmap& frame() { return engine->stage.frameBitmap; }
 };
 
@@ -61,11 +61,11 @@ TEST(BacklogViewer, ListsTheNewestRowsWithTheirVoicesAndAKnobOnlyWhenScrollable)
   ViewerRun run(40);  // 40 text rows and 4 voice rows
   run.engine->stage.frameBitmap.Fill(0x123456);
   const Bitmap before = run.frame();
-  run.viewer().OpenBacklog();
+  run.viewer().Open();
   ASSERT_TRUE(run.e().backlogOpen);
   // 44 rows: the newest 29 are rows 15..43, three of them voices.
   int voices = 0;
-  for (int i = 0; i < BacklogViewer::kVisibleRows; ++i) voices += !run.viewer().voiceOfRow(i).empty();
+  for (int i = 0; i < BacklogScreen::kVisibleRows; ++i) voices += !run.viewer().voiceOfRow(i).empty();
   EXPECT_EQ(voices, 3);
   EXPECT_EQ(run.viewer().voiceOfRow(28), "V39");
   EXPECT_EQ(PixelAt(run.frame(), 80 + 2, 19 * 28 + 4 + 2), 0x00FE00u);  // its icon
@@ -73,35 +73,35 @@ TEST(BacklogViewer, ListsTheNewestRowsWithTheirVoicesAndAKnobOnlyWhenScrollable)
   EXPECT_EQ(PixelAt(run.frame(), 688 + 2, 530 + 2), 0x0000FEu);
 
   // The wheel and the arrows scroll within 0..logRow - 29.
-  run.viewer().BacklogWheel(120);
+  run.viewer().Wheel(120);
   EXPECT_EQ(run.viewer().offset(), 4);
-  for (int i = 0; i < 10; ++i) run.viewer().BacklogClick(MouseButton::Left, 690, 20);
+  for (int i = 0; i < 10; ++i) run.viewer().MouseDown(MouseButton::Left, 690, 20);
   EXPECT_EQ(run.viewer().offset(), 44 - 29);
-  run.viewer().BacklogMouseUp();
-  run.viewer().BacklogClick(MouseButton::Left, 690, 570);
+  run.viewer().MouseUp(MouseButton::Left, 0, 0);
+  run.viewer().MouseDown(MouseButton::Left, 690, 570);
   EXPECT_EQ(run.viewer().offset(), 13);
   // Dragging: the top of the track (y 40) is the oldest page.
-  run.viewer().BacklogClick(MouseButton::Left, 690, 300);
-  run.viewer().BacklogMouseMove(690, 40);
+  run.viewer().MouseDown(MouseButton::Left, 690, 300);
+  run.viewer().MouseMove(690, 40);
   EXPECT_EQ(run.viewer().offset(), 15);
-  run.viewer().BacklogMouseMove(690, 600);
+  run.viewer().MouseMove(690, 600);
   EXPECT_EQ(run.viewer().offset(), 0);
-  run.viewer().BacklogMouseUp();
+  run.viewer().MouseUp(MouseButton::Left, 0, 0);
 
   // A right click closes and gives the frame back.
-  run.viewer().BacklogClick(MouseButton::Right, 400, 300);
+  run.viewer().MouseDown(MouseButton::Right, 400, 300);
   EXPECT_FALSE(run.e().backlogOpen);
   EXPECT_EQ(std::memcmp(run.frame().Data(), before.Data(), before.Stride() * 600), 0);
 
   ViewerRun small(20);
-  small.viewer().OpenBacklog();
-  small.viewer().BacklogWheel(120);
+  small.viewer().Open();
+  small.viewer().Wheel(120);
   EXPECT_EQ(small.viewer().offset(), 0);
   EXPECT_NE(PixelAt(small.frame(), 688 + 2, 530 + 2), 0x0000FEu);
 
   ViewerRun closed(5);
   closed.vars().S(28) = 0;
-  closed.viewer().OpenBacklog();
+  closed.viewer().Open();
   EXPECT_FALSE(closed.e().backlogOpen);
 }
 
@@ -111,10 +111,10 @@ TEST(BacklogViewer, TheTopRowsVoiceIsNeitherShownNorPlayed) {
   for (int i = 0; i < 5; ++i) log.AppendRow("a" + std::to_string(i));
   log.AppendRow("@VTOP");
   for (int i = 0; i < 29; ++i) log.AppendRow("b" + std::to_string(i));
-  run.viewer().OpenBacklog();
+  run.viewer().Open();
   // One row back (a press on the bar at y 440): the voice row is on top.
-  run.viewer().BacklogClick(MouseButton::Left, 690, 440);
-  run.viewer().BacklogMouseUp();
+  run.viewer().MouseDown(MouseButton::Left, 690, 440);
+  run.viewer().MouseUp(MouseButton::Left, 0, 0);
   ASSERT_EQ(run.viewer().offset(), 1);
   EXPECT_TRUE(run.viewer().voiceOfRow(0).empty());
   EXPECT_NE(PixelAt(run.frame(), 80 + 2, 4 + 2), 0x00FE00u);
@@ -139,8 +139,8 @@ TEST(PageHistory, ShowsEarlierPagesInYellowAndReturnsToTheGame) {
   EXPECT_EQ(run.engine->backlog.pageCounter(), 3);
   const Bitmap running = run.engine->stage.frameBitmap;
 
-  BacklogViewer& history = run.engine->backlogViewer;
-  history.OpenHistory();
+  HistoryScreen& history = run.engine->historyScreen;
+  history.Open();
   ASSERT_EQ(run.e().engineMode, ModeHistoryView);
   const Bitmap& frame = run.engine->stage.frameBitmap;
   // The page before: its green scene and its glyph in yellow.
@@ -154,12 +154,12 @@ TEST(PageHistory, ShowsEarlierPagesInYellowAndReturnsToTheGame) {
       yellow |= (p & 0xFF) > 0xC0 && (p >> 8 & 0xFF) > 0xC0 && (p >> 16) < 0x40;
     }
   EXPECT_TRUE(yellow);
-  history.HistoryStep(1);
+  history.Step(1);
   EXPECT_EQ(PixelAt(frame, 5, 5), 0x000080u);
-  history.HistoryStep(1);  // nothing older was recorded
-  EXPECT_EQ(history.historyPosition(), 3);
-  history.HistoryStep(-1);
-  history.HistoryStep(-1);  // newer than the first page back: the game again
+  history.Step(1);  // nothing older was recorded
+  EXPECT_EQ(history.position(), 3);
+  history.Step(-1);
+  history.Step(-1);  // newer than the first page back: the game again
   EXPECT_EQ(run.e().engineMode, ModeScript);
   EXPECT_EQ(std::memcmp(frame.Data(), running.Data(), running.Stride() * 600), 0);
   EXPECT_EQ(run.Rows()[1], "  \x82\xa4");

@@ -290,7 +290,7 @@ TEST(MessageWindowWaits, AutoModeHoldsWhileTheVoicePlays) {
   std::vector<uint8_t> ogg;
   std::string error;
   ASSERT_TRUE(tool::EncodeOggVorbis(tone, ogg, error)) << error;
-  WriteFileAtomically(run.game.path() + "/kv_ogg1.kvl", BuildArchive(ArchiveFormat::Media, {{"V1", ogg}}).bytes);
+  WriteFileAtomically(run.game.path() + "/kv_ogg1.kvl", BuildArchive(ArchiveFormat::Media, {{"V1", ogg}}).value());
   run.engine->archives.OpenMediaIndexes(run.game.path(), "NULL", run.engine->config);
   run.vars().S(26) = 1;
   run.StepUntilWait();

@@ -17,7 +17,7 @@
 #include "data/archive.h"
 #include "data/game_config.h"
 #include "graphics/picture.h"
-#include "script/script_loader.h"
+#include "data/script_loader.h"
 #include "text/glyph_renderer.h"
 
 namespace kv {
@@ -27,24 +27,24 @@ class DemoArt : public ::testing::Test {
  protected:
   void SetUp() override {
     auto scripts = OpenArchiveIndex(JoinPath(KV_DEMO_DIR, "kv_data.kvl"), ArchiveFormat::Script);
-    ASSERT_TRUE(scripts.index) << scripts.error;
-    auto member = ReadMember(*scripts.index, scripts.index->Lookup("_config"));
+    ASSERT_TRUE(scripts.ok()) << scripts.error();
+    auto member = ReadMember(*scripts, scripts->Lookup("_config"));
     ASSERT_TRUE(member);
     MaskScript(*member);
     ConfigResult parsed = ParseGameConfig(std::string_view(reinterpret_cast<const char*>(member->data()), member->size()));
     ASSERT_FALSE(parsed.error);
     config_ = parsed.config;
     auto pictures = OpenArchiveIndex(JoinPath(KV_DEMO_DIR, "kv_gra.kvl"), ArchiveFormat::Media);
-    ASSERT_TRUE(pictures.index) << pictures.error;
-    pictures_ = *pictures.index;
+    ASSERT_TRUE(pictures.ok()) << pictures.error();
+    pictures_ = *pictures;
   }
 
   // The picture, or an empty bitmap when it is missing.
   Bitmap Load(const std::string& name) const {
     auto member = ReadMember(pictures_, pictures_.Lookup(name));
     if (!member) return {};
-    PictureResult decoded = DecodePackedPicture(*member);
-    return decoded.bitmap ? *decoded.bitmap : Bitmap();
+    Result<Bitmap> decoded = DecodePackedPicture(*member);
+    return decoded.ok() ? *decoded : Bitmap();
   }
 
   GameConfig config_;
@@ -150,8 +150,8 @@ TEST_F(DemoArt, ChoicePlatesFitTheirRows) {
 // sheet and nothing else inside the rectangles.
 TEST_F(DemoArt, TheTownMapsRegionsMatchItsPictures) {
   auto scripts = OpenArchiveIndex(JoinPath(KV_DEMO_DIR, "kv_data.kvl"), ArchiveFormat::Script);
-  ASSERT_TRUE(scripts.index);
-  auto member = ReadMember(*scripts.index, scripts.index->Lookup("map"));
+  ASSERT_TRUE(scripts.ok());
+  auto member = ReadMember(*scripts, scripts->Lookup("map"));
   ASSERT_TRUE(member);
   MaskScript(*member);
   std::vector<std::string> lines;

@@ -4,7 +4,7 @@
 
 #include "base/bytes.h"
 #include "data/archive.h"
-#include "script/script_loader.h"
+#include "data/script_loader.h"
 #include "test_support.h"
 
 namespace kv {
@@ -27,8 +27,8 @@ TEST(Kvtool, ScriptArchiveRoundTrip) {
 
   // The stored member is the masked Shift-JIS text with NUL line ends.
   auto index = OpenArchiveIndex(dir / "kv_data.kvl", ArchiveFormat::Script);
-  ASSERT_TRUE(index.index);
-  auto member = ReadMember(*index.index, index.index->Lookup("MAIN"));
+  ASSERT_TRUE(index.ok());
+  auto member = ReadMember(*index, index->Lookup("MAIN"));
   ASSERT_TRUE(member);
   MaskScript(*member);
   std::string plain(member->begin(), member->end());

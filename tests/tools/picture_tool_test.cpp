@@ -47,10 +47,9 @@ Bytes Rows(const Bitmap& bitmap) {
 }
 
 Bytes PngRows(const std::string& path) {
-  Bitmap b;
-  std::string error;
-  EXPECT_TRUE(tool::ReadPng(path, b, error)) << error;
-  return Rows(b);
+  const Result<Bitmap> b = tool::ReadPng(path);
+  EXPECT_TRUE(b.ok()) << b.error();
+  return b.ok() ? Rows(*b) : Bytes{};
 }
 
 void WriteBytes(const std::string& path, const Bytes& bytes) {
@@ -91,8 +90,8 @@ TEST(PictureTool, DecodesMembersOfArchivesAndLooseJpegs) {
            {"extra.kvl", {{"ev02", jpeg}}},  // a JPEG by its first bytes
        }) {
     auto built = BuildArchive(ArchiveFormat::Media, members);
-    ASSERT_EQ(built.error, "");
-    WriteBytes(dir / file, built.bytes);
+    ASSERT_TRUE(built.ok()) << built.error();
+    WriteBytes(dir / file, built.value());
   }
   WriteBytes(dir / "loose.jpg", jpeg);
 
@@ -118,7 +117,7 @@ TEST(PictureTool, BadInputGivesOneLineAndExitOne) {
   Bytes cutJpeg = MakeJpeg(Picture(32, 32, 4), false);
   cutJpeg.resize(cutJpeg.size() / 2);
   auto built = BuildArchive(ArchiveFormat::Media, {{"bg01", cutJpeg}});
-  WriteBytes(dir / "kv_gjp.kvl", built.bytes);
+  WriteBytes(dir / "kv_gjp.kvl", built.value());
   WriteText(dir / "fake.png", "not a picture");
   const std::string out = " " + (dir / "out");
   const std::string cases[] = {
@@ -155,17 +154,17 @@ TEST(PictureTool, BuildPacksPngsAndStoresJpegsAsTheyAre) {
 
   auto packed = OpenArchiveIndex(out / "kv_gra.kvl", ArchiveFormat::Media);
   auto jpegs = OpenArchiveIndex(out / "kv_gjp.kvl", ArchiveFormat::Media);
-  ASSERT_TRUE(packed.index && jpegs.index);
-  ASSERT_EQ(packed.index->count, 1);
-  const Bytes member = *ReadMember(*packed.index, packed.index->Lookup("bg01"));
+  ASSERT_TRUE(packed.ok() && jpegs.ok());
+  ASSERT_EQ(packed->count, 1);
+  const Bytes member = *ReadMember(*packed, packed->Lookup("bg01"));
   auto decoded = DecodePackedPicture(member);
-  ASSERT_TRUE(decoded.bitmap) << decoded.error;
-  EXPECT_EQ(Rows(*decoded.bitmap), Rows(picture));
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  EXPECT_EQ(Rows(*decoded), Rows(picture));
   for (int flags = 0; flags < 4; ++flags)  // the smallest of the four ways
     EXPECT_LE(member.size(), tool::EncodePackedPicture(picture, flags & 1, flags & 2).size());
-  ASSERT_EQ(jpegs.index->count, 2);
-  EXPECT_EQ(*ReadMember(*jpegs.index, jpegs.index->Lookup("EV01")), jpeg);
-  EXPECT_EQ(*ReadMember(*jpegs.index, jpegs.index->Lookup("cg02")), jpeg);
+  ASSERT_EQ(jpegs->count, 2);
+  EXPECT_EQ(*ReadMember(*jpegs, jpegs->Lookup("EV01")), jpeg);
+  EXPECT_EQ(*ReadMember(*jpegs, jpegs->Lookup("cg02")), jpeg);
 
   // Files that cannot become pictures stop the build with one line.
   const std::pair<std::string, Bytes> bad[] = {

@@ -93,18 +93,17 @@ void WriteSourceWav(const std::string& path, const WavData& wav) {
 }
 
 WadyHeader HeaderOf(const Bytes& member) {
-  std::string error;
-  auto header = ParseWadyHeader(member, &error);
-  EXPECT_TRUE(header) << error;
-  return header.value_or(WadyHeader{});
+  auto header = ParseWadyHeader(member);
+  EXPECT_TRUE(header.ok()) << header.error();
+  return header.ok() ? *header : WadyHeader{};
 }
 
 std::optional<Bytes> Member(const std::string& archive, const std::string& name) {
   auto index = OpenArchiveIndex(archive, ArchiveFormat::Media);
-  if (!index.index) return std::nullopt;
-  const int position = index.index->Lookup(name);
+  if (!index.ok()) return std::nullopt;
+  const int position = index->Lookup(name);
   if (position < 0) return std::nullopt;
-  return ReadMember(*index.index, position);
+  return ReadMember(*index, position);
 }
 
 TEST(WadyEncoder, ByteDeltaKeepsMusicAbove35DbAndReportsWhatDecodes) {
@@ -114,10 +113,10 @@ TEST(WadyEncoder, ByteDeltaKeepsMusicAbove35DbAndReportsWhatDecodes) {
   std::printf("byte-delta, chord: multiplier %d, %.1f dB\n", encoded.multiplierUsed, encoded.snrDb);
   EXPECT_GE(encoded.snrDb, 35.0);
 
-  const DecodedSound decoded = DecodeAnimationSound(encoded.member);
-  ASSERT_TRUE(decoded.ok()) << decoded.error;
-  EXPECT_DOUBLE_EQ(tool::SnrDb(music.samples, decoded.samples), encoded.snrDb);
-  ASSERT_EQ(decoded.samples.size(), music.samples.size());
+  const Result<DecodedSound> decoded = DecodeAnimationSound(encoded.member);
+  ASSERT_TRUE(decoded.ok()) << decoded.error();
+  EXPECT_DOUBLE_EQ(tool::SnrDb(music.samples, decoded->samples), encoded.snrDb);
+  ASSERT_EQ(decoded->samples.size(), music.samples.size());
 
   const WadyHeader h = HeaderOf(encoded.member);
   EXPECT_EQ(h.multiplier, encoded.multiplierUsed);
@@ -156,7 +155,9 @@ TEST(WadyEncoder, MusicLoopsBackWithTheStoredRunningValues) {
     const size_t frame = loop < 0 ? 0 : static_cast<size_t>(loop);
     EXPECT_EQ(h.loopStart, frame * 2);
     // What the stream plays after looping is what it played the first time.
-    const DecodedSound once = DecodeAnimationSound(encoded.member);
+    const Result<DecodedSound> decodedOnce = DecodeAnimationSound(encoded.member);
+    ASSERT_TRUE(decodedOnce.ok()) << decodedOnce.error();
+    const DecodedSound& once = *decodedOnce;
     std::vector<int16_t> again(once.samples.size() - frame * 2);
     int16_t left = h.loopLeft, right = h.loopRight;
     EXPECT_EQ(DecodeByteDelta(std::span(encoded.member).subspan(48 + h.loopStart), again, h.multiplier, left, right,
@@ -188,11 +189,11 @@ TEST(WadyEncoder, RampDeltaRoundTripsAtEveryLength) {
     SCOPED_TRACE(c.name);
     const auto encoded = tool::EncodeRampDelta(c.wav);
     ASSERT_TRUE(encoded.ok()) << encoded.error;
-    const DecodedSound decoded = DecodeEffect(encoded.member);
-    ASSERT_TRUE(decoded.ok()) << decoded.error;
-    ASSERT_EQ(decoded.samples.size(), c.wav.samples.size());
-    EXPECT_EQ(decoded.format.channels, c.wav.channels);
-    EXPECT_EQ(tool::SnrDb(c.wav.samples, decoded.samples), encoded.snrDb);
+    const Result<DecodedSound> decoded = DecodeEffect(encoded.member);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    ASSERT_EQ(decoded->samples.size(), c.wav.samples.size());
+    EXPECT_EQ(decoded->format.channels, c.wav.channels);
+    EXPECT_EQ(tool::SnrDb(c.wav.samples, decoded->samples), encoded.snrDb);
     EXPECT_GE(encoded.snrDb, c.minimumDb);
     EXPECT_EQ(HeaderOf(encoded.member).compressedLength, encoded.member.size() - 48);
     if (c.minimumDb > 0)
@@ -234,8 +235,9 @@ TEST(OggEncoder, EncodesWhatTheEngineDecodes) {
     Bytes again;
     ASSERT_TRUE(tool::EncodeOggVorbis(wav, again, error));
     EXPECT_EQ(again, ogg);  // reproducible builds
-    const OggClip clip = DecodeOggClip(ogg);
-    ASSERT_TRUE(clip.ok()) << clip.error;
+    const Result<OggClip> decodedClip = DecodeOggClip(ogg);
+    ASSERT_TRUE(decodedClip.ok()) << decodedClip.error();
+    const OggClip& clip = *decodedClip;
     EXPECT_EQ(clip.format.channels, wav.channels);
     EXPECT_EQ(clip.format.sampleRate, wav.sampleRate);
     // The engine drops trailing silence (and at least a frame) from longer clips.
@@ -269,12 +271,11 @@ TEST(WadyTool, EncodeThenDecodeThroughTheBinary) {
   r = RunCommand(kTool + " wady decode --coding byte " + (dir / "M01") + " " + (dir / "back.wav"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_EQ(r.output, (dir / "M01") + ": byte-delta, 2 channels, 22050 Hz, 22050 frames, loops from frame 100\n");
-  WavData back;
-  std::string error;
-  ASSERT_TRUE(ReadWav(dir / "back.wav", back, error)) << error;
-  EXPECT_EQ(back.samples, DecodeAnimationSound(expected.member).samples);
-  EXPECT_EQ(back.channels, 2);
-  EXPECT_EQ(back.sampleRate, 22050);
+  Result<WavData> back = ReadWav(dir / "back.wav");
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back->samples, DecodeAnimationSound(expected.member)->samples);
+  EXPECT_EQ(back->channels, 2);
+  EXPECT_EQ(back->sampleRate, 22050);
 
   // Effects, decoded straight from an archive.
   const WavData effect = SpeechLike(22050, 0.5);
@@ -286,12 +287,13 @@ TEST(WadyTool, EncodeThenDecodeThroughTheBinary) {
                 ramp.member.size());
   EXPECT_EQ(r.output, line);
   auto built = BuildArchive(ArchiveFormat::Media, {{"SEvoice", *ReadWholeFile(dir / "SEvoice")}});
-  WriteBytes(dir / "kv_se0.kvl", built.bytes);
+  WriteBytes(dir / "kv_se0.kvl", built.value());
   r = RunCommand(kTool + " wady decode --coding ramp " + (dir / "kv_se0.kvl") + ":sevoice " + (dir / "se.wav"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  ASSERT_TRUE(ReadWav(dir / "se.wav", back, error)) << error;
-  EXPECT_EQ(back.samples, DecodeEffect(ramp.member).samples);
-  EXPECT_EQ(back.channels, 1);
+  back = ReadWav(dir / "se.wav");
+  ASSERT_TRUE(back.ok()) << back.error();
+  EXPECT_EQ(back->samples, DecodeEffect(ramp.member)->samples);
+  EXPECT_EQ(back->channels, 1);
 }
 
 TEST(WadyTool, BadInputGivesOneLineAndExitOne) {
@@ -299,7 +301,7 @@ TEST(WadyTool, BadInputGivesOneLineAndExitOne) {
   WriteSourceWav(dir / "surround.wav", Wav(3, 22050, 10));
   WriteSourceWav(dir / "short.wav", Wav(1, 22050, 10));
   WriteText(dir / "junk", "this is no sound at all, not even close to one; it is just text");
-  WriteBytes(dir / "kv_se0.kvl", BuildArchive(ArchiveFormat::Media, {{"SE01", Bytes(10, 0)}}).bytes);
+  WriteBytes(dir / "kv_se0.kvl", BuildArchive(ArchiveFormat::Media, {{"SE01", Bytes(10, 0)}}).value());
   struct Case {
     std::string arguments;
     int exitCode;
@@ -354,14 +356,14 @@ TEST(WadyTool, BuildPacksSoundsByFolder) {
   EXPECT_EQ(*knockMember, tool::EncodeRampDelta(knock).member);
   auto wavesMember = Member(out / "kv_se2.kvl", "SEWAVES");
   ASSERT_TRUE(wavesMember);
-  EXPECT_EQ(DecodeEffect(*wavesMember).samples, DecodeEffect(tool::EncodeRampDelta(waves).member).samples);
+  EXPECT_EQ(DecodeEffect(*wavesMember)->samples, DecodeEffect(tool::EncodeRampDelta(waves).member)->samples);
 
   auto m01 = Member(out / "kv_bgm.kvl", "M01"), m02 = Member(out / "kv_bgm.kvl", "M02");
   ASSERT_TRUE(m01 && m02);
   EXPECT_EQ(*m01, tool::EncodeByteDelta(theme, std::nullopt, 4410).member);
   EXPECT_EQ(HeaderOf(*m01).loopStart, 4410u * 2);
   EXPECT_EQ(HeaderOf(*m02).loopStart, 0u);
-  EXPECT_GE(tool::SnrDb(theme.samples, DecodeAnimationSound(*m02).samples), 35.0);
+  EXPECT_GE(tool::SnrDb(theme.samples, DecodeAnimationSound(*m02)->samples), 35.0);
 
   for (const auto& [archive, name, stored] : std::vector<std::tuple<std::string, std::string, bool>>{
            {"kv_ogm.kvl", "M03", false}, {"kv_ogm.kvl", "M04", true}, {"kv_ogg1.kvl", "V001", false},
@@ -372,7 +374,7 @@ TEST(WadyTool, BuildPacksSoundsByFolder) {
     EXPECT_TRUE(!stored || *member == ogg);
     EXPECT_TRUE(DecodeOggClip(*member).ok());
   }
-  EXPECT_EQ(OpenArchiveIndex(out / "kv_ogg1.kvl", ArchiveFormat::Media).index->count, 2);
+  EXPECT_EQ(OpenArchiveIndex(out / "kv_ogg1.kvl", ArchiveFormat::Media)->count, 2);
   EXPECT_FALSE(std::filesystem::exists(out / "kv_se1.kvl"));
 }
 

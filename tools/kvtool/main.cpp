@@ -60,11 +60,12 @@ ArchiveFormat FormatOf(const std::string& path, const std::string& forced) {
 
 bool OpenIndex(const std::string& path, ArchiveFormat format, kv::ArchiveIndex& index, std::string& error) {
   auto result = kv::OpenArchiveIndex(path, format);
-  if (!result.index) {
-    error = path + ": " + (result.error == "cannot open" ? "cannot open" : "not a valid archive (" + result.error + ")");
+  if (!result.ok()) {
+    error = path + ": " +
+            (result.error() == "cannot open" ? "cannot open" : "not a valid archive (" + result.error() + ")");
     return false;
   }
-  index = std::move(*result.index);
+  index = std::move(result).value();
   return true;
 }
 
@@ -204,9 +205,9 @@ int DecodePicture(const std::string& in, const std::string& out) {
     jpeg = kv::UpperSjis(fs::path(path).filename().string()).rfind("KV_GJP", 0) == 0;
   }
   jpeg = jpeg || (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8);
-  kv::PictureResult picture = jpeg ? kv::DecodeJpeg(bytes) : kv::DecodePackedPicture(bytes);
-  if (!picture.bitmap) return Fail(in + ": " + picture.error);
-  if (!kv::WritePng(out, *picture.bitmap)) return Fail("cannot write " + out);
+  kv::Result<kv::Bitmap> picture = jpeg ? kv::DecodeJpeg(bytes) : kv::DecodePackedPicture(bytes);
+  if (!picture.ok()) return Fail(in + ": " + picture.error());
+  if (!kv::WritePng(out, *picture)) return Fail("cannot write " + out);
   return 0;
 }
 
@@ -219,9 +220,9 @@ int EncodePicture(const std::vector<std::string>& args) {
     else paths.push_back(a);
   }
   if (paths.size() != 2) return Usage("picture encode needs IN.png and OUT");
-  kv::Bitmap bitmap;
-  std::string error;
-  if (!kv::tool::ReadPng(paths[0], bitmap, error)) return Fail(error);
+  kv::Result<kv::Bitmap> read = kv::tool::ReadPng(paths[0]);
+  if (!read.ok()) return Fail(read.error());
+  const kv::Bitmap& bitmap = *read;
   const auto member = kv::tool::EncodePackedPicture(bitmap, runLength, delta);
   if (!kv::WriteFileAtomically(paths[1], member)) return Fail("cannot write " + paths[1]);
   const double raw = static_cast<double>(bitmap.Width()) * bitmap.Height() * 3;
@@ -274,16 +275,16 @@ int DecodeWady(bool ramp, const std::vector<std::string>& paths) {
   std::vector<uint8_t> bytes;
   std::string error;
   if (!ReadSoundMember(paths[0], bytes, error)) return Fail(error);
-  kv::DecodedSound sound = ramp ? kv::DecodeEffect(bytes) : kv::DecodeAnimationSound(bytes);
-  if (!sound.ok()) return Fail(paths[0] + ": " + sound.error);
+  kv::Result<kv::DecodedSound> sound = ramp ? kv::DecodeEffect(bytes) : kv::DecodeAnimationSound(bytes);
+  if (!sound.ok()) return Fail(paths[0] + ": " + sound.error());
   kv::WavData wav;
-  wav.channels = sound.format.channels;
-  wav.sampleRate = sound.format.sampleRate;
-  wav.samples = std::move(sound.samples);
+  wav.channels = sound->format.channels;
+  wav.sampleRate = sound->format.sampleRate;
+  wav.samples = std::move(sound->samples);
   if (!kv::WriteWav(paths[1], wav)) return Fail("cannot write " + paths[1]);
   std::printf("%s: %s, %d channel%s, %d Hz, %zu frames", paths[0].c_str(), ramp ? "ramp-delta" : "byte-delta",
               wav.channels, wav.channels == 1 ? "" : "s", wav.sampleRate, wav.Frames());
-  const auto header = kv::ParseWadyHeader(bytes, nullptr);
+  const auto header = kv::ParseWadyHeader(bytes);
   if (!ramp && header->loopStart != 0 && header->channels != 0)
     std::printf(", loops from frame %u", header->loopStart / header->channels);
   std::printf("\n");
@@ -312,9 +313,9 @@ int EncodeWady(bool ramp, const std::vector<std::string>& args) {
     }
   }
   if (paths.size() != 2) return Usage("wady encode needs IN.wav and OUT");
-  kv::WavData wav;
-  std::string error;
-  if (!kv::ReadWav(paths[0], wav, error)) return Fail(paths[0] + ": " + error);
+  kv::Result<kv::WavData> read = kv::ReadWav(paths[0]);
+  if (!read.ok()) return Fail(paths[0] + ": " + read.error());
+  const kv::WavData& wav = *read;
   const std::string shown = fs::path(paths[0]).filename().string();
   std::vector<uint8_t> member;
   if (ramp) {

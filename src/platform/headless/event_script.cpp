@@ -33,7 +33,7 @@ std::optional<int> KeyCodeFromName(const std::string& name) {
   return std::nullopt;
 }
 
-EventScriptResult ParseEventScript(const std::string& text) {
+Result<std::vector<ScriptedEvent>> ParseEventScript(const std::string& text) {
   using Kind = ScriptedEvent::Kind;
   static const struct {
     const char* word;
@@ -45,15 +45,13 @@ EventScriptResult ParseEventScript(const std::string& text) {
                 {"char", Kind::Char},       {"close", Kind::Close},       {"dialog", Kind::Dialog},
                 {"signal", Kind::Signal}};
 
-  EventScriptResult result;
+  std::vector<ScriptedEvent> events;
   std::istringstream lines(text);
   std::string line;
   int lineNumber = 0;
   int64_t lastTime = 0;
   auto fail = [&](const std::string& why) {
-    result.error = "line " + std::to_string(lineNumber) + ": " + why;
-    result.events.clear();
-    return result;
+    return Result<std::vector<ScriptedEvent>>::Fail("line " + std::to_string(lineNumber) + ": " + why);
   };
   while (std::getline(lines, line)) {
     ++lineNumber;
@@ -125,9 +123,9 @@ EventScriptResult ParseEventScript(const std::string& text) {
       case Kind::Close:
         break;
     }
-    result.events.push_back(std::move(event));
+    events.push_back(std::move(event));
   }
-  return result;
+  return events;
 }
 
 }  // namespace kv

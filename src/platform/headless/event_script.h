@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace kv {
 
 struct ScriptedEvent {
@@ -26,12 +28,9 @@ struct ScriptedEvent {
   int line = 0;
 };
 
-struct EventScriptResult {
-  std::vector<ScriptedEvent> events;  // in file order, times non-decreasing
-  std::string error;                  // "line N: ..." on the first bad line
-};
-
-EventScriptResult ParseEventScript(const std::string& text);
+// The events in file order, times non-decreasing; or "line N: ..." naming the
+// first bad line.
+Result<std::vector<ScriptedEvent>> ParseEventScript(const std::string& text);
 
 // Key names: Return, Escape, Space, Tab, Backspace, Left, Right, Up, Down,
 // Ctrl, Shift, F1..F12 and single letters or digits.

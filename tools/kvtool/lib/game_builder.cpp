@@ -47,11 +47,11 @@ bool PackFiles(const std::string& outPath, const std::vector<std::string>& files
     members.push_back(std::move(member));
   }
   auto built = BuildArchive(options.script ? ArchiveFormat::Script : ArchiveFormat::Media, members, options.nameLength);
-  if (!built.error.empty()) {
-    error = built.error;
+  if (!built.ok()) {
+    error = built.error();
     return false;
   }
-  if (!WriteFileAtomically(outPath, built.bytes)) {
+  if (!WriteFileAtomically(outPath, *built)) {
     error = "cannot write " + outPath;
     return false;
   }
@@ -71,11 +71,11 @@ std::vector<std::string> SortedFiles(const fs::path& dir) {
 
 bool WriteArchive(const std::string& path, const std::vector<ArchiveMember>& members, std::string& error) {
   auto built = BuildArchive(ArchiveFormat::Media, members);
-  if (!built.error.empty()) {
-    error = path + ": " + built.error;
+  if (!built.ok()) {
+    error = path + ": " + built.error();
     return false;
   }
-  if (!WriteFileAtomically(path, built.bytes)) {
+  if (!WriteFileAtomically(path, *built)) {
     error = "cannot write " + path;
     return false;
   }
@@ -99,9 +99,12 @@ bool BuildPictures(const fs::path& dir, const std::string& outDir, std::string& 
       return false;
     }
     if (extension == ".png") {
-      Bitmap bitmap;
-      if (!ReadPng(file, bitmap, error)) return false;
-      member.data = EncodePackedPictureSmallest(bitmap);
+      Result<Bitmap> bitmap = ReadPng(file);
+      if (!bitmap.ok()) {
+        error = bitmap.error();
+        return false;
+      }
+      member.data = EncodePackedPictureSmallest(*bitmap);
       packed.push_back(std::move(member));
     } else if (extension == ".jpg" || extension == ".jpeg") {
       auto bytes = ReadWholeFile(file);
@@ -109,9 +112,9 @@ bool BuildPictures(const fs::path& dir, const std::string& outDir, std::string& 
         error = "cannot read " + file;
         return false;
       }
-      PictureResult check = DecodeJpeg(*bytes);
-      if (!check.bitmap) {
-        error = shown + ": " + check.error;
+      Result<Bitmap> check = DecodeJpeg(*bytes);
+      if (!check.ok()) {
+        error = shown + ": " + check.error();
         return false;
       }
       member.data = std::move(*bytes);
@@ -168,8 +171,12 @@ bool ReadLoopFrame(const std::string& file, const std::string& shown, int64_t& f
 }
 
 bool ReadSourceWav(const std::string& file, const std::string& shown, WavData& wav, std::string& error) {
-  if (ReadWav(file, wav, error)) return true;
-  error = shown + ": " + error;
+  Result<WavData> read = ReadWav(file);
+  if (read.ok()) {
+    wav = std::move(read).value();
+    return true;
+  }
+  error = shown + ": " + read.error();
   return false;
 }
 
@@ -205,9 +212,9 @@ bool BuildSoundFolder(const fs::path& dir, const SoundFolder& folder, const std:
         error = "cannot read " + file;
         return false;
       }
-      OggClip check = DecodeOggClip(*bytes);
+      Result<OggClip> check = DecodeOggClip(*bytes);
       if (!check.ok()) {
-        error = shown + ": " + check.error;
+        error = shown + ": " + check.error();
         return false;
       }
       member.data = std::move(*bytes);

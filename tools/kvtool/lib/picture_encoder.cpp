@@ -440,25 +440,16 @@ const char* DecodePng(PngSource& source, Bitmap& out, char (&message)[256]) {
 
 }  // namespace
 
-bool ReadPng(const std::string& path, Bitmap& bitmap, std::string& error) {
+Result<Bitmap> ReadPng(const std::string& path) {
+  using R = Result<Bitmap>;
   auto bytes = ReadWholeFile(path);
-  if (!bytes) {
-    error = path + ": cannot read";
-    return false;
-  }
-  if (bytes->size() < 8 || png_sig_cmp(bytes->data(), 0, 8) != 0) {
-    error = path + ": not a PNG file";
-    return false;
-  }
+  if (!bytes) return R::Fail(path + ": cannot read");
+  if (bytes->size() < 8 || png_sig_cmp(bytes->data(), 0, 8) != 0) return R::Fail(path + ": not a PNG file");
   PngSource source{*bytes};
   char message[256] = "";
   Bitmap decoded;
-  if (const char* reason = DecodePng(source, decoded, message)) {
-    error = path + ": " + reason;
-    return false;
-  }
-  bitmap = std::move(decoded);
-  return true;
+  if (const char* reason = DecodePng(source, decoded, message)) return R::Fail(path + ": " + reason);
+  return decoded;
 }
 
 }  // namespace kv::tool

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/bitmap.h"
+#include "base/result.h"
 
 namespace kv::tool {
 
@@ -23,6 +24,6 @@ std::vector<uint8_t> EncodePackedPictureSmallest(const Bitmap& bitmap);
 // Reads a PNG of any colour type as 24-bit blue, green, red rows; alpha is
 // dropped, 16-bit samples are cut to 8, palettes and grey are expanded.
 // A picture that could not become a packed picture is refused.
-bool ReadPng(const std::string& path, Bitmap& bitmap, std::string& error);
+Result<Bitmap> ReadPng(const std::string& path);
 
 }  // namespace kv::tool

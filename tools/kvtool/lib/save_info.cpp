@@ -133,7 +133,7 @@ void SlotJson(JsonWriter& json, const SlotFile& f) {
   json.EndArray();
 }
 
-void GlobalJson(JsonWriter& json, const GlobalDecodeResult& g) {
+void GlobalJson(JsonWriter& json, const GlobalFile& g) {
   json.Key("kind");
   json.String("global");
   json.Key("checksum");
@@ -145,11 +145,11 @@ void GlobalJson(JsonWriter& json, const GlobalDecodeResult& g) {
   json.Key("holds");
   json.Bool(g.checksumHolds);
   json.EndObject();
-  SetBits(json, "E", g.blocks->eFlags);
-  SetBits(json, "seenPictures", g.blocks->seenPictures);
-  SetBits(json, "seenScenes", g.blocks->seenScenes);
+  SetBits(json, "E", g.blocks.eFlags);
+  SetBits(json, "seenPictures", g.blocks.seenPictures);
+  SetBits(json, "seenScenes", g.blocks.seenScenes);
   json.Key("readMarks");
-  json.Int(CountBits(g.blocks->readMarks));
+  json.Int(CountBits(g.blocks.readMarks));
 }
 
 bool IsGlobalName(const std::string& fileName) {
@@ -168,19 +168,19 @@ bool SaveInfoJson(std::span<const uint8_t> bytes, const std::string& fileName, s
   json.Key("size");
   json.Int(static_cast<int64_t>(bytes.size()));
   if (IsGlobalName(fileName) || bytes.size() == kGlobalFileSize) {
-    const GlobalDecodeResult global = DecodeGlobalFile(bytes);
-    if (!global.blocks) {
-      error = global.error;
+    const Result<GlobalFile> global = DecodeGlobalFile(bytes);
+    if (!global.ok()) {
+      error = global.error();
       return false;
     }
-    GlobalJson(json, global);
+    GlobalJson(json, *global);
   } else {
-    const SlotDecodeResult slot = DecodeSlotFile(bytes);
-    if (!slot.file) {
-      error = slot.error + " (the global data \"save0.dat\" has " + std::to_string(kGlobalFileSize) + ")";
+    const Result<SlotFile> slot = DecodeSlotFile(bytes);
+    if (!slot.ok()) {
+      error = slot.error() + " (the global data \"save0.dat\" has " + std::to_string(kGlobalFileSize) + ")";
       return false;
     }
-    SlotJson(json, *slot.file);
+    SlotJson(json, *slot);
   }
   json.EndObject();
   out = json.str() + "\n";

@@ -1,7 +1,7 @@
 #include "script_source.h"
 
 #include "base/sjis.h"
-#include "script/script_loader.h"
+#include "data/script_loader.h"
 
 namespace kv::tool {
 

@@ -57,13 +57,14 @@ bool CheckInput(const WavData& wav, std::string& error) {
 }
 
 // Checks the member against the encoder's own reconstruction and measures it.
-bool Verify(const DecodedSound& decoded, const WavData& wav, const std::vector<int16_t>& reconstruction,
+bool Verify(const Result<DecodedSound>& decoded, const WavData& wav, const std::vector<int16_t>& reconstruction,
             double& snrDb, std::string& error) {
-  if (!decoded.ok() || decoded.samples != reconstruction) {
-    error = "internal error: the member does not decode as encoded" + (decoded.ok() ? "" : " (" + decoded.error + ")");
+  if (!decoded.ok() || decoded->samples != reconstruction) {
+    error = "internal error: the member does not decode as encoded" +
+            (decoded.ok() ? "" : " (" + decoded.error() + ")");
     return false;
   }
-  snrDb = SnrDb(wav.samples, decoded.samples);
+  snrDb = SnrDb(wav.samples, decoded->samples);
   return true;
 }
 

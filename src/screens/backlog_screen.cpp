@@ -1,10 +1,20 @@
-#include "text/backlog_viewer.h"
+#include "screens/backlog_screen.h"
 
 #include <algorithm>
 
 #include "base/sjis.h"
+#include "core/engine_state.h"
+#include "core/screen_stack.h"
+#include "core/system_vars.h"
+#include "core/variables.h"
+#include "data/game_config.h"
+#include "data/settings.h"
 #include "graphics/blend.h"
-#include "shell/engine.h"
+#include "graphics/picture.h"
+#include "graphics/stage.h"
+#include "sound/sound_system.h"
+#include "text/backlog.h"
+#include "text/quick_buttons.h"
 
 namespace kv {
 
@@ -22,31 +32,21 @@ bool InBarColumns(int x) { return x > kBarX && x < kBarX + kBarWidth; }
 
 }  // namespace
 
-BacklogViewer::BacklogViewer(Engine& engine) : e_(engine) {}
+int BacklogScreen::MaxOffset() const { return std::max(0, e_.backlog.logRow() - kVisibleRows); }
 
-void BacklogViewer::RecordPage(bool advance) {
-  const Stage& stage = e_.stage;
-  e_.backlog.RecordPage(e_.messageWindow.textGrid(), stage.backgroundName + "," + stage.spriteLine, e_.vars.S(150),
-                        e_.vars.S(23), advance);
-}
-
-// --- The backlog viewer --------------------------------------------------------
-
-int BacklogViewer::MaxOffset() const { return std::max(0, e_.backlog.logRow() - kVisibleRows); }
-
-void BacklogViewer::SetOffset(int offset) {
+void BacklogScreen::SetOffset(int offset) {
   offset = std::clamp(offset, 0, MaxOffset());
   if (offset == offset_) return;
   offset_ = offset;
-  DrawBacklog();
+  Draw();
 }
 
-void BacklogViewer::ShowArea(int x, int y, int width, int height) {
+void BacklogScreen::ShowArea(int x, int y, int width, int height) {
   e_.stage.CopyToScreen(e_.stage.frameBitmap, Rect{x, y, x + width, y + height});
 }
 
-void BacklogViewer::OpenBacklog() {
-  if (e_.vars.S(28) == 0 || e_.state.backlogOpen) return;
+void BacklogScreen::Open() {
+  if (e_.vars.S(sysvar::kFunctionsOn) == 0 || e_.state.backlogOpen) return;
   Stage& stage = e_.stage;
   e_.sound.PlaySystemSound("SSE09");
   // The frame comes back as it was when the viewer closes.
@@ -73,10 +73,11 @@ void BacklogViewer::OpenBacklog() {
   arrowShown_ = 0;
   hoveredRow_ = -1;
   e_.state.backlogOpen = true;
-  DrawBacklog();
+  e_.screens.Push(*this);
+  Draw();
 }
 
-void BacklogViewer::DrawBacklog() {
+void BacklogScreen::Draw() {
   Stage& stage = e_.stage;
   Bitmap& frame = stage.frameBitmap;
   frame = backdrop_;
@@ -101,23 +102,23 @@ void BacklogViewer::DrawBacklog() {
   stage.CopyToScreen(frame);
 }
 
-void BacklogViewer::OffsetFromBar(int y) {
+void BacklogScreen::OffsetFromBar(int y) {
   const int t = std::clamp(y - 40, 0, kTrack);
   SetOffset(MaxOffset() * (kTrack - t) / kTrack);
 }
 
-void BacklogViewer::BacklogMouseMove(int x, int y) {
+bool BacklogScreen::MouseMove(int x, int y) {
   if (dragState_ == 3) {
     OffsetFromBar(y);
-    return;
+    return true;
   }
-  if (dragState_ != 0) return;
+  if (dragState_ != 0) return true;
   Bitmap& frame = e_.stage.frameBitmap;
   int arrow = 0;
   if (x > kBarX && x <= kBarX + kBarWidth - 1 && y >= 10 && y < 30) arrow = 1;
   if (InBarColumns(x) && y > 561 && y < 580) arrow = 2;
   if (arrow != arrowShown_) {
-    if (arrowShown_ != 0) DrawBacklog();
+    if (arrowShown_ != 0) Draw();
     arrowShown_ = arrow;
     // The pressed arrows lie beside the bar in the same picture.
     if (arrow == 1) {
@@ -132,21 +133,22 @@ void BacklogViewer::BacklogMouseMove(int x, int y) {
     const int row = (y - 10) / kRowPitch;
     if (row != hoveredRow_) {
       hoveredRow_ = row;
-      DrawBacklog();
+      Draw();
       if (row < kVisibleRows && !rowVoices_[row].empty()) {
         DrawStackedMasked(frame, kTextX, voiceIconLit_, kRowPitch * row + 4);
         ShowArea(kTextX, kRowPitch * row + 4, voiceIconLit_.Width(), voiceIconLit_.Height() / 2);
       }
     }
   }
+  return true;
 }
 
-void BacklogViewer::BacklogClick(MouseButton button, int x, int y) {
+bool BacklogScreen::MouseDown(MouseButton button, int x, int y) {
   if (button == MouseButton::Right) {
-    CloseBacklog();
-    return;
+    Close();
+    return true;
   }
-  if (button != MouseButton::Left) return;
+  if (button != MouseButton::Left) return true;
   if (InBarColumns(x) && y > 9 && y < 30) {
     SetOffset(offset_ + 2);
     dragState_ = 1;
@@ -160,11 +162,21 @@ void BacklogViewer::BacklogClick(MouseButton button, int x, int y) {
     const int row = (y - 10) / kRowPitch;
     if (row < kVisibleRows && !rowVoices_[row].empty()) e_.sound.PlaySystemSound(rowVoices_[row]);
   }
+  return true;
 }
 
-void BacklogViewer::BacklogWheel(int delta) { SetOffset(delta > 0 ? offset_ + 4 : offset_ - 4); }
+bool BacklogScreen::Wheel(int delta) {
+  SetOffset(delta > 0 ? offset_ + 4 : offset_ - 4);
+  return true;
+}
 
-void BacklogViewer::CloseBacklog() {
+bool BacklogScreen::Char(char c) {
+  if (c != '\b') return false;
+  Close();
+  return true;
+}
+
+void BacklogScreen::Close() {
   if (!e_.state.backlogOpen) return;
   Stage& stage = e_.stage;
   stage.frameBitmap = stage.transitionBitmap;
@@ -172,69 +184,10 @@ void BacklogViewer::CloseBacklog() {
   backdrop_ = Bitmap();
   bar_ = knob_ = voiceIcon_ = voiceIconLit_ = Bitmap();
   e_.state.backlogOpen = false;
-  e_.vars.S(65) = 0;
+  e_.screens.Remove(*this);
+  e_.vars.S(sysvar::kLogButton) = 0;
   e_.quickButtons.Redraw();
 }
 
-// --- The page history --------------------------------------------------------
-
-void BacklogViewer::OpenHistory() {
-  EngineState& s = e_.state;
-  // With fewer than two recorded pages there is no page before the one on
-  // screen (its entry number would be negative).
-  if (e_.vars.S(28) == 0 || s.choiceState != 0 || e_.backlog.pageCounter() < 2) return;
-  historyLayout_ = e_.vars.S(150);
-  historyPos_ = 2;
-  s.engineMode = ModeHistoryView;
-  ShowHistoryEntry(e_.backlog.pageCounter() - historyPos_);
-}
-
-void BacklogViewer::HistoryStep(int direction) {
-  if (historyPos_ == 0) return;
-  const int32_t counter = e_.backlog.pageCounter();
-  if (direction > 0) {
-    if (historyPos_ < kHistoryPages && counter - historyPos_ > 0) {
-      ++historyPos_;
-      ShowHistoryEntry(counter - historyPos_);
-    }
-    return;
-  }
-  --historyPos_;
-  if (historyPos_ <= 1) {
-    CloseHistory();
-  } else {
-    ShowHistoryEntry(counter - historyPos_);
-  }
-}
-
-void BacklogViewer::ShowHistoryEntry(int entry) {
-  const PageRecord& record = e_.backlog.page(entry);
-  Stage& stage = e_.stage;
-  // The entry's scene, without making it the stage's: closing the history
-  // brings the running scene back from the stage's own names.
-  const size_t comma = record.scene.find(',');
-  const std::string background = record.scene.substr(0, comma);
-  const std::string sprites = comma == std::string::npos ? std::string() : record.scene.substr(comma + 1);
-  stage.LoadBackdrop(background);
-  stage.SetSprites(sprites);
-  stage.ComposeScene();
-  e_.vars.S(150) = record.layout;
-  e_.messageWindow.ShowRecordedPage(record.grid);
-  const std::string firstVoice = record.voices.substr(0, std::min<size_t>(record.voices.find(' '), 128));
-  if (!firstVoice.empty()) e_.sound.PlaySystemSound(firstVoice);
-  stage.CopyToScreen(stage.frameBitmap);
-}
-
-void BacklogViewer::CloseHistory() {
-  Variables& v = e_.vars;
-  v.S(37) = static_cast<int32_t>(kWhite);
-  e_.glyphs.SetTextColour(0, kWhite);
-  v.S(60) = 0;
-  v.S(150) = historyLayout_;
-  e_.state.engineMode = ModeScript;
-  historyPos_ = 0;
-  e_.stage.RestoreStage();
-  e_.stage.ShowStage(0);
-}
 
 }  // namespace kv

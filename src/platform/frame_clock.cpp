@@ -1,4 +1,4 @@
-#include "shell/frame_clock.h"
+#include "platform/frame_clock.h"
 
 #include "platform/clock.h"
 

@@ -16,6 +16,8 @@ struct EngineState;
 struct Variables;
 
 inline constexpr int kScriptBufferSize = 262144;
+// No such place in the script.
+inline constexpr int32_t kNoPosition = 16777215;
 
 // Scripts are stored XOR-masked with this repeating 12-byte key (six
 // two-byte Shift-JIS characters). Masking is its own inverse.
@@ -51,6 +53,24 @@ class ScriptLoader {
   int32_t scriptSize() const { return scriptSize_; }
   int32_t auxSize() const { return auxSize_; }
   int32_t auxPos = 0;
+
+  // Lines, blocks and labels of the story script. Positions are byte
+  // offsets into it; each search returns kNoPosition when there is no such
+  // place.
+  // Offset just after the line that starts at `pos`.
+  int32_t LineAfter(int32_t pos) const;
+  std::string_view LineAt(int32_t pos) const;
+  // The first line at or after `from` that starts with `ch`.
+  int32_t SkipToBlockEnd(int32_t from, char ch) const;
+  // The first line at or after `from` that is "}:" and `name` (any case).
+  int32_t SkipToNamedBlockEnd(int32_t from, std::string_view name) const;
+  // The first line at or after `from` that starts "{:" and then `name` (any case).
+  int32_t FindNamedBlock(int32_t from, std::string_view name) const;
+  // Labels: a colon followed by the name as the rest of a line. FindLabel
+  // gives the line after the label, -1 when there is none; GoToLabel moves
+  // the read position there (nothing for a label the script lacks).
+  int32_t FindLabel(std::string_view name) const;
+  void GoToLabel(std::string_view name);
 
  private:
   // What every successful load into a buffer does afterwards.

@@ -20,6 +20,29 @@ enum EngineMode : int32_t {
   ModeHistoryView = 9,
 };
 
+// choiceState: which kind of choice holds the interpreter.
+enum ChoiceKind : int32_t {
+  NoChoice = 0,
+  ChoiceWindow = 1,    // "select" in the message-window layout
+  ChoicePage = 2,      // "select" in the full-screen text layout
+  ChoiceClickMap = 4,  // "clickmap "
+  ChoiceTree = 6,      // the scenario tree
+};
+
+// clickWait: what a text line left behind for a click to end.
+enum ClickWaitKind : int32_t {
+  NoClickWait = 0,
+  WaitPageEnd = 1,
+  WaitLineEnd = 2,
+  WaitPageKeepVoice = 4,  // the page ends but the voice plays on
+  WaitPageQuiet = 5,      // the page ends without the click-wait mark
+};
+
+// A click wait that ends with the page cleared.
+inline bool IsPageEnd(int32_t clickWait) {
+  return clickWait == WaitPageEnd || clickWait == WaitPageKeepVoice || clickWait == WaitPageQuiet;
+}
+
 inline constexpr int kMaxCallDepth = 9;
 inline constexpr int kScriptNameSize = 30;  // bytes including the NUL
 
@@ -36,7 +59,7 @@ struct EngineState {
   bool exitRequested = false;
   bool bootPending = false;
   int32_t stepHold = 0;
-  int32_t choiceState = 0;
+  int32_t choiceState = NoChoice;  // a ChoiceKind
   int32_t sysMenuOpen = 0;
   bool backlogOpen = false;
   int32_t saveScreenState = 0;
@@ -45,7 +68,7 @@ struct EngineState {
 
   // Waits.
   int32_t waitTicks = 0;
-  int32_t clickWait = 0;  // 1 page end, 2 line wait, 4 page end keeping the voice, 5 quiet page end
+  int32_t clickWait = NoClickWait;  // a ClickWaitKind
   bool voiceWait = false;
   int32_t skipMode = 0;
   int32_t autoCountdown = 0;
@@ -83,6 +106,16 @@ struct EngineState {
 
   // Whether any sound output exists on this machine.
   bool hasWaveOutput = false;
+  // The engine has shut down: every blocking loop ends at once.
+  bool closed = false;
+};
+
+// The pointer as the input handlers last saw it.
+struct MouseState {
+  int32_t lastMouseX = 0, lastMouseY = 0;  // the last move on the stage; keys press here
+  bool popupOpen = false;                  // the right-click menu is showing
+  int32_t popupX = 0, popupY = 0;          // where it opened
+  bool wheelBusy = false;                  // a wheel turn is being handled
 };
 
 }  // namespace kv

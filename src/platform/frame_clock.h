@@ -24,6 +24,8 @@ class FrameClock {
   int FrameClockWait(int periodMs);
   // Sleeps until `tickMs` if it is still ahead, then processes messages once.
   void WaitUntil(int64_t tickMs);
+  // Lets the window process its pending messages once.
+  void ProcessMessages() { processMessages_(); }
 
  private:
   Clock& clock_;

@@ -1,12 +1,15 @@
-#include "script/script_loader.h"
+#include "data/script_loader.h"
 
+#include "core/system_vars.h"
+
+#include <algorithm>
 #include <cstring>
 
 #include "base/diag.h"
 #include "base/sjis.h"
 #include "data/archive_set.h"
-#include "logic/variables.h"
-#include "shell/engine_state.h"
+#include "core/variables.h"
+#include "core/engine_state.h"
 
 namespace kv {
 
@@ -17,9 +20,9 @@ void MaskScript(std::span<uint8_t> bytes) {
 void ResetWaitState(EngineState& state) {
   state.charDelay = 1;
   state.showRest = false;
-  state.clickWait = 0;
+  state.clickWait = NoClickWait;
   state.waitTicks = 0;
-  state.choiceState = 0;
+  state.choiceState = NoChoice;
   state.textRow = 0;
   state.textCol = 0;
 }
@@ -80,7 +83,7 @@ void ScriptLoader::Loaded(std::string_view name, ScriptTarget target) {
     state_.readPos = 0;
     state_.lineDone = true;
     state_.scriptRunning = true;
-    vars_.S(10) = 0;
+    vars_.S(sysvar::kChoiceReturn) = 0;
   } else {
     auxPos = 0;
   }
@@ -93,6 +96,69 @@ std::string ScriptLoader::ReadAuxLine(int32_t& pos) const {
   size_t length = nul ? static_cast<const uint8_t*>(nul) - start : static_cast<size_t>(auxSize_ - pos);
   pos += static_cast<int32_t>(length) + 1;
   return std::string(reinterpret_cast<const char*>(start), length);
+}
+
+// --- Lines, blocks and labels of the story script ---------------------------
+
+int32_t ScriptLoader::LineAfter(int32_t pos) const {
+  auto script = Script();
+  if (pos < 0 || pos >= static_cast<int32_t>(script.size())) return kNoPosition;
+  const void* nul = std::memchr(script.data() + pos, 0, script.size() - pos);
+  return nul ? static_cast<int32_t>(static_cast<const uint8_t*>(nul) - script.data()) + 1
+             : static_cast<int32_t>(script.size());
+}
+
+std::string_view ScriptLoader::LineAt(int32_t pos) const {
+  auto script = Script();
+  if (pos < 0 || pos >= static_cast<int32_t>(script.size())) return {};
+  const char* start = reinterpret_cast<const char*>(script.data()) + pos;
+  const size_t room = script.size() - pos;
+  return std::string_view(start, strnlen(start, room));
+}
+
+int32_t ScriptLoader::SkipToBlockEnd(int32_t from, char ch) const {
+  auto script = Script();
+  for (int32_t p = std::max(from, 0); p < static_cast<int32_t>(script.size()); ++p)
+    if (script[p] == static_cast<uint8_t>(ch) && (p == 0 || script[p - 1] == 0)) return p;
+  return kNoPosition;
+}
+
+int32_t ScriptLoader::SkipToNamedBlockEnd(int32_t from, std::string_view name) const {
+  for (int32_t p = SkipToBlockEnd(from, '}'); p != kNoPosition; p = SkipToBlockEnd(p + 1, '}')) {
+    std::string_view line = LineAt(p);
+    if (line.size() >= 2 && line[1] == ':' && EqualsIgnoreCaseSjis(line.substr(2), name)) return p;
+  }
+  return kNoPosition;
+}
+
+int32_t ScriptLoader::FindNamedBlock(int32_t from, std::string_view name) const {
+  for (int32_t p = SkipToBlockEnd(from, '{'); p != kNoPosition; p = SkipToBlockEnd(p + 1, '{')) {
+    std::string_view line = LineAt(p);
+    if (line.size() >= 2 && line[1] == ':' && StartsWithIgnoringCase(line.substr(2), name)) return p;
+  }
+  return kNoPosition;
+}
+
+int32_t ScriptLoader::FindLabel(std::string_view name) const {
+  name = name.substr(0, 127);
+  auto script = Script();
+  const int32_t size = static_cast<int32_t>(script.size());
+  for (int32_t p = 0; p < size; ++p) {
+    if (script[p] != ':') continue;
+    std::string_view rest = LineAt(p + 1);
+    if (EqualsIgnoreCaseSjis(rest, name)) return std::min(LineAfter(p + 1), size);
+  }
+  return -1;
+}
+
+void ScriptLoader::GoToLabel(std::string_view name) {
+  int32_t pos = FindLabel(name);
+  if (pos < 0) {
+    DiagnosticF("script %s: no label \"%s\"", state_.scriptName.c_str(), SjisToUtf8(name).c_str());
+    return;
+  }
+  state_.readPos = pos;
+  state_.lineDone = true;
 }
 
 }  // namespace kv

@@ -1,0 +1,48 @@
+#pragma once
+// A screen owns the window for a while: the backlog, the page history, an
+// open choice, the hidden message window, and the system screens. The one on
+// top of the engine's ScreenStack receives the input the engine does not
+// keep for itself (the armed one-shot click actions, cutting a transition
+// short); what it declines goes on to the engine's script-mode bindings.
+//
+// Every handler returns true when it took the event. Positions are stage
+// coordinates. The defaults take every pointer and key event and leave the
+// characters, key releases and the timer to the engine, so a screen only
+// writes what it does differently.
+
+#include <cstdint>
+
+#include "core/engine_state.h"
+#include "platform/input.h"
+
+namespace kv {
+
+class Screen {
+ public:
+  virtual ~Screen() = default;
+
+  // The engineMode while this screen is on top (saved games store it).
+  virtual int32_t Mode() const { return ModeScript; }
+  // The interpreter is held while the screen is up: the idle tick runs the
+  // screen's IdleTick instead of the script.
+  virtual bool HoldsScript() const { return true; }
+  // Background animations go on under the screen (they draw by mode).
+  virtual bool ShowsAnimations() const { return false; }
+
+  virtual bool MouseDown(MouseButton button, int x, int y) { return true; }
+  virtual bool MouseMove(int x, int y) { return true; }
+  virtual bool MouseUp(MouseButton button, int x, int y) { return true; }
+  // delta > 0 is a turn away from the player.
+  virtual bool Wheel(int delta) { return true; }
+  virtual bool KeyDown(int keyCode) { return true; }
+  virtual bool KeyUp(int keyCode) { return false; }
+  // One single-byte character (Return, Backspace and Escape included).
+  virtual bool Char(char c) { return false; }
+
+  virtual void IdleTick() {}
+  // The 55 ms timer after the sound and effect ticks; true when the screen
+  // owns the rest of the tick (the script's waits do not count down).
+  virtual bool TimerTick() { return true; }
+};
+
+}  // namespace kv

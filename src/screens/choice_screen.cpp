@@ -1,0 +1,72 @@
+#include "screens/choice_screen.h"
+
+#include "core/engine_state.h"
+#include "logic/choices.h"
+#include "platform/display.h"
+#include "text/quick_buttons.h"
+
+namespace kv {
+
+namespace {
+constexpr int kClickCooldown = 5;
+}  // namespace
+
+bool ChoiceScreen::MouseDown(MouseButton button, int x, int y) {
+  // A "sleep" or a trace hold takes the press first (the script's bindings
+  // release it).
+  if (state_.stepHold != 0) return false;
+  if (button == MouseButton::Left) {
+    // Presses close behind the previous one do not reach the choice.
+    if (state_.clickCooldown == 0) {
+      choices_.Press(button);
+      quickButtons_.Redraw();
+    }
+    state_.clickCooldown = kClickCooldown;
+    return true;
+  }
+  if (button == MouseButton::Right &&
+      (state_.choiceState == ChoiceClickMap || state_.choiceState == ChoiceTree)) {
+    choices_.Press(button);
+    return true;
+  }
+  return false;
+}
+
+bool ChoiceScreen::MouseMove(int x, int y) {
+  switch (state_.choiceState) {
+    case ChoiceWindow:
+    case ChoicePage:
+      quickButtons_.QuickButtonHover(x, y);
+      choices_.Hover(x, y);
+      break;
+    case ChoiceClickMap:
+    case ChoiceTree:
+      choices_.Hover(x, y);
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+bool ChoiceScreen::KeyDown(int keyCode) {
+  if (state_.choiceState != ChoiceWindow) return false;
+  const int direction = keyCode == key::Up ? -1 : keyCode == key::Down ? 1 : 0;
+  int x = 0, y = 0;
+  if (direction != 0 && choices_.RowPointerTarget(direction, x, y)) {
+    display_.WarpPointer(x, y);
+    // The pointer arrives as a move would: the handlers remember it and the
+    // row under it lights up.
+    mouse_.lastMouseX = x;
+    mouse_.lastMouseY = y;
+    MouseMove(x, y);
+  }
+  return true;
+}
+
+bool ChoiceScreen::TimerTick() {
+  if (!state_.busy) choices_.Tick();
+  return true;
+}
+
+}  // namespace kv

@@ -1,0 +1,44 @@
+#pragma once
+// An open choice ("select" in both layouts, "clickmap "): the pointer lights
+// the option under it, a left press decides it, Up and Down move the pointer
+// from row to row of a window-layout choice, and the timer counts a click
+// map's timeout down. Right presses reach a click map and the scenario tree;
+// on a text choice they, like the other keys, go on to the script's bindings
+// (the right-click action, skip, auto mode).
+
+#include "core/screen.h"
+
+namespace kv {
+
+class Choices;
+class Display;
+class QuickButtons;
+struct EngineState;
+struct MouseState;
+
+class ChoiceScreen final : public Screen {
+ public:
+  ChoiceScreen(EngineState& state, MouseState& mouse, Choices& choices, QuickButtons& quickButtons,
+               Display& display)
+      : state_(state), mouse_(mouse), choices_(choices), quickButtons_(quickButtons), display_(display) {}
+
+  // The script's waits are held by choiceState itself: the idle tick goes
+  // on advancing the random sequence and ending skipped pages.
+  bool HoldsScript() const override { return false; }
+  bool ShowsAnimations() const override { return true; }
+
+  bool MouseDown(MouseButton button, int x, int y) override;
+  bool MouseMove(int x, int y) override;
+  bool MouseUp(MouseButton button, int x, int y) override { return false; }
+  bool KeyDown(int keyCode) override;
+  bool TimerTick() override;
+
+ private:
+  EngineState& state_;
+  MouseState& mouse_;
+  Choices& choices_;
+  QuickButtons& quickButtons_;
+  Display& display_;
+};
+
+}  // namespace kv
