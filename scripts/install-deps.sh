@@ -8,9 +8,10 @@ packages=(
   libsdl2-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libvorbis-dev libjpeg-dev
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick x11-utils
   espeak-ng
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
+  libimgui-dev libx11-dev
 )
 
 missing=()

@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
     // Headless runs take no instance lock, so tests can run side by side.
     kv::HeadlessBackend backend(std::move(events), cl.trace);
     if (!cl.dumpAudio.empty()) backend.audio.StartCapture();
+    backend.dialogs.SetRunEnd(cl.runMs);
     kv::Platform platform{backend.clock, backend.display, backend.events, backend.audio, backend.dialogs, store};
     kv::Engine engine(platform, options);
     exitCode = kv::RunEngine(engine, cl.runMs);

@@ -9,18 +9,27 @@
 #   - resized, strip and stage are scaled together, centred, bars in black;
 #   - in a choice the Down key puts the pointer on the last option's row,
 #     through the scaled layout;
-#   - a close request brings up the "End game?" box; Escape (Cancel) keeps the
-#     game running, a second request answered with Return (OK) ends it with
-#     exit code 0.
-# The close request is SIGTERM, which SDL delivers as a quit event: with no
-# window manager there is nobody to send WM_DELETE_WINDOW.
+#   - a close request (WM_DELETE_WINDOW, as a window manager's close button
+#     sends it) brings up the "End game?" dialog inside the game window: the
+#     stage dims and the panel shows in the middle, its caption the game's
+#     Japanese title; Escape (Cancel) keeps the game running, a second request
+#     answered with Return (OK) ends it with exit code 0;
+#   - kill -TERM ends a running game within one second with exit code 0, and
+#     so it does while the "End game?" dialog is up.
+# The X server has no font files at all (an empty font path: only the
+# server's compiled-in "fixed" and "cursor" remain), as on a fresh machine.
+# There is no window manager either; SEND_CLOSE sends its close request.
+# The screenshot of the dialog is kept as real_window_end_game.png in the
+# current directory (or $KV_SHOT_DIR).
 #
-# Usage: real_window.sh KVENGINE KVTOOL
+# Usage: real_window.sh KVENGINE KVTOOL SEND_CLOSE
 # Exit codes: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or ImageMagick).
 set -euo pipefail
 
 engine=${1:?usage: real_window.sh KVENGINE KVTOOL}
-kvtool=${2:?usage: real_window.sh KVENGINE KVTOOL}
+kvtool=${2:?usage: real_window.sh KVENGINE KVTOOL SEND_CLOSE}
+send_close=${3:?usage: real_window.sh KVENGINE KVTOOL SEND_CLOSE}
+shot_dir=${KV_SHOT_DIR:-$PWD}
 
 skip() {
   echo "real_window: SKIPPED: $*"
@@ -35,11 +44,12 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdotool import convert; do
+for tool in Xvfb xdotool import convert xlsfonts; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
 [[ -x $engine ]] || fail "no engine binary at $engine"
 [[ -x $kvtool ]] || fail "no kvtool binary at $kvtool"
+[[ -x $send_close ]] || fail "no close-request helper at $send_close"
 
 work=$(mktemp -d)
 mismatches=""
@@ -72,39 +82,50 @@ engine_running() { kill -0 "$engine_pid" 2>/dev/null; }
 # waits for a key, then green again with a choice of three options (no plate
 # pictures: nothing of it shows but the labels, drawn below y = 159).
 mkdir -p "$work/src/scripts"
-printf 'TITLE:window test\n' >"$work/src/scripts/_config.txt"
+# The title (the dialog's caption) is Japanese: "window test".
+printf 'TITLE:ウィンドウ試験\n' >"$work/src/scripts/_config.txt"
 printf '*gra S0g0\n\\\n*gra S00g\n\\\n*gra S0g0\n*select\n{a\n{b\n{c\n}\n' >"$work/src/scripts/main.txt"
 "$kvtool" build "$work/src" "$work/game" >/dev/null || fail "kvtool could not build the test game"
 game="$work/game"
 
 # --- X server: -displayfd lets Xvfb pick a free display and tell us which.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# The font path is an empty folder, so the server has no core fonts but its
+# compiled-in "fixed" and "cursor".
+mkdir -p "$work/no-fonts"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -fp "$work/no-fonts" \
+  3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 poll 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
+other_fonts=$(xlsfonts 2>/dev/null | grep -v -E '^(fixed|cursor|6x13|-misc-fixed-.*)$' || true)
+[[ -z $other_fonts ]] || fail "the X server has core fonts: $other_fonts"
+echo "real_window: X server without core fonts ($(xlsfonts 2>/dev/null | wc -l) built-in names only)"
 
 # --- Start the engine. A runtime directory of its own gives it its own
 # single-instance lock, so a game the developer is playing does not stop it.
 mkdir -p "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
-XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy \
-  "$engine" "$game" --config-dir "$work/config" >"$work/engine.log" 2>&1 &
-engine_pid=$!
-
+# Reads WIDTH, HEIGHT and the window's position X, Y on the screen (there
+# is no window manager, so no frame: the window is the client area).
+geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
 find_window() {
   window=$(xdotool search --onlyvisible --pid "$engine_pid" 2>/dev/null | head -n 1)
   [[ -n $window ]]
 }
-window=""
-poll 30 find_window || {
-  engine_running || fail "the engine exited before opening its window"
-  fail "no engine window appeared within 30 s"
+start_engine() {
+  XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy \
+    "$engine" "$game" --config-dir "$work/config" >"$work/engine.log" 2>&1 &
+  engine_pid=$!
+  window=""
+  poll 30 find_window || {
+    engine_running || fail "the engine exited before opening its window"
+    fail "no engine window appeared within 30 s"
+  }
+  geometry
 }
+start_engine
 
-# Reads WIDTH, HEIGHT and the window's position X, Y on the screen (there
-# is no window manager, so no frame: the window is the client area).
-geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
 
 # Compares screen pixels with expected colours: pairs of "x,y" (relative to
 # the window) and RRGGBB. True when all match; otherwise $mismatches lists
@@ -185,39 +206,99 @@ pointer_on_last_row() {
 poll 10 pointer_on_last_row || fail "Down in a choice put the pointer at ($px, $py), not (492, 352)"
 echo "real_window: Down in a choice moved the pointer onto the last option"
 
-# --- Close requests. The message box is a new window of its own, which
-# xdotool cannot match by name (SDL gives it a UTF-8 WM_NAME xdotool does not
-# read), so it is found as the window that was not there before.
-all_windows() { xdotool search --onlyvisible --class '' 2>/dev/null | sort; }
-known_windows=$(all_windows)
-find_box() {
-  box=$(comm -13 <(echo "$known_windows") <(all_windows) | head -n 1)
-  [[ -n $box ]]
+# --- Close requests: the "End game?" dialog is drawn in the game window. The
+# stage (green at the window's lower left) dims to 100/256 of its light; the
+# panel, 340 x 170 for this text, stands in the middle of the stage, its dark
+# slate over the dimmed green.
+dimmed_green=006300
+# Compares screen pixels with expected colours within a tolerance of 8 per
+# channel (the renderer's blending may round differently): pairs as above.
+pixels_near() {
+  import -window root "$work/shot.png" 2>/dev/null || return 1
+  local format="" expected=()
+  while (($#)); do
+    format+="%[hex:p{$((X + ${1%,*})),$((Y + ${1#*,}))}] "
+    expected+=("$1=$2")
+    shift 2
+  done
+  local actual
+  read -r -a actual < <(convert "$work/shot.png" -depth 8 -format "$format" info:)
+  mismatches=""
+  local i got want c
+  for i in "${!expected[@]}"; do
+    got=${actual[$i]:-000000000}
+    want=${expected[$i]#*=}
+    for c in 0 2 4; do
+      local d=$((16#${got:c:2} - 16#${want:c:2}))
+      if ((d > 8 || d < -8)); then
+        mismatches+=" at (${expected[$i]%=*}) $got, not $want;"
+        break
+      fi
+    done
+  done
+  [[ -z $mismatches ]]
 }
-box_gone() { ! all_windows | grep -qx "$box"; }
-ask_to_close() {
-  kill -TERM "$engine_pid" 2>/dev/null || fail "the engine is gone before the close request"
-  box=""
-  poll 20 find_box || {
+panel=20282E
+dialog_shown() { pixels_near 10,600 $dimmed_green 790,30 $dimmed_green 240,324 $panel 560,324 $panel; }
+dialog_gone() { pixels_match 10,600 $green 790,30 $green 400,500 $green; }
+request_close() {
+  engine_running || fail "the engine is gone before the close request"
+  "$send_close" "$window" || fail "could not send the close request"
+  poll 20 dialog_shown || {
     engine_running || fail "the engine exited on a close request without asking"
-    fail "no confirmation box appeared within 10 s of the close request"
+    fail "no \"End game?\" dialog in the window within 2 s of the close request:$mismatches"
   }
 }
 
-ask_to_close
-xdotool key --window "$box" Escape
-poll 10 box_gone || fail "Escape did not dismiss the confirmation box"
+# Back to the window's natural size, so stage pixels are window pixels.
+xdotool windowsize "$window" 800 624
+check_natural() { geometry && [[ $WIDTH == 800 && $HEIGHT == 624 ]] && pixels_match 10,600 $green; }
+poll 10 check_natural || fail "the window did not return to 800x624"
+
+request_close
+convert "$work/shot.png" -crop "800x624+$X+$Y" +repage "$shot_dir/real_window_end_game.png" 2>/dev/null || true
+echo "real_window: the close request showed the dialog in the window (screenshot: $shot_dir/real_window_end_game.png)"
+xdotool windowfocus "$window" key Escape
+poll 10 dialog_gone || fail "Escape did not take the dialog away:$mismatches"
 sleep 1
 engine_running || fail "the engine exited although the close request was cancelled"
 echo "real_window: close request cancelled with Escape, engine still running"
 
-ask_to_close
-xdotool key --window "$box" Return
+request_close
+xdotool windowfocus "$window" key Return
 engine_exited() { ! engine_running; }
-poll 10 engine_exited || fail "the engine did not exit within 10 s of answering OK"
+poll 10 engine_exited || fail "the engine did not exit within 1 s of answering OK"
 status=0
 wait "$engine_pid" || status=$?
 engine_pid=""
 ((status == 0)) || fail "the engine exited with status $status after OK"
 echo "real_window: close request confirmed with Return, engine exited with 0"
+
+# --- kill -TERM: the engine ends at once, without asking, with exit code 0;
+# also while the dialog is up.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+terminate_within_a_second() {
+  local what=$1 start status=0
+  start=$(now_ms)
+  kill -TERM "$engine_pid"
+  local i
+  for ((i = 0; i < 300; ++i)); do
+    engine_running || break
+    sleep 0.01
+  done
+  local took=$(($(now_ms) - start))
+  engine_running && fail "kill -TERM did not end the engine within 3 s ($what)"
+  wait "$engine_pid" || status=$?
+  engine_pid=""
+  ((status == 0)) || fail "the engine exited with status $status on kill -TERM ($what)"
+  ((took < 1000)) || fail "kill -TERM took $took ms to end the engine ($what)"
+  echo "real_window: kill -TERM ended the engine with 0 in $took ms ($what)"
+}
+start_engine
+poll 10 check_opened || fail "window contents wrong after restart:$mismatches"
+terminate_within_a_second "game running"
+start_engine
+poll 10 check_opened || fail "window contents wrong after restart:$mismatches"
+request_close
+terminate_within_a_second "\"End game?\" dialog up"
 echo "real_window: PASSED"

@@ -1,19 +1,45 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace kv {
+
+class InputSink;
 
 enum class DialogButtons { Ok, OkCancel, YesNo };
 enum class DialogIcon { None, Stop, Question, Information };
 enum class DialogAnswer { Ok, Cancel, Yes, No };
 
-// Modal message boxes. Texts are Shift-JIS; the backend converts them.
+// Modal dialogs, drawn inside the game window over the dimmed stage. Texts
+// are Shift-JIS; the backend converts them.
+//
+// Every call returns only once the player has answered: the engine's code
+// waits for the answer. Meanwhile the dialog pumps the window's events
+// itself. Mouse, keys and typed characters go to the dialog alone; the 55 ms
+// timer, focus changes, exposes and termination requests go on to the host
+// sink, and the host's `busy` flag is set for as long as the dialog is up,
+// so the timer only paces and streams music. A termination request makes the
+// dialog take its dismissing answer at once.
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
+
+  // The engine's sink and busy flag (both must outlive the dialogs, or be
+  // replaced). Without a host the timer ticks during a dialog are dropped.
+  virtual void SetHost(InputSink& sink, bool& busy) = 0;
+
+  // Return takes the focused button (at first the default one: OK or Yes),
+  // Escape the dismissing one (Cancel, No; OK when it is the only one).
   virtual DialogAnswer MessageBox(const std::string& text, const std::string& caption, DialogButtons buttons,
                                   DialogIcon icon) = 0;
+
+  // One line of text with OK and Cancel: the entered Shift-JIS text, at most
+  // maxBytes bytes and never ending in half a two-byte character, or nullopt
+  // on Cancel. The field starts with `initialSjis` (cut the same way).
+  virtual std::optional<std::string> TextEntry(const std::string& caption, const std::string& prompt,
+                                               const std::string& initialSjis, size_t maxBytes) = 0;
 };
 
 }  // namespace kv

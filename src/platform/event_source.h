@@ -31,6 +31,9 @@ class TimerSchedule {
     return true;
   }
 
+  // When the next tick is due.
+  int64_t NextDueMs() const { return due_; }
+
  private:
   int64_t due_;
 };

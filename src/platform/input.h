@@ -43,6 +43,11 @@ class InputSink {
   virtual void OnFocusChange(bool active) = 0;
   // The window's contents were lost and must be drawn again.
   virtual void OnExpose() = 0;
+  // The system asks the program to end now (SIGTERM, SIGINT, SIGHUP: a kill,
+  // a logout, a shutdown): no question, save what must be saved and close.
+  // Delivered once per signal, from whatever loop is pumping events, a modal
+  // dialog's included (which has then already taken its dismissing answer).
+  virtual void OnTerminate() = 0;
 };
 
 }  // namespace kv

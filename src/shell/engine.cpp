@@ -46,6 +46,8 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       choiceScreen(state, mouse, choices, quickButtons, platformRef.display),
       windowHiddenScreen(messageWindow, expressions, screenStack) {
   interpreter.traceStep = options.traceStep;
+  // Dialogs keep the timer running into the engine, and hold `busy`, while up.
+  platform.dialogs.SetHost(*this, state.busy);
   // Storing S000 or S028 re-applies which menus are enabled; the menus
   // themselves arrive with the toolbar.
   expressions.onMenuStateChanged = [] {};
@@ -326,6 +328,16 @@ void Engine::EndRun() {
 }
 
 void Engine::OnCloseRequest() { Close(); }
+
+void Engine::OnTerminate() {
+  // A kill, a logout or a shutdown: end at once without asking. A running
+  // transition is cut short; global data is written as on every close (the
+  // settings are written when they change, so nothing of them is pending).
+  if (state.closed) return;
+  state.interruptRequest = 1;
+  state.exitRequested = true;
+  EndRun();
+}
 void Engine::OnTimer() {
   if (!state.closed) Timer1Timer();
 }

@@ -107,6 +107,8 @@ class Engine final : public InputSink {
   void OnTimer() override;
   void OnFocusChange(bool active) override;
   void OnExpose() override;
+  // The system ends the program (SIGTERM, SIGINT, SIGHUP): no question.
+  void OnTerminate() override;
 
   // Shared records and subsystems, in dependency order; each is handed the
   // peers it uses.

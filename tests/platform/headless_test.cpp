@@ -12,10 +12,10 @@ TEST(EventScript, ParsesEveryEventKind) {
       "# comment\n"
       "10 click 5 6\n20 rclick 1 2 # trailing comment\n30 press 3 4\n30 release 3 4\n40 move 7 8\n"
       "50 wheel -120\n60 keydown Ctrl\n60 keyup ctrl\n70 key F12\n70 key z\n80 char あ\n90 close\n"
-      "95 dialog ok\n96 rpress 9 8\n97 rrelease 9 8\n\n");
+      "95 dialog ok\n96 rpress 9 8\n97 rrelease 9 8\n98 signal HUP\n\n");
   ASSERT_TRUE(r.ok()) << r.error();
   const auto& events = *r;
-  ASSERT_EQ(events.size(), 15u);
+  ASSERT_EQ(events.size(), 16u);
   EXPECT_EQ(events[0].x, 5);
   EXPECT_EQ(events[5].x, -120);
   EXPECT_EQ(events[8].keyCode, key::F12);
@@ -25,10 +25,13 @@ TEST(EventScript, ParsesEveryEventKind) {
   EXPECT_EQ(events[13].kind, ScriptedEvent::Kind::RightPress);
   EXPECT_EQ(events[14].kind, ScriptedEvent::Kind::RightRelease);
   EXPECT_EQ(events[14].y, 8);
+  EXPECT_EQ(events[15].kind, ScriptedEvent::Kind::Signal);
+  EXPECT_EQ(events[15].text, "HUP");
 }
 
 TEST(EventScript, ErrorsNameTheLine) {
-  const char* bad[] = {"x click 1 2", "10 click 1", "10 jump", "10 key Hyper", "20 move 1 1\n10 move 1 1"};
+  const char* bad[] = {"x click 1 2", "10 click 1", "10 jump", "10 key Hyper", "20 move 1 1\n10 move 1 1",
+                       "10 signal KILL"};
   for (const char* text : bad) EXPECT_NE(ParseEventScript(text).error().find("line"), std::string::npos) << text;
 }
 
@@ -45,6 +48,7 @@ struct Recorder : InputSink {
   void OnTimer() override { log.push_back("timer"); }
   void OnFocusChange(bool) override {}
   void OnExpose() override {}
+  void OnTerminate() override { log.push_back("terminate"); }
 };
 
 TEST(HeadlessBackend, EventsArriveWhenDueAndTheTimerCoalesces) {

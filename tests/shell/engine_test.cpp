@@ -4,6 +4,7 @@
 #include "platform/ini_settings_store.h"
 #include "shell/engine.h"
 #include "shell/runner.h"
+#include "script_test_support.h"
 #include "test_support.h"
 
 namespace kv {
@@ -200,6 +201,37 @@ TEST(EngineSettings, SavedFullScreenModeIsEnteredAtBoot) {
   EXPECT_EQ(g.backend.display.mode(), DisplayMode::FullScreenBorderless);
   g.engine->EndRun();
   EXPECT_EQ(g.backend.display.mode(), DisplayMode::Windowed);
+}
+
+// SIGTERM, SIGINT and SIGHUP (a kill, Ctrl+C, a logout) end the game at
+// once, with no question, whatever it is doing; "signal" lines raise real ones.
+TEST(EngineTerminate, ASignalEndsTheGameAtOnceEvenInADialog) {
+  const struct {
+    const char* events;
+    int64_t endMs;
+  } cases[] = {
+      {"800 signal TERM\n", 800},
+      {"300 close\n800 signal INT\n", 800},  // the "End game?" dialog is up
+      {"300 close\n800 signal HUP\n900 dialog ok\n", 800},
+  };
+  for (const auto& c : cases) {
+    HeadlessGame g(c.events);
+    EXPECT_EQ(RunEngine(*g.engine, 5000), 0) << c.events;
+    EXPECT_TRUE(g.engine->closed()) << c.events;
+    EXPECT_EQ(g.backend.clock.NowMs(), c.endMs) << c.events;
+    EXPECT_FALSE(g.backend.audio.isOpen()) << c.events;  // shut down like any close
+  }
+}
+
+TEST(EngineTerminate, ASignalCutsARunningTransitionShort) {
+  // Kind 13 cross-fades for over six seconds.
+  test::ScriptRun run({{"main", "*gra S888 13\n!V001=1\n"}}, "", {}, "500 signal TERM\n");
+  run.Step();
+  EXPECT_TRUE(run.engine->closed());
+  EXPECT_LT(run.backend.clock.NowMs(), 600);
+  EXPECT_FALSE(run.e().busy);
+  EXPECT_EQ(run.e().interruptRequest, 0);  // taken by the picture command, which asked nothing
+  EXPECT_EQ(run.V(1), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/numbers.h"
 #include "base/sjis.h"
 #include "platform/input.h"
+#include "platform/terminate_signal.h"
 
 namespace kv {
 
@@ -41,7 +42,8 @@ Result<std::vector<ScriptedEvent>> ParseEventScript(const std::string& text) {
                 {"release", Kind::Release}, {"rpress", Kind::RightPress}, {"rrelease", Kind::RightRelease},
                 {"move", Kind::Move},       {"wheel", Kind::Wheel},
                 {"keydown", Kind::KeyDown}, {"keyup", Kind::KeyUp},       {"key", Kind::Key},
-                {"char", Kind::Char},       {"close", Kind::Close},       {"dialog", Kind::Dialog}};
+                {"char", Kind::Char},       {"close", Kind::Close},       {"dialog", Kind::Dialog},
+                {"signal", Kind::Signal}};
 
   std::vector<ScriptedEvent> events;
   std::istringstream lines(text);
@@ -109,6 +111,13 @@ Result<std::vector<ScriptedEvent>> ParseEventScript(const std::string& text) {
         // Later dialogs may take several words (a name, a slot); keep them all.
         std::getline(words, rest);
         event.text = answer + rest;
+        break;
+      }
+      case Kind::Signal: {
+        std::string name;
+        words >> name;
+        if (!IsTerminateSignalName(name.c_str())) return fail("signal needs TERM, INT or HUP");
+        event.text = name;
         break;
       }
       case Kind::Close:

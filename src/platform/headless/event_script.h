@@ -3,7 +3,7 @@
 //   <ms> click X Y | rclick X Y | press X Y | release X Y | move X Y
 //   <ms> rpress X Y | rrelease X Y
 //   <ms> wheel DELTA | keydown KEY | keyup KEY | key KEY | char C
-//   <ms> close | dialog ANSWER
+//   <ms> close | dialog ANSWER | signal TERM|INT|HUP
 // Times count from the start of the run; X and Y are stage coordinates.
 
 #include <cstdint>
@@ -18,13 +18,13 @@ namespace kv {
 struct ScriptedEvent {
   enum class Kind {
     Click, RightClick, Press, Release, RightPress, RightRelease, Move,
-    Wheel, KeyDown, KeyUp, Key, Char, Close, Dialog
+    Wheel, KeyDown, KeyUp, Key, Char, Close, Dialog, Signal
   };
   int64_t timeMs = 0;
   Kind kind = Kind::Click;
   int x = 0, y = 0;     // positions; Wheel keeps its delta in x (> 0: away from the player)
   int keyCode = 0;
-  std::string text;     // Char: Shift-JIS bytes; Dialog: the answer word
+  std::string text;     // Char: Shift-JIS bytes; Dialog: the answer; Signal: its name
   int line = 0;
 };
 

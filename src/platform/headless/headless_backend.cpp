@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/sjis.h"
+#include "platform/terminate_signal.h"
 
 namespace kv {
 
@@ -13,8 +14,11 @@ void HeadlessDisplay::Present(const Bitmap& stage, const Rect& area) {
   const int right = std::min({area.right, stage.Width(), frame_.Width()});
   const int bottom = std::min({area.bottom, stage.Height(), frame_.Height()});
   if (right <= left) return;
-  for (int y = top; y < bottom; ++y)
-    std::memcpy(frame_.Row(y) + left * 3, stage.Row(y) + left * 3, static_cast<size_t>(right - left) * 3);
+  for (int y = top; y < bottom; ++y) {
+    std::memcpy(stage_.Row(y) + left * 3, stage.Row(y) + left * 3, static_cast<size_t>(right - left) * 3);
+    if (!overlaid_)
+      std::memcpy(frame_.Row(y) + left * 3, stage.Row(y) + left * 3, static_cast<size_t>(right - left) * 3);
+  }
   ++presentCount_;
 }
 
@@ -31,6 +35,18 @@ const ScriptedEvent* EventQueue::NextDue(int64_t nowMs) {
     return &events_[i];
   }
   return nullptr;
+}
+
+const ScriptedEvent* EventQueue::PeekDialogAnswer() const {
+  for (size_t i = 0; i < events_.size(); ++i)
+    if (!used_[i] && events_[i].kind == ScriptedEvent::Kind::Dialog) return &events_[i];
+  return nullptr;
+}
+
+int64_t EventQueue::NextInputTime() const {
+  for (size_t i = nextInput_; i < events_.size(); ++i)
+    if (!used_[i] && events_[i].kind != ScriptedEvent::Kind::Dialog) return events_[i].timeMs;
+  return -1;
 }
 
 const ScriptedEvent* EventQueue::NextDialogAnswer() {
@@ -59,6 +75,11 @@ std::string CharacterOfKey(int keyCode, KeyModifiers mods) {
   }
 }
 }  // namespace
+
+HeadlessEvents::HeadlessEvents(VirtualClock& clock, EventQueue& queue) : clock_(clock), queue_(queue) {
+  InstallTerminateHandlers();
+  signalsSeen_ = TerminateSignalCount();
+}
 
 void HeadlessEvents::PumpEvents(InputSink& sink) {
   using Kind = ScriptedEvent::Kind;
@@ -118,12 +139,26 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
       case Kind::Close:
         sink.OnCloseRequest();
         break;
+      case Kind::Signal:
+        RaiseTerminateSignal(e->text.c_str());
+        break;
       case Kind::Dialog:
         break;
     }
   }
+  if (const uint32_t signals = TerminateSignalCount(); signals != signalsSeen_) {
+    signalsSeen_ = signals;
+    sink.OnTerminate();
+  }
   if (timer_.Due(clock_.NowMs())) sink.OnTimer();
 }
+
+namespace {
+bool Affirmative(const std::string& answer) {
+  const std::string word = answer.substr(0, answer.find(' '));
+  return word == "ok" || word == "yes";
+}
+}  // namespace
 
 DialogAnswer HeadlessDialogs::MessageBox(const std::string& text, const std::string& caption,
                                          DialogButtons buttons, DialogIcon icon) {
@@ -131,18 +166,78 @@ DialogAnswer HeadlessDialogs::MessageBox(const std::string& text, const std::str
     std::fprintf(stderr, "%s\n", SjisToUtf8(text).c_str());
     return DialogAnswer::Ok;
   }
-  const bool yesNo = buttons == DialogButtons::YesNo;
-  bool affirmative = true;
-  if (const ScriptedEvent* answer = queue_.NextDialogAnswer()) {
-    clock_.SleepUntil(answer->timeMs);
-    std::string word = answer->text.substr(0, answer->text.find(' '));
-    affirmative = word == "ok" || word == "yes";
+  const DialogAnswer answer = ModalDialogs::MessageBox(text, caption, buttons, icon);
+  if (trace_) {
+    const char* word = answer == DialogAnswer::Ok ? "ok" : answer == DialogAnswer::Cancel ? "cancel"
+                     : answer == DialogAnswer::Yes ? "yes" : "no";
+    std::fprintf(stderr, "dialog \"%s\": %s\n", SjisToUtf8(text).c_str(), word);
   }
+  return answer;
+}
+
+std::optional<std::string> HeadlessDialogs::TextEntry(const std::string& caption, const std::string& prompt,
+                                                      const std::string& initialSjis, size_t maxBytes) {
+  std::optional<std::string> text = ModalDialogs::TextEntry(caption, prompt, initialSjis, maxBytes);
   if (trace_)
-    std::fprintf(stderr, "dialog \"%s\": %s\n", SjisToUtf8(text).c_str(),
-                 affirmative ? (yesNo ? "yes" : "ok") : (yesNo ? "no" : "cancel"));
-  if (yesNo) return affirmative ? DialogAnswer::Yes : DialogAnswer::No;
-  return affirmative ? DialogAnswer::Ok : DialogAnswer::Cancel;
+    std::fprintf(stderr, "dialog \"%s\": %s\n", SjisToUtf8(prompt).c_str(),
+                 text ? ("ok " + SjisToUtf8(*text)).c_str() : "cancel");
+  return text;
+}
+
+void HeadlessDialogs::Draw() {
+  Bitmap composed = display_.stage();
+  DialogUi::Dim(composed);
+  ui().RasterizeInto(composed);
+  display_.ShowOverlay(composed);
+  drawnPresents_ = display_.presentCount();
+}
+
+void HeadlessDialogs::RunModal() {
+  DialogUi& dialog = ui();
+  bool keepShown = false;
+  dialog.TakeChanged();
+  Draw();
+  for (;;) {
+    events_.PumpEvents(router());
+    if (dialog.answer()) break;
+    const int64_t now = clock_.NowMs();
+    if (const ScriptedEvent* scripted = queue_.PeekDialogAnswer(); scripted && scripted->timeMs <= now) {
+      queue_.NextDialogAnswer();
+      const std::string& answer = scripted->text;
+      const bool yes = Affirmative(answer);
+      const DialogAnswer first = dialog.DefaultAnswer(), last = dialog.DismissAnswer();
+      // "ok TEXT" gives a text entry its text.
+      std::optional<std::string> text;
+      if (const size_t blank = answer.find(' '); yes && blank != std::string::npos)
+        text = Utf8ToSjis(answer.substr(blank + 1));
+      dialog.Answer(yes ? first : last, text);
+      break;
+    }
+    if (dialog.TakeChanged() || display_.presentCount() != drawnPresents_) Draw();
+    const ScriptedEvent* scripted = queue_.PeekDialogAnswer();
+    int64_t next = queue_.NextInputTime();
+    if (scripted && (next < 0 || scripted->timeMs < next)) next = scripted->timeMs;
+    if (next < 0) {
+      // Nothing left in the script that could answer: the default button.
+      dialog.Answer(dialog.DefaultAnswer());
+      break;
+    }
+    if (runEndMs_ >= 0 && next > runEndMs_) {
+      if (now >= runEndMs_) {
+        // The run is over with the dialog up: it stays on the frame.
+        dialog.Answer(dialog.DismissAnswer());
+        keepShown = true;
+        break;
+      }
+      next = runEndMs_;
+    }
+    clock_.SleepUntil(std::min(next, events_.NextTimerMs()));
+  }
+  if (keepShown || terminated()) {
+    Draw();
+  } else {
+    display_.ClearOverlay();
+  }
 }
 
 }  // namespace kv

@@ -1,8 +1,9 @@
 #pragma once
 // The headless backend: the same engine without a window or a sound card.
 // Time is virtual (sleeping advances it at once), input comes from an event
-// script, dialogs are answered from the same script, and the last presented
-// frame is kept so it can be written out.
+// script, dialogs run the real dialog code and are answered from the same
+// script, and the window's picture (the stage, with a dialog over it while
+// one is up) is kept so it can be written out.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "platform/display.h"
 #include "platform/event_source.h"
 #include "platform/headless/event_script.h"
+#include "platform/modal_dialogs.h"
 
 namespace kv {
 
@@ -39,7 +41,7 @@ class VirtualClock final : public Clock {
 
 class HeadlessDisplay final : public Display {
  public:
-  HeadlessDisplay() : frame_(Bitmap::kStageWidth, Bitmap::kStageHeight) {}
+  HeadlessDisplay() : frame_(Bitmap::kStageWidth, Bitmap::kStageHeight), stage_(frame_) {}
   void Present(const Bitmap& stage, const Rect& area) override;
   void SetTitle(const char* sjisTitle) override { title_ = sjisTitle; }
   void SetPosition(int left, int top) override {}
@@ -56,7 +58,20 @@ class HeadlessDisplay final : public Display {
   int DesktopWidth() override { return 1920; }
   int DesktopHeight() override { return 1080; }
 
+  // What the window shows: the stage, or a dialog over the dimmed stage.
   const Bitmap& frame() const { return frame_; }
+  // What the engine last presented, under any dialog.
+  const Bitmap& stage() const { return stage_; }
+  // A dialog's picture replaces the frame until ClearOverlay (presents go to
+  // the stage meanwhile).
+  void ShowOverlay(const Bitmap& composed) {
+    frame_ = composed;
+    overlaid_ = true;
+  }
+  void ClearOverlay() {
+    frame_ = stage_;
+    overlaid_ = false;
+  }
   const std::string& title() const { return title_; }
   DisplayMode mode() const { return mode_; }
   int presentCount() const { return presentCount_; }
@@ -66,6 +81,8 @@ class HeadlessDisplay final : public Display {
 
  private:
   Bitmap frame_;
+  Bitmap stage_;
+  bool overlaid_ = false;
   int pointerX_ = 0, pointerY_ = 0, warpCount_ = 0;
   std::string title_;
   DisplayMode mode_ = DisplayMode::Windowed;
@@ -79,8 +96,11 @@ class EventQueue {
   explicit EventQueue(std::vector<ScriptedEvent> events) : events_(std::move(events)) {}
   // The next input event due at `nowMs` (dialog answers are skipped).
   const ScriptedEvent* NextDue(int64_t nowMs);
-  // The next unused dialog answer, or nullptr.
+  // The next unused dialog answer, or nullptr; Peek leaves it unused.
   const ScriptedEvent* NextDialogAnswer();
+  const ScriptedEvent* PeekDialogAnswer() const;
+  // The time of the next unused input event (not a dialog answer), or -1.
+  int64_t NextInputTime() const;
 
  private:
   std::vector<ScriptedEvent> events_;
@@ -90,11 +110,15 @@ class EventQueue {
 
 // Key events type their character after the key-down, as a keyboard does
 // (letters, digits, blank, Return, Backspace, Escape, Tab); "char" events
-// type text without a key, as an input method does.
+// type text without a key, as an input method does. "signal" events raise a
+// real signal at the process, which the pump then reports as OnTerminate like
+// any other termination request.
 class HeadlessEvents final : public EventSource {
  public:
-  HeadlessEvents(VirtualClock& clock, EventQueue& queue) : clock_(clock), queue_(queue) {}
+  HeadlessEvents(VirtualClock& clock, EventQueue& queue);
   void PumpEvents(InputSink& sink) override;
+  // When the next timer tick is due.
+  int64_t NextTimerMs() const { return timer_.NextDueMs(); }
 
  private:
   VirtualClock& clock_;
@@ -102,23 +126,44 @@ class HeadlessEvents final : public EventSource {
   TimerSchedule timer_;
   KeyModifiers mods_;
   int lastX_ = 0, lastY_ = 0;  // where the wheel turns
+  uint32_t signalsSeen_ = 0;
 };
 
-// A modal dialog's answer is the next "dialog" event of the script; when it
-// lies in the future the player took that long to answer, so the clock moves
-// on to it. Without a scripted answer the default button (OK, Yes) is taken.
-// Boxes with only OK (errors) print their text to stderr.
-class HeadlessDialogs final : public Dialogs {
+// The dialogs run the same dialog code as the window, drawn into the
+// display's frame, and are answered from the event script. While a dialog is
+// up the virtual clock runs on (the timer keeps ticking into the engine) and
+// the script's events reach the dialog as they fall due, so a click on a
+// button or a Return or Escape key answers it; the next unused "dialog" line
+// answers it when its time comes (at once if that time has passed). When the
+// script holds neither, the default button is taken at once. A dialog still
+// up when the run's time is over is left on the frame and takes its
+// dismissing answer. Boxes with only OK (errors) print their text to stderr
+// and are answered at once.
+class HeadlessDialogs final : public ModalDialogs {
  public:
-  HeadlessDialogs(VirtualClock& clock, EventQueue& queue, bool trace)
-      : clock_(clock), queue_(queue), trace_(trace) {}
+  HeadlessDialogs(VirtualClock& clock, EventQueue& queue, HeadlessEvents& events, HeadlessDisplay& display,
+                  bool trace)
+      : clock_(clock), queue_(queue), events_(events), display_(display), trace_(trace) {}
   DialogAnswer MessageBox(const std::string& text, const std::string& caption, DialogButtons buttons,
                           DialogIcon icon) override;
+  std::optional<std::string> TextEntry(const std::string& caption, const std::string& prompt,
+                                       const std::string& initialSjis, size_t maxBytes) override;
+  // The run ends at this time (-1: no limit).
+  void SetRunEnd(int64_t ms) { runEndMs_ = ms; }
+
+ protected:
+  void RunModal() override;
 
  private:
+  void Draw();
+
   VirtualClock& clock_;
   EventQueue& queue_;
+  HeadlessEvents& events_;
+  HeadlessDisplay& display_;
   bool trace_;
+  int64_t runEndMs_ = -1;
+  int drawnPresents_ = -1;
 };
 
 // A sound card on the virtual clock: as time advances it pulls exactly the
@@ -157,7 +202,8 @@ class HeadlessAudio final : public AudioDevice {
 // Everything of the headless backend, built from an event script.
 struct HeadlessBackend {
   explicit HeadlessBackend(std::vector<ScriptedEvent> events, bool trace = false)
-      : queue(std::move(events)), events(clock, queue), dialogs(clock, queue, trace), audio(clock) {}
+      : queue(std::move(events)), events(clock, queue), dialogs(clock, queue, this->events, display, trace),
+        audio(clock) {}
   VirtualClock clock;
   HeadlessDisplay display;
   EventQueue queue;

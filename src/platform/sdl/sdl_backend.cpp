@@ -1,8 +1,10 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -16,7 +18,9 @@
 #include "platform/display.h"
 #include "platform/event_source.h"
 #include "platform/input.h"
+#include "platform/modal_dialogs.h"
 #include "platform/sdl/stage_layout.h"
+#include "platform/terminate_signal.h"
 
 namespace kv {
 namespace {
@@ -43,8 +47,11 @@ class SdlSession {
     // One window: its close box is a close request like any other, not an
     // SDL_QUIT on top of the window event (which would ask "End game?" twice).
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    // A full-screen window must stay up while a message box has the focus.
+    // A full-screen window stays up when another window takes the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SIGTERM, SIGINT and SIGHUP end the engine without a question; SDL would
+    // turn them into a quit event, which asks "End game?".
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       *error = std::string("cannot start SDL video: ") + SDL_GetError();
@@ -92,6 +99,7 @@ class SdlWindow final : public Display {
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
   ~SdlWindow() override {
+    if (atlas_) SDL_DestroyTexture(atlas_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -131,6 +139,20 @@ class SdlWindow final : public Display {
     return ComputeStageLayout(w, h, stripShown_);
   }
 
+  // Output pixels per stage pixel (the renderer's, so high-density screens count).
+  float StageScale() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const StageLayout l = ComputeStageLayout(w, h, stripShown_);
+    return l.stage.h > 0 ? static_cast<float>(l.stage.h) / kStageH : 1.0f;
+  }
+
+  // While a dialog is up the stage is drawn dimmed with the dialog over it.
+  void SetOverlay(const DialogUi* dialog) {
+    overlay_ = dialog;
+    dirty_ = true;
+  }
+
   // Draws the window at the next pump.
   void MarkDirty() { dirty_ = true; }
   // Draws the window now if anything changed since it was last drawn.
@@ -156,8 +178,45 @@ class SdlWindow final : public Display {
       SDL_RenderFillRect(renderer_, &shadow);
     }
     const SDL_Rect stage{l.stage.x, l.stage.y, l.stage.w, l.stage.h};
+    if (overlay_) {
+      const Uint8 dim = static_cast<Uint8>(std::min(255, DialogUi::kDimLevel));
+      SDL_SetTextureColorMod(texture_, dim, dim, dim);
+    }
     SDL_RenderCopy(renderer_, texture_, nullptr, &stage);
+    SDL_SetTextureColorMod(texture_, 255, 255, 255);
+    if (overlay_) DrawDialog(*overlay_, l.stage);
     SDL_RenderPresent(renderer_);
+  }
+
+  // The dialog's triangles, scaled from stage pixels into the stage's box.
+  void DrawDialog(const DialogUi& dialog, const LayoutBox& box) {
+    const ImDrawData* data = dialog.drawData();
+    if (!data || !UploadAtlas(dialog)) return;
+    const float sx = static_cast<float>(box.w) / kStageW, sy = static_cast<float>(box.h) / kStageH;
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+      const ImDrawList* list = data->CmdLists[n];
+      xy_.resize(static_cast<size_t>(list->VtxBuffer.Size) * 2);
+      for (int i = 0; i < list->VtxBuffer.Size; ++i) {
+        xy_[2 * i] = box.x + list->VtxBuffer[i].pos.x * sx;
+        xy_[2 * i + 1] = box.y + list->VtxBuffer[i].pos.y * sy;
+      }
+      for (const ImDrawCmd& cmd : list->CmdBuffer) {
+        if (cmd.UserCallback) continue;
+        const int x0 = box.x + static_cast<int>(std::floor(cmd.ClipRect.x * sx));
+        const int y0 = box.y + static_cast<int>(std::floor(cmd.ClipRect.y * sy));
+        const int x1 = box.x + static_cast<int>(std::ceil(cmd.ClipRect.z * sx));
+        const int y1 = box.y + static_cast<int>(std::ceil(cmd.ClipRect.w * sy));
+        if (x1 <= x0 || y1 <= y0) continue;
+        const SDL_Rect clip{x0, y0, x1 - x0, y1 - y0};
+        SDL_RenderSetClipRect(renderer_, &clip);
+        const ImDrawVert* v = list->VtxBuffer.Data + cmd.VtxOffset;
+        SDL_RenderGeometryRaw(renderer_, atlas_, xy_.data() + 2 * cmd.VtxOffset, 2 * sizeof(float),
+                              reinterpret_cast<const SDL_Color*>(&v->col), sizeof(ImDrawVert), &v->uv.x,
+                              sizeof(ImDrawVert), list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset),
+                              list->IdxBuffer.Data + cmd.IdxOffset, static_cast<int>(cmd.ElemCount), sizeof(ImDrawIdx));
+      }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
   }
 
   // The renderer lost its textures (a graphics driver reset); the engine
@@ -165,6 +224,8 @@ class SdlWindow final : public Display {
   void ResetTexture() {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
+    if (atlas_) SDL_DestroyTexture(atlas_);
+    atlas_ = nullptr;
     if (!CreateTexture()) DiagnosticF("sdl: cannot recreate the stage texture: %s", SDL_GetError());
   }
 
@@ -249,9 +310,33 @@ class SdlWindow final : public Display {
 
   void SetColour(SDL_Color c) { SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a); }
 
+  // The dialog font atlas as a white texture with the glyphs' coverage as
+  // alpha, uploaded again whenever the dialogs rebuilt it.
+  bool UploadAtlas(const DialogUi& dialog) {
+    if (atlas_ && atlasVersion_ == dialog.atlasVersion()) return true;
+    const int w = dialog.atlasWidth(), h = dialog.atlasHeight();
+    if (!dialog.atlasPixels() || w <= 0 || h <= 0) return false;
+    if (atlas_) SDL_DestroyTexture(atlas_);
+    atlas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!atlas_) {
+      DiagnosticF("sdl: cannot create the dialog font texture: %s", SDL_GetError());
+      return false;
+    }
+    std::vector<uint32_t> rgba(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = 0x00FFFFFFu | (uint32_t{dialog.atlasPixels()[i]} << 24);
+    SDL_UpdateTexture(atlas_, nullptr, rgba.data(), w * 4);
+    SDL_SetTextureBlendMode(atlas_, SDL_BLENDMODE_BLEND);
+    atlasVersion_ = dialog.atlasVersion();
+    return true;
+  }
+
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  SDL_Texture* atlas_ = nullptr;
+  uint32_t atlasVersion_ = 0;
+  std::vector<float> xy_;
+  const DialogUi* overlay_ = nullptr;
   bool stripShown_ = true;
   bool dirty_ = false;
 };
@@ -322,6 +407,8 @@ class SdlEvents final : public EventSource {
  public:
   SdlEvents(SdlWindow& window, Clock& clock) : window_(window), clock_(clock), timer_(clock.NowMs()) {
     mods_ = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
+    InstallTerminateHandlers();
+    signalsSeen_ = TerminateSignalCount();
     SDL_StartTextInput();
   }
   ~SdlEvents() override { SDL_StopTextInput(); }
@@ -338,10 +425,21 @@ class SdlEvents final : public EventSource {
       window_.MarkDirty();
       sink.OnExpose();
     }
+    if (const uint32_t signals = TerminateSignalCount(); signals != signalsSeen_) {
+      signalsSeen_ = signals;
+      sink.OnTerminate();
+    }
     if (timer_.Due(clock_.NowMs())) sink.OnTimer();
     // Everything presented since the last pump, by the engine's tick or by
     // the handlers above, reaches the screen in one go.
     window_.Flush();
+  }
+
+  // Sleeps until an event arrives or the next timer tick is due, whichever
+  // comes first (a signal ends the wait early too).
+  void WaitForEvent() {
+    const int64_t wait = timer_.NextDueMs() - clock_.NowMs();
+    if (wait > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<int64_t>(wait, TimerSchedule::kPeriodMs)));
   }
 
  private:
@@ -433,62 +531,51 @@ class SdlEvents final : public EventSource {
   TimerSchedule timer_;
   KeyModifiers mods_;
   int mouseX_ = 0, mouseY_ = 0;
+  uint32_t signalsSeen_ = 0;
 };
 
-class SdlDialogs final : public Dialogs {
+// The dialogs in the game window: the stage dimmed, the dialog over it. The
+// loop draws only when the dialog's picture changed (or the window needs it)
+// and otherwise sleeps in SDL until an event or the next timer tick.
+class SdlDialogs final : public ModalDialogs {
  public:
-  explicit SdlDialogs(SdlWindow& window) : window_(window) {}
+  SdlDialogs(SdlWindow& window, SdlEvents& events) : window_(window), events_(events) {}
 
-  DialogAnswer MessageBox(const std::string& text, const std::string& caption, DialogButtons buttons,
-                          DialogIcon icon) override {
-    constexpr Uint32 kReturn = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    constexpr Uint32 kEscape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    SDL_MessageBoxButtonData choices[2];
-    int count = 2;
-    // The answer when the box is closed without a choice or cannot be shown
-    // at all: never the one that ends or overwrites something.
-    DialogAnswer dismissed;
-    switch (buttons) {
-      case DialogButtons::Ok:
-        choices[0] = {kReturn | kEscape, static_cast<int>(DialogAnswer::Ok), "OK"};
-        count = 1;
-        dismissed = DialogAnswer::Ok;
-        break;
-      case DialogButtons::OkCancel:
-        choices[0] = {kReturn, static_cast<int>(DialogAnswer::Ok), "OK"};
-        choices[1] = {kEscape, static_cast<int>(DialogAnswer::Cancel), "Cancel"};
-        dismissed = DialogAnswer::Cancel;
-        break;
-      case DialogButtons::YesNo:
-      default:
-        choices[0] = {kReturn, static_cast<int>(DialogAnswer::Yes), "Yes"};
-        choices[1] = {kEscape, static_cast<int>(DialogAnswer::No), "No"};
-        dismissed = DialogAnswer::No;
-        break;
+ protected:
+  void RunModal() override {
+    DialogUi& dialog = ui();
+    window_.SetOverlay(&dialog);
+    dialog.SetPixelScale(window_.StageScale());
+    dialog.TakeChanged();
+    window_.Repaint();
+    PlaceInputMethod(dialog);
+    while (!dialog.answer()) {
+      events_.PumpEvents(router());
+      if (dialog.answer()) break;
+      dialog.SetPixelScale(window_.StageScale());
+      if (dialog.TakeChanged()) window_.MarkDirty();
+      window_.Flush();
+      events_.WaitForEvent();
     }
-    Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    switch (icon) {
-      case DialogIcon::Stop: flags |= SDL_MESSAGEBOX_ERROR; break;
-      case DialogIcon::Question:
-      case DialogIcon::Information: flags |= SDL_MESSAGEBOX_INFORMATION; break;
-      case DialogIcon::None: break;
-    }
-    const std::string utf8Text = SjisToUtf8(text);
-    const std::string utf8Caption = SjisToUtf8(caption);
-    const SDL_MessageBoxData box{flags, window_.Window(), utf8Caption.c_str(), utf8Text.c_str(), count, choices,
-                                 nullptr};
-    // The box stands over the stage as it is now.
+    window_.SetOverlay(nullptr);
     window_.Flush();
-    int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
-      DiagnosticF("sdl: cannot show a message box: %s", SDL_GetError());
-      return dismissed;
-    }
-    return chosen < 0 ? dismissed : static_cast<DialogAnswer>(chosen);
   }
 
  private:
+  // An input method's candidate list opens under the text field.
+  void PlaceInputMethod(const DialogUi& dialog) {
+    const Rect f = dialog.FieldRect();
+    if (f.Width() <= 0) return;
+    const StageLayout l = window_.WindowLayout();
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    StageToWindow(l, f.left, f.top, &x0, &y0);
+    StageToWindow(l, f.right, f.bottom, &x1, &y1);
+    SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+    SDL_SetTextInputRect(&r);
+  }
+
   SdlWindow& window_;
+  SdlEvents& events_;
 };
 
 class SdlAudio final : public AudioDevice {
@@ -578,7 +665,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error) {
   if (!impl->window.Open(error)) return nullptr;
   impl->events = std::make_unique<SdlEvents>(impl->window, *impl->clock);
   impl->audio = std::make_unique<SdlAudio>(impl->session.AudioReady());
-  impl->dialogs = std::make_unique<SdlDialogs>(impl->window);
+  impl->dialogs = std::make_unique<SdlDialogs>(impl->window, *impl->events);
   return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
 }
 

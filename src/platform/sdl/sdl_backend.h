@@ -1,6 +1,6 @@
 #pragma once
 // The real machine: one SDL window with the toolbar strip and the stage,
-// its input, the sound output and message boxes.
+// its input, the sound output and the dialogs drawn in it.
 //
 // The window's client area starts at 800 x 624: a 24 pixel toolbar strip
 // above the 800 x 600 stage. It may be resized freely; strip and stage are
@@ -54,7 +54,7 @@ class SdlBackend {
   EventSource& events();
   // 44100 Hz, 16-bit stereo. Plays silence until the mixer is attached.
   AudioDevice& audio();
-  // Native modal message boxes over the window.
+  // Dialogs drawn inside the window over the dimmed stage (dialog_ui.h).
   Dialogs& dialogs();
 
  private:

@@ -1,0 +1,69 @@
+#include "platform/modal_dialogs.h"
+
+namespace kv {
+
+ModalDialogs::ModalDialogs(std::string fontFamily) : ui_(std::move(fontFamily)) {}
+
+void ModalDialogs::SetHost(InputSink& sink, bool& busy) {
+  host_ = &sink;
+  busy_ = &busy;
+}
+
+void ModalDialogs::Run() {
+  // Once the program is ending, no dialog waits for a player any more.
+  if (terminated_) {
+    ui_.Answer(ui_.DismissAnswer());
+    return;
+  }
+  const bool wasBusy = busy_ ? *busy_ : false;
+  if (busy_) *busy_ = true;
+  RunModal();
+  if (busy_) *busy_ = wasBusy;
+}
+
+DialogAnswer ModalDialogs::MessageBox(const std::string& text, const std::string& caption, DialogButtons buttons,
+                                      DialogIcon icon) {
+  ui_.OpenMessage(text, caption, buttons, icon);
+  Run();
+  const DialogAnswer answer = ui_.answer().value_or(ui_.DismissAnswer());
+  ui_.Close();
+  return answer;
+}
+
+std::optional<std::string> ModalDialogs::TextEntry(const std::string& caption, const std::string& prompt,
+                                                   const std::string& initialSjis, size_t maxBytes) {
+  ui_.OpenTextEntry(caption, prompt, initialSjis, maxBytes);
+  Run();
+  const DialogAnswer answer = ui_.answer().value_or(DialogAnswer::Cancel);
+  std::optional<std::string> text;
+  if (answer == DialogAnswer::Ok) text = ui_.text();
+  ui_.Close();
+  return text;
+}
+
+void ModalDialogs::Router::OnMouseDown(MouseButton button, int x, int y, KeyModifiers) {
+  if (button == MouseButton::Left) owner_.ui_.MouseButton(true, x, y);
+}
+void ModalDialogs::Router::OnMouseUp(MouseButton button, int x, int y, KeyModifiers) {
+  if (button == MouseButton::Left) owner_.ui_.MouseButton(false, x, y);
+}
+void ModalDialogs::Router::OnMouseMove(int x, int y, KeyModifiers) { owner_.ui_.MouseMove(x, y); }
+void ModalDialogs::Router::OnKeyDown(int keyCode, KeyModifiers mods) { owner_.ui_.KeyDown(keyCode, mods); }
+void ModalDialogs::Router::OnKeyUp(int keyCode, KeyModifiers) { owner_.ui_.KeyUp(keyCode); }
+void ModalDialogs::Router::OnChar(const std::string& sjis) { owner_.ui_.Char(sjis); }
+void ModalDialogs::Router::OnTimer() {
+  if (owner_.host_) owner_.host_->OnTimer();
+}
+void ModalDialogs::Router::OnFocusChange(bool active) {
+  if (owner_.host_) owner_.host_->OnFocusChange(active);
+}
+void ModalDialogs::Router::OnExpose() {
+  if (owner_.host_) owner_.host_->OnExpose();
+}
+void ModalDialogs::Router::OnTerminate() {
+  owner_.terminated_ = true;
+  if (!owner_.ui_.answer()) owner_.ui_.Answer(owner_.ui_.DismissAnswer());
+  if (owner_.host_) owner_.host_->OnTerminate();
+}
+
+}  // namespace kv
