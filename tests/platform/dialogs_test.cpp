@@ -162,7 +162,9 @@ TEST(HeadlessDialogs, TextEntryKeepsWithinItsByteLimit) {
     DialogRun run(c.events);
     const auto text = run.backend.dialogs.TextEntry("Name", Utf8ToSjis("名前を入力"), Utf8ToSjis(c.initial), c.maxBytes);
     ASSERT_EQ(text.has_value(), c.text.has_value()) << c.events;
-    if (text) EXPECT_EQ(SjisToUtf8(*text), *c.text) << c.events;
+    if (text) {
+      EXPECT_EQ(SjisToUtf8(*text), *c.text) << c.events;
+    }
   }
 }
 
