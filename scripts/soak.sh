@@ -21,7 +21,8 @@ engine=${1:-build-sanitize/kvengine}
 game=${2:-build-sanitize/demo}
 minutes=${3:-60}
 seed=${4:-1}
-segment_ms=$((60 * 1000))
+# SOAK_SEGMENT_SECONDS=3600 plays the whole run in one process instead.
+segment_ms=$((${SOAK_SEGMENT_SECONDS:-60} * 1000))
 
 [[ -x $engine ]] || { echo "soak: no engine at $engine" >&2; exit 2; }
 [[ -f $game/kv_data.kvl ]] || { echo "soak: no game in $game" >&2; exit 2; }
