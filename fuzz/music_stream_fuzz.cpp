@@ -4,7 +4,7 @@
 // a piece that loops must never fall silent nor one that ended play again.
 //
 // Input: a WADY member. Its byte 4, which the engine never reads, sets the
-// block size for the run (1 to 4081 frames), so that a few fills of small
+// block size for the run (1 to 511 frames), so that a few fills of small
 // blocks wrap around short data and reach the loop many times.
 
 #include <cstddef>
@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kFills = 8;
+constexpr int kFills = 16;
 
 }  // namespace
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stream.error().empty()) __builtin_trap();
     return 0;
   }
-  const size_t frames = 1 + static_cast<size_t>(data[4]) * 16;
+  const size_t frames = 1 + static_cast<size_t>(data[4]) * 2;
   std::vector<int16_t> block(frames * static_cast<size_t>(stream->channels()) + 1);  // a stray last sample too
   const auto channels = static_cast<size_t>(stream->channels());
   const size_t wanted = block.size() - block.size() % channels;

@@ -12,6 +12,7 @@ Result<ByteDeltaStream> ByteDeltaStream::Open(const WadyHeader& header, uint64_t
     return R::Fail("a sample rate of " + std::to_string(header.sampleRate) + " Hz cannot be streamed");
   ByteDeltaStream stream;
   stream.header_ = header;
+  stream.codes_ = ByteDeltaCodes(header.multiplier);
   stream.read_ = std::move(read);
   stream.dataEnd_ = plan->dataBytes;
   stream.loops_ = plan->loops;
@@ -46,7 +47,7 @@ size_t ByteDeltaStream::Fill(std::span<int16_t> out) {
     // A source that ends early (a file cut while playing) holds the last value.
     if (got < take) std::fill(compressed_.begin() + static_cast<std::ptrdiff_t>(got),
                               compressed_.begin() + static_cast<std::ptrdiff_t>(take), uint8_t{0});
-    DecodeByteDelta(std::span(compressed_).first(take), out.subspan(filled, take), header_.multiplier, left_, right_,
+    DecodeByteDelta(std::span(compressed_).first(take), out.subspan(filled, take), codes_, left_, right_,
                     header_.channels, take / channels);
     filled += take;
     readPos_ += take;

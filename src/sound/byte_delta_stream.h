@@ -46,6 +46,7 @@ class ByteDeltaStream {
 
  private:
   WadyHeader header_;
+  ByteDeltaCodes codes_{0};
   Reader read_;
   uint64_t dataEnd_ = 0, loopStart_ = 0, readPos_ = 0;
   bool loops_ = false, ended_ = false;

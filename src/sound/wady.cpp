@@ -186,16 +186,8 @@ std::vector<uint8_t> EncodeWadyHeader(const WadyHeader& h) {
   return out;
 }
 
-size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest, uint8_t multiplier, int16_t& left,
-                       int16_t& right, int channels, size_t frames) {
-  if (channels != 1 && channels != 2) return 0;
-  const size_t width = static_cast<size_t>(channels);
-  frames = std::min({frames, source.size() / width, dest.size() / width});
-  if (frames == 0) return 0;
-
-  // Every byte becomes running = (running & keep[b]) + add[b]: deltas keep
-  // the running value, absolute codes clear it first.
-  uint16_t keep[256], add[256];
+ByteDeltaCodes::ByteDeltaCodes(uint8_t multiplier) {
+  // Deltas keep the running value, absolute codes clear it first.
   for (int b = 0; b < 128; ++b) {
     keep[b] = 0xFFFF;
     add[b] = static_cast<uint16_t>(kByteDeltaTable[b] * multiplier);
@@ -204,6 +196,21 @@ size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest,
     keep[b] = 0;
     add[b] = static_cast<uint16_t>(b << 9);
   }
+}
+
+size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest, uint8_t multiplier, int16_t& left,
+                       int16_t& right, int channels, size_t frames) {
+  return DecodeByteDelta(source, dest, ByteDeltaCodes(multiplier), left, right, channels, frames);
+}
+
+size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest, const ByteDeltaCodes& codes,
+                       int16_t& left, int16_t& right, int channels, size_t frames) {
+  if (channels != 1 && channels != 2) return 0;
+  const size_t width = static_cast<size_t>(channels);
+  frames = std::min({frames, source.size() / width, dest.size() / width});
+  if (frames == 0) return 0;
+  const uint16_t* keep = codes.keep;
+  const uint16_t* add = codes.add;
 
   const uint8_t* in = source.data();
   int16_t* out = dest.data();

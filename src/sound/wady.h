@@ -140,6 +140,17 @@ const std::array<int16_t, 64>& RampDeltaTable();
 size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest, uint8_t multiplier, int16_t& left,
                        int16_t& right, int channels, size_t frames);
 
+// The byte-delta codes for one multiplier, made once for callers that decode
+// many small pieces (a stream looping over a short region): every byte b
+// turns the running value r into (r & keep[b]) + add[b].
+struct ByteDeltaCodes {
+  explicit ByteDeltaCodes(uint8_t multiplier);
+  uint16_t keep[256], add[256];
+};
+// The same decoding with the codes made beforehand.
+size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest, const ByteDeltaCodes& codes,
+                       int16_t& left, int16_t& right, int channels, size_t frames);
+
 struct DecodedSound {
   std::vector<int16_t> samples;  // interleaved
   PcmFormat format;
