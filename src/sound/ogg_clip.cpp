@@ -43,6 +43,9 @@ long TellCallback(void* source) { return static_cast<long>(static_cast<MemoryStr
 // Longer clips are refused rather than allocated blindly: ten minutes of
 // 48 kHz stereo.
 constexpr int64_t kMaxFrames = 48000LL * 600;
+// Nor is a rate believed that no sound card plays (a damaged header can give
+// one past the range of an int).
+constexpr long kMaxRate = 192000;
 
 }  // namespace
 
@@ -56,7 +59,7 @@ Result<OggClip> DecodeOggClip(std::span<const uint8_t> member) {
   }
   const vorbis_info* info = ov_info(&file, -1);
   const int64_t total = ov_pcm_total(&file, -1);
-  if (info == nullptr || (info->channels != 1 && info->channels != 2) || info->rate <= 0 || total <= 0 ||
+  if (info == nullptr || (info->channels != 1 && info->channels != 2) || info->rate <= 0 || info->rate > kMaxRate || total <= 0 ||
       total > kMaxFrames) {
     ov_clear(&file);
     return Result<OggClip>::Fail("unsupported Ogg Vorbis stream (channels, rate or length)");
