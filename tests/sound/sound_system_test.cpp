@@ -225,7 +225,8 @@ TEST(Music, ShortAndHostileStreamsPlaySafely) {
 // past them, where its loop starts (a loop region of one byte, less than a
 // frame), then cut to `size` bytes.
 std::vector<uint8_t> OneByteLoopMusic(uint32_t frames, size_t size) {
-  auto m = RampMusic(0, 0, 0);
+  auto m = RampMusic(1, 0, 0);
+  m.resize(48);  // the header alone
   auto put32 = [&](size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) m[at + i] = static_cast<uint8_t>(v >> (8 * i));
   };
