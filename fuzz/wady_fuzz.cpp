@@ -1,6 +1,8 @@
 // WADY members from untrusted bytes: both one-shot decoders must give a sound
 // or a reason, and the byte-delta decoder must stay inside its spans whatever
-// the frame count, never reading or writing outside its buffers.
+// the frame count, never reading or writing outside its buffers. A sound is
+// never larger than its member's codes can make, so the work of a run grows
+// with its input, not with what a header claims.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,17 +12,19 @@
 
 namespace {
 
-void Check(const kv::Result<kv::DecodedSound>& sound) {
+void Check(const kv::Result<kv::DecodedSound>& sound, uint64_t most) {
   if (!sound.ok() && sound.error().empty()) __builtin_trap();  // a refusal says why
-  if (sound.ok() && sound->format.channels != 1 && sound->format.channels != 2) __builtin_trap();
+  if (!sound.ok()) return;
+  if (sound->format.channels != 1 && sound->format.channels != 2) __builtin_trap();
+  if (sound->samples.size() * 2 > most) __builtin_trap();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> bytes(data, size);
-  Check(kv::DecodeEffect(bytes));
-  Check(kv::DecodeAnimationSound(bytes));
+  Check(kv::DecodeEffect(bytes), kv::MaxRampDeltaDecodedSize(size, size >= 36 ? data[34] : 0));
+  Check(kv::DecodeAnimationSound(bytes), kv::MaxByteDeltaDecodedSize(size));
 
   // The first bytes choose the call; the rest is the compressed data, into
   // a destination of a size of its own.

@@ -217,6 +217,28 @@ std::string Sizes(uint64_t a, const char* what) { return std::to_string(a) + " "
 
 }  // namespace
 
+uint64_t MaxDictionaryOutput(uint64_t payloadBytes) {
+  // Bytes of tokens (with slots for them in their group) to output: whole
+  // long references, then a medium or short one from what is left.
+  auto tokens = [](uint64_t bytes) {
+    constexpr uint64_t kLeftOver[3] = {0, 4, 18};
+    return bytes / 3 * 4096 + kLeftOver[bytes % 3];
+  };
+  constexpr uint64_t kFirstGroup = 1 + 1 + 7 * 3, kGroup = 1 + 8 * 3;
+  if (payloadBytes < 2) return 0;
+  if (payloadBytes <= kFirstGroup) return 1 + tokens(payloadBytes - 2);
+  const uint64_t rest = payloadBytes - kFirstGroup;
+  const uint64_t partial = rest % kGroup;
+  return 1 + 7 * 4096 + rest / kGroup * 8 * 4096 + (partial == 0 ? 0 : tokens(partial - 1));
+}
+
+uint64_t MaxRunLengthOutput(uint64_t streamBytes) {
+  // Left over: nothing from one byte, a copy of one from two, and runs of
+  // 8192 units of 1, 2 or 3 bytes from three, four or five.
+  constexpr uint64_t kLeftOver[6] = {0, 0, 1, 8192, 2 * 8192, 3 * 8192};
+  return streamBytes / 6 * 4 * 8192 + kLeftOver[streamBytes % 6];
+}
+
 Result<Bitmap> DecodePackedPicture(std::span<const uint8_t> member) {
   if (member.size() < kPackedPictureHeaderSize)
     return Refuse("picture of " + Sizes(member.size(), "bytes is shorter than its 16-byte header"));
@@ -243,13 +265,12 @@ Result<Bitmap> DecodePackedPicture(std::span<const uint8_t> member) {
     return Refuse("payload of " + Sizes(payloadSize, "bytes runs past the end of the member (") +
                   Sizes(member.size() - kPackedPictureHeaderSize, "bytes follow the header)"));
   const uint64_t dictionaryBytes = runLength ? stageLength : rawBytes;
-  // No token makes more than 4096 bytes from 3 payload bytes, and no run
-  // more than 32768 from 6: a header promising more is damaged, and saying so
-  // now spares a large allocation.
-  if (dictionaryBytes * 3 > payloadSize * 4096)
+  // A header promising more than its bytes can make is damaged, and saying
+  // so now spares a large allocation.
+  if (dictionaryBytes > MaxDictionaryOutput(payloadSize))
     return Refuse("payload of " + Sizes(payloadSize, "bytes cannot hold ") +
                   Sizes(dictionaryBytes, "bytes; payload ends early"));
-  if (runLength && rawBytes * 6 > dictionaryBytes * 32768)
+  if (runLength && rawBytes > MaxRunLengthOutput(dictionaryBytes))
     return Refuse("run-length stream of " + Sizes(dictionaryBytes, "bytes cannot hold the picture"));
   // Nor does the run-length stage read more than 3 bytes a byte it writes
   // (a last run aside): a longer stream is damage, not slack.

@@ -58,6 +58,11 @@
 // kMaxPictureBytes, a back-reference before the first byte, a run-length
 // stream that ends early, is longer than 3R + 6 bytes (more than the stage
 // can read) or has a run of which not one unit fits.
+//
+// Sizes are believed only as far as the bytes can make them, checked before
+// anything is allocated: T no more than MaxDictionaryOutput(payload size) and,
+// with the run-length stage, R no more than MaxRunLengthOutput(T). So the
+// picture a member declares is bounded by the member's size.
 
 #include <cstdint>
 #include <optional>
@@ -78,6 +83,17 @@ inline constexpr uint8_t kPictureDeltaFlag = 0x80;
 // Above this a picture is taken as damaged rather than drawn (64 MiB, far
 // beyond any stage-sized picture).
 inline constexpr uint64_t kMaxPictureBytes = 64u << 20;
+
+// The most bytes the dictionary stage can make from `payloadBytes`: a
+// control byte, a literal (nothing is there to refer back to yet), then
+// three-byte references of 4096 bytes, eight to each later control byte,
+// and what the bytes left over can add (a two-byte reference makes 18, a
+// one-byte one 4).
+uint64_t MaxDictionaryOutput(uint64_t payloadBytes);
+// The most bytes the run-length stage can make from `streamBytes`: runs of
+// 8192 four-byte units from six bytes each, and what the bytes left over can
+// add.
+uint64_t MaxRunLengthOutput(uint64_t streamBytes);
 
 // Pure functions over a member's bytes; they never read or write outside
 // their buffers. A JPEG that does not decode completely (truncated data

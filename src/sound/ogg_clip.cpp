@@ -2,7 +2,9 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace kv {
 
@@ -41,6 +43,9 @@ long TellCallback(void* source) { return static_cast<long>(static_cast<MemoryStr
 // Longer clips are refused rather than allocated blindly: ten minutes of
 // 48 kHz stereo.
 constexpr int64_t kMaxFrames = 48000LL * 600;
+// Nor is a rate believed that no sound card plays (a damaged header can give
+// one past the range of an int).
+constexpr long kMaxRate = 192000;
 
 }  // namespace
 
@@ -54,36 +59,42 @@ Result<OggClip> DecodeOggClip(std::span<const uint8_t> member) {
   }
   const vorbis_info* info = ov_info(&file, -1);
   const int64_t total = ov_pcm_total(&file, -1);
-  if (info == nullptr || (info->channels != 1 && info->channels != 2) || info->rate <= 0 || total <= 0 ||
+  if (info == nullptr || (info->channels != 1 && info->channels != 2) || info->rate <= 0 || info->rate > kMaxRate || total <= 0 ||
       total > kMaxFrames) {
     ov_clear(&file);
     return Result<OggClip>::Fail("unsupported Ogg Vorbis stream (channels, rate or length)");
   }
   const int channels = info->channels;  // `info` belongs to the file, which is cleared below
   clip.format = PcmFormat{channels, static_cast<int>(info->rate)};
+  // The length comes from the last page's granule position, which a few
+  // damaged bytes can set to anything: the buffer grows with what actually
+  // decodes (at most the length claimed) rather than being allocated up front.
+  const size_t claimedBytes = static_cast<size_t>(total) * channels * 2;
   std::vector<int16_t>& samples = clip.samples;
-  samples.resize(static_cast<size_t>(total) * channels);
-  const size_t bufferBytes = samples.size() * 2;
+  std::vector<char> chunk(size_t{1} << 16);
   size_t done = 0;
   int section = 0;
-  while (done < bufferBytes) {
-    const long n = ov_read(&file, reinterpret_cast<char*>(samples.data()) + done,
-                           static_cast<int>(std::min<size_t>(bufferBytes - done, 1 << 20)), 0, 2, 1, &section);
+  while (done < claimedBytes) {
+    const long n = ov_read(&file, chunk.data(), static_cast<int>(std::min(claimedBytes - done, chunk.size())), 0, 2,
+                           1, &section);
     if (n <= 0) break;
+    samples.resize((done + static_cast<size_t>(n) + 1) / 2);
+    std::memcpy(reinterpret_cast<char*>(samples.data()) + done, chunk.data(), static_cast<size_t>(n));
     done += static_cast<size_t>(n);
   }
   ov_clear(&file);
 
-  // Trailing silence is trimmed from longer clips, four bytes at a time.
-  size_t length = bufferBytes;
+  // Trailing silence is trimmed from longer clips, four bytes at a time, down
+  // to no less than half the clip.
+  size_t length = done;
   if (length > 30000) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
     size_t at = length - 4;
-    while (at > bufferBytes / 2 && bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 0 && bytes[at + 3] == 0)
+    while (at > done / 2 && bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 0 && bytes[at + 3] == 0)
       at -= 4;
     length = at;
   }
-  samples.resize(length / 2 / channels * channels);
+  samples.resize(length / 2 / static_cast<size_t>(channels) * static_cast<size_t>(channels));
   return clip;
 }
 

@@ -17,7 +17,9 @@ struct OggClip {
 };
 
 // Decodes the whole clip. Clips longer than 30,000 bytes of samples lose
-// trailing silence (whole zero frames at the end, at most half the clip).
+// trailing silence (whole zero frames at the end, at most half the clip). A
+// clip whose last page claims more samples than its packets decode is what
+// decodes: memory follows the decoded sound, not the claim.
 Result<OggClip> DecodeOggClip(std::span<const uint8_t> member);
 
 }  // namespace kv

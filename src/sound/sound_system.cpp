@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "base/diag.h"
 #include "base/files.h"
@@ -14,6 +15,7 @@
 #include "data/settings.h"
 #include "platform/audio_device.h"
 #include "platform/frame_clock.h"
+#include "sound/byte_delta_stream.h"
 #include "sound/ogg_clip.h"
 #include "sound/wady.h"
 
@@ -27,14 +29,9 @@ constexpr int kRingBlocks = 4;
 
 struct SoundSystem::Stream {
   std::unique_ptr<ReadOnlyFile> file;
-  WadyHeader header{};
-  int channels = 2;
-  int rate = 44100;
-  int64_t dataStart = 0, dataEnd = 0, loopStart = 0, readPos = 0;
-  int16_t left = 0, right = 0;
+  std::optional<ByteDeltaStream> reader;
   int nextBlock = 0;
-  std::vector<uint8_t> compressed;  // one block: rate x channels bytes
-  std::vector<int16_t> decoded;     // one block: rate x channels samples
+  std::vector<int16_t> decoded;  // one block: one second of samples
 };
 
 SoundSystem::SoundSystem(const Settings& settings, Variables& vars, const EngineState& state,
@@ -211,7 +208,7 @@ void SoundSystem::StartMusicPiece(int number) {
   std::snprintf(name, sizeof name, "M%02d", number);
   const ArchiveIndex& bgm = archives_.music;
   if (const int position = bgm.Lookup(name); position >= 0) {
-    StartStream(bgm.path, bgm.offsets[position]);
+    StartStream(bgm.path, bgm.offsets[position], bgm.sizes[position]);
     return;
   }
   const ArchiveIndex& ogm = archives_.music2;
@@ -230,7 +227,7 @@ void SoundSystem::DeferredMusicTick() {
   if (--pendingDelay_ == 0) StartMusicPiece(pendingMusic_);
 }
 
-bool SoundSystem::StartStream(const std::string& path, int64_t memberOffset) {
+bool SoundSystem::StartStream(const std::string& path, int64_t memberOffset, int64_t memberSize) {
   frameClock_.FrameClockStart();
   musicVolume_ = Volume(3);
   fadeLevel_ = 0;
@@ -241,37 +238,35 @@ bool SoundSystem::StartStream(const std::string& path, int64_t memberOffset) {
   auto stream = std::make_unique<Stream>();
   stream->file = std::make_unique<ReadOnlyFile>(path);
   if (!stream->file->ok()) return false;
-  uint8_t head[48];
-  if (stream->file->ReadAt(memberOffset, head, sizeof head) != sizeof head) return false;
+  auto fail = [&](const std::string& why) {
+    DiagnosticF("music at %lld in %s: %s", static_cast<long long>(memberOffset), path.c_str(), why.c_str());
+    return false;
+  };
+  uint8_t head[kWadyHeaderSize];
+  if (memberSize < static_cast<int64_t>(sizeof head) ||
+      stream->file->ReadAt(memberOffset, head, sizeof head) != sizeof head)
+    return fail("shorter than its header");
   auto header = ParseWadyHeader(head);
-  if (!header.ok()) {
-    DiagnosticF("music at %lld in %s: %s", static_cast<long long>(memberOffset), path.c_str(),
-                header.error().c_str());
-    return false;
-  }
-  // One second per block; the ring holds four. Rates above 192 kHz are not music.
-  if ((header->channels != 1 && header->channels != 2) || header->sampleRate < 1000 || header->sampleRate > 192000) {
-    DiagnosticF("music in %s: %u channels at %u Hz cannot be streamed", path.c_str(), header->channels,
-                header->sampleRate);
-    return false;
-  }
-  stream->header = *header;
-  stream->channels = header->channels;
-  stream->rate = static_cast<int>(header->sampleRate);
-  stream->dataStart = memberOffset + 48;
-  // The header is not trusted beyond the file.
-  stream->dataEnd = std::min<int64_t>(stream->dataStart + header->compressedLength, stream->file->Size());
-  stream->loopStart = stream->dataStart + header->loopStart;
-  if (stream->loopStart < stream->dataStart || stream->loopStart >= stream->dataEnd) stream->loopStart = stream->dataStart;
-  stream->readPos = stream->dataStart;
-  stream->compressed.resize(static_cast<size_t>(stream->rate) * stream->channels);
-  stream->decoded.resize(static_cast<size_t>(stream->rate) * stream->channels);
+  if (!header.ok()) return fail(header.error());
+  // The header is not trusted beyond the member, nor the member beyond the file.
+  const int64_t dataStart = memberOffset + static_cast<int64_t>(kWadyHeaderSize);
+  const int64_t readable =
+      std::max<int64_t>(0, std::min(memberSize - static_cast<int64_t>(kWadyHeaderSize), stream->file->Size() - dataStart));
+  const ReadOnlyFile* file = stream->file.get();
+  auto reader = ByteDeltaStream::Open(*header, static_cast<uint64_t>(readable),
+                                      [file, dataStart](uint64_t offset, uint8_t* out, size_t length) {
+                                        return file->ReadAt(dataStart + static_cast<int64_t>(offset), out, length);
+                                      });
+  if (!reader.ok()) return fail(reader.error());
+  stream->reader.emplace(std::move(reader).value());
+  const int channels = stream->reader->channels(), rate = stream->reader->rate();
+  stream->decoded.resize(static_cast<size_t>(rate) * channels);
   stream_ = std::move(stream);
 
   // The first fill takes four blocks, refilled the same way as later ones,
   // so a piece shorter than the ring simply loops within it.
-  mixer_.Play(kMusic, std::vector<int16_t>(static_cast<size_t>(kRingBlocks) * stream_->rate * stream_->channels),
-              PcmFormat{stream_->channels, stream_->rate}, true, musicVolume_);
+  mixer_.Play(kMusic, std::vector<int16_t>(static_cast<size_t>(kRingBlocks) * rate * channels),
+              PcmFormat{channels, rate}, true, musicVolume_);
   for (int block = 0; block < kRingBlocks; ++block) RefillBlock(block);
   stream_->nextBlock = 0;
   return true;
@@ -279,34 +274,8 @@ bool SoundSystem::StartStream(const std::string& path, int64_t memberOffset) {
 
 void SoundSystem::RefillBlock(int block) {
   Stream& s = *stream_;
-  const size_t blockBytes = s.compressed.size();  // one compressed byte per sample
-  size_t filled = 0;
-  while (filled < blockBytes) {
-    int64_t available = s.dataEnd - s.readPos;
-    if (available <= 0) {
-      // The data ends: go on from the loop start with its running values.
-      s.left = s.header.loopLeft;
-      s.right = s.header.loopRight;
-      s.readPos = s.loopStart;
-      available = s.dataEnd - s.readPos;
-      if (available <= 0) break;  // nothing to loop: the rest stays silent
-    }
-    size_t take = static_cast<size_t>(std::min<int64_t>(available, static_cast<int64_t>(blockBytes - filled)));
-    take -= take % s.channels;
-    if (take == 0) {  // a stray byte at the end of the data
-      s.readPos = s.dataEnd;
-      continue;
-    }
-    const size_t got = s.file->ReadAt(s.readPos, s.compressed.data() + filled, take);
-    if (got < take) std::fill(s.compressed.begin() + static_cast<std::ptrdiff_t>(filled + got),
-                              s.compressed.begin() + static_cast<std::ptrdiff_t>(filled + take), 0);
-    DecodeByteDelta(std::span(s.compressed).subspan(filled, take), std::span(s.decoded).subspan(filled, take),
-                    s.header.multiplier, s.left, s.right, s.channels, take / s.channels);
-    filled += take;
-    s.readPos += static_cast<int64_t>(take);
-  }
-  std::fill(s.decoded.begin() + static_cast<std::ptrdiff_t>(filled), s.decoded.end(), 0);
-  mixer_.Write(kMusic, static_cast<int64_t>(block) * s.rate, s.decoded);
+  s.reader->Fill(s.decoded);
+  mixer_.Write(kMusic, static_cast<int64_t>(block) * s.reader->rate(), s.decoded);
 }
 
 void SoundSystem::StopMusic() {
@@ -315,10 +284,10 @@ void SoundSystem::StopMusic() {
   mixer_.Stop(kMusic);
 }
 
-void SoundSystem::StreamAnimationSound(const std::string& path, int64_t headerOffset) {
+void SoundSystem::StreamAnimationSound(const std::string& path, int64_t headerOffset, int64_t soundSize) {
   if (!available_) return;
   StopMusic();
-  StartStream(path, headerOffset);
+  StartStream(path, headerOffset, soundSize);
 }
 
 void SoundSystem::StopMusicStream() {
@@ -347,7 +316,7 @@ void SoundSystem::PumpMusic() {
     musicVolume_ = Volume(3);
   }
   const int64_t cursor = mixer_.Position(kMusic);
-  const int playing = static_cast<int>(cursor / stream_->rate) % kRingBlocks;
+  const int playing = static_cast<int>(cursor / stream_->reader->rate()) % kRingBlocks;
   while (playing != stream_->nextBlock) {
     RefillBlock(stream_->nextBlock);
     stream_->nextBlock = (stream_->nextBlock + 1) % kRingBlocks;

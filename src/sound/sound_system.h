@@ -75,8 +75,9 @@ class SoundSystem {
   // The deferred start of a piece asked for while the window was inactive.
   void DeferredMusicTick();
   // A long sound inside an animation file streams through the music ring:
-  // `headerOffset` is where its wave header lies in the file.
-  void StreamAnimationSound(const std::string& path, int64_t headerOffset);
+  // `headerOffset` is where its wave header lies in the file, `soundSize`
+  // the sound's size from the animation header (the stream reads no further).
+  void StreamAnimationSound(const std::string& path, int64_t headerOffset, int64_t soundSize);
   // The animation ended: the ring stops (the file is the animation's).
   void StopMusicStream();
 
@@ -87,7 +88,7 @@ class SoundSystem {
 
  private:
   struct Stream;
-  bool StartStream(const std::string& path, int64_t memberOffset);
+  bool StartStream(const std::string& path, int64_t memberOffset, int64_t memberSize);
   void RefillBlock(int block);
   void StartMusicPiece(int number);
   int32_t Volume(int group) const;

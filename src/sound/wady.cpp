@@ -38,14 +38,18 @@ uint16_t Read16(std::span<const uint8_t> bytes, size_t offset) {
 uint32_t Read32(std::span<const uint8_t> bytes, size_t offset) { return static_cast<uint32_t>(ReadLE32(bytes, offset)); }
 
 // Checks what both one-shot decoders need of the header: a format the mixer
-// can play and a buffer size worth allocating. Empty when it is fine.
-std::string CheckForDecoding(const WadyHeader& header) {
+// can play and a buffer size the member can fill (`limit` bytes at most).
+// Empty when it is fine.
+std::string CheckForDecoding(const WadyHeader& header, uint64_t limit) {
   if (header.format.channels != 1 && header.format.channels != 2) {
     return "the wave format has " + std::to_string(header.format.channels) + " channels (1 or 2 expected)";
   } else if (header.format.sampleRate <= 0) {
     return "the wave format has a sample rate of " + std::to_string(header.format.sampleRate);
   } else if (header.decodedSize > kMaxWadyDecodedSize) {
     return "decoded size of " + std::to_string(header.decodedSize) + " bytes is too large";
+  } else if (header.decodedSize / 2 > limit / 2) {
+    return "decoded size of " + std::to_string(header.decodedSize) + " bytes is more than the member's codes can make (" +
+           std::to_string(limit) + " bytes at most)";
   }
   return "";
 }
@@ -98,6 +102,34 @@ void DecodeRampBlock(std::span<const uint8_t> member, size_t start, std::span<in
 }
 
 }  // namespace
+
+uint64_t MaxByteDeltaDecodedSize(uint64_t memberSize) {
+  if (memberSize <= kWadyHeaderSize) return 0;
+  return 2 * kByteDeltaSamplesPerByte * (memberSize - kWadyHeaderSize);
+}
+
+uint64_t MaxRampDeltaDecodedSize(uint64_t memberSize, int channels) {
+  // The first channel block's codes begin after the block head; a stereo
+  // pair's second block begins later still, so it can hold no more.
+  const uint64_t codesStart = channels == 1 ? kWadyHeaderSize + 10 : kWadyHeaderSize + 4 + 10;
+  if (memberSize < codesStart) return 0;
+  const uint64_t perChannel = 1 + kRampDeltaSamplesPerByte * (memberSize - codesStart);
+  return 2 * static_cast<uint64_t>(channels == 1 ? 1 : 2) * perChannel;
+}
+
+Result<ByteDeltaPlan> PlanByteDelta(const WadyHeader& header, uint64_t available) {
+  using R = Result<ByteDeltaPlan>;
+  if (header.channels != 1 && header.channels != 2)
+    return R::Fail("the header has " + std::to_string(header.channels) + " channels (1 or 2 expected)");
+  ByteDeltaPlan plan;
+  const uint64_t channels = header.channels;
+  plan.dataBytes = std::min<uint64_t>(header.compressedLength, available);
+  plan.dataBytes -= plan.dataBytes % channels;
+  if (plan.dataBytes == 0) return R::Fail("the data holds no whole frame");
+  plan.loops = header.loopStart < plan.dataBytes && plan.dataBytes - header.loopStart >= channels;
+  plan.loopStart = plan.loops ? header.loopStart : 0;
+  return plan;
+}
 
 const std::array<int16_t, 128>& ByteDeltaTable() { return kByteDeltaTable; }
 const std::array<int16_t, 64>& RampDeltaTable() { return kRampDeltaTable; }
@@ -154,16 +186,8 @@ std::vector<uint8_t> EncodeWadyHeader(const WadyHeader& h) {
   return out;
 }
 
-size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest, uint8_t multiplier, int16_t& left,
-                       int16_t& right, int channels, size_t frames) {
-  if (channels != 1 && channels != 2) return 0;
-  const size_t width = static_cast<size_t>(channels);
-  frames = std::min({frames, source.size() / width, dest.size() / width});
-  if (frames == 0) return 0;
-
-  // Every byte becomes running = (running & keep[b]) + add[b]: deltas keep
-  // the running value, absolute codes clear it first.
-  uint16_t keep[256], add[256];
+ByteDeltaCodes::ByteDeltaCodes(uint8_t multiplier) {
+  // Deltas keep the running value, absolute codes clear it first.
   for (int b = 0; b < 128; ++b) {
     keep[b] = 0xFFFF;
     add[b] = static_cast<uint16_t>(kByteDeltaTable[b] * multiplier);
@@ -172,6 +196,21 @@ size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest,
     keep[b] = 0;
     add[b] = static_cast<uint16_t>(b << 9);
   }
+}
+
+size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest, uint8_t multiplier, int16_t& left,
+                       int16_t& right, int channels, size_t frames) {
+  return DecodeByteDelta(source, dest, ByteDeltaCodes(multiplier), left, right, channels, frames);
+}
+
+size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest, const ByteDeltaCodes& codes,
+                       int16_t& left, int16_t& right, int channels, size_t frames) {
+  if (channels != 1 && channels != 2) return 0;
+  const size_t width = static_cast<size_t>(channels);
+  frames = std::min({frames, source.size() / width, dest.size() / width});
+  if (frames == 0) return 0;
+  const uint16_t* keep = codes.keep;
+  const uint16_t* add = codes.add;
 
   const uint8_t* in = source.data();
   int16_t* out = dest.data();
@@ -201,7 +240,9 @@ Result<DecodedSound> DecodeEffect(std::span<const uint8_t> member) {
   using R = Result<DecodedSound>;
   auto header = ParseWadyHeader(member);
   if (!header.ok()) return R::Fail(header.error());
-  if (std::string problem = CheckForDecoding(*header); !problem.empty()) return R::Fail(std::move(problem));
+  const std::string problem =
+      CheckForDecoding(*header, MaxRampDeltaDecodedSize(member.size(), header->format.channels));
+  if (!problem.empty()) return R::Fail(problem);
   DecodedSound sound;
   sound.format = header->format;
   const size_t size = member.size();
@@ -229,7 +270,8 @@ Result<DecodedSound> DecodeAnimationSound(std::span<const uint8_t> member) {
   if (header->channels != 1 && header->channels != 2) {
     return R::Fail("the header has " + std::to_string(header->channels) + " channels (1 or 2 expected)");
   }
-  if (std::string problem = CheckForDecoding(*header); !problem.empty()) return R::Fail(std::move(problem));
+  const std::string problem = CheckForDecoding(*header, MaxByteDeltaDecodedSize(member.size()));
+  if (!problem.empty()) return R::Fail(problem);
   DecodedSound sound;
   sound.format = header->format;
   sound.samples.assign(header->decodedSize / 2, 0);

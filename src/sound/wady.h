@@ -57,6 +57,12 @@
 // member or writes outside the buffer: codes that would run past the buffer
 // or past the member stop there, frame counts are cut to what fits, and
 // members whose layout cannot be followed at all are refused with a reason.
+//
+// Nor is a decoded size believed beyond what the member's bytes can encode:
+// a byte-delta byte is one sample, and the most a ramp-delta byte can give
+// is half of a 256-sample ramp (a two-byte code), so a ramp-delta channel
+// holds at most its initial sample and 128 samples per code byte. A header
+// asking for more is refused before anything is allocated.
 
 #include <array>
 #include <cstddef>
@@ -76,6 +82,9 @@ inline constexpr size_t kWadyHeaderSize = 48;
 // 44.1 kHz stereo.
 inline constexpr uint32_t kMaxWadyDecodedSize = 256u << 20;
 inline constexpr std::array<int, 8> kRampLengths = {3, 4, 5, 6, 8, 16, 32, 256};
+// The largest number of samples one code byte can produce in each coding.
+inline constexpr uint64_t kByteDeltaSamplesPerByte = 1;
+inline constexpr uint64_t kRampDeltaSamplesPerByte = 256 / 2;
 
 struct WadyHeader {
   uint8_t multiplier = 0;
@@ -97,6 +106,30 @@ Result<WadyHeader> ParseWadyHeader(std::span<const uint8_t> bytes);
 // format's channels and rate). The byte at offset 4 is written as 0.
 std::vector<uint8_t> EncodeWadyHeader(const WadyHeader& header);
 
+// The largest decoded size (in bytes of 16-bit samples) a member of
+// `memberSize` bytes can encode: byte-delta data is everything after the
+// header; a ramp-delta channel's codes follow its 10-byte block head (at 48
+// when mono, at 52 for the first block of a stereo pair).
+uint64_t MaxByteDeltaDecodedSize(uint64_t memberSize);
+uint64_t MaxRampDeltaDecodedSize(uint64_t memberSize, int channels);
+
+// How a byte-delta member plays as a stream, given the bytes that can be read
+// after its header (`available`, the member's or file's end).
+struct ByteDeltaPlan {
+  // The data: the compressed length cut to what can be read, in whole
+  // frames (a stray byte short of a frame is never played).
+  uint64_t dataBytes = 0;
+  // The loop runs from `loopStart` (a byte offset into the data) to the end
+  // of the data. A loop region shorter than one frame, or a loop start at or
+  // beyond the end, is no loop: the piece plays once and then is silent.
+  bool loops = false;
+  uint64_t loopStart = 0;
+};
+// Refuses channel counts other than 1 or 2 and data that holds no whole
+// frame. The music stream (music and long animation sounds) and kvtool's
+// report of the loop go by it.
+Result<ByteDeltaPlan> PlanByteDelta(const WadyHeader& header, uint64_t available);
+
 const std::array<int16_t, 128>& ByteDeltaTable();
 const std::array<int16_t, 64>& RampDeltaTable();
 
@@ -106,6 +139,17 @@ const std::array<int16_t, 64>& RampDeltaTable();
 // other channel counts).
 size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest, uint8_t multiplier, int16_t& left,
                        int16_t& right, int channels, size_t frames);
+
+// The byte-delta codes for one multiplier, made once for callers that decode
+// many small pieces (a stream looping over a short region): every byte b
+// turns the running value r into (r & keep[b]) + add[b].
+struct ByteDeltaCodes {
+  explicit ByteDeltaCodes(uint8_t multiplier);
+  uint16_t keep[256], add[256];
+};
+// The same decoding with the codes made beforehand.
+size_t DecodeByteDelta(std::span<const uint8_t> source, std::span<int16_t> dest, const ByteDeltaCodes& codes,
+                       int16_t& left, int16_t& right, int channels, size_t frames);
 
 struct DecodedSound {
   std::vector<int16_t> samples;  // interleaved

@@ -294,7 +294,7 @@ TEST(PictureDecode, DamagedPicturesAreRefused) {
       {"medium token without its second byte", Member(0, 3, 2, 1, {0x40, 'A', 0x80}), "payload ends early"},
       {"long token without its third byte", Member(0, 3, 2, 1, {0x40, 'A', 0xC0, 0x00}), "payload ends early"},
       {"literal run short of the bytes it must keep", Member(0, 3, 3, 1, {0x80, 0x03, 1, 2, 3}), "payload ends early"},
-      {"back-reference as the first token", Member(0, 3, 1, 1, {0x80, 0x00}), "before the start"},
+      {"back-reference as the first token", Member(0, 3, 1, 1, {0x80, 0x00, 0, 0}), "before the start"},
       {"back-reference one byte too far", Member(0, 3, 2, 1, {0x20, 'A', 'B', 0x08, 0, 0, 0}), "before the start"},
       {"back-reference 16384 back after 16383 bytes", [] {
          // 1 + 3 x 4096 + 3 x 1024 + 3 x 256 + 254 bytes, all 'A'.
@@ -316,6 +316,53 @@ TEST(PictureDecode, DamagedPicturesAreRefused) {
        "run-length stream ends early"},
       {"run of which no unit fits", Member(kPictureRunLengthFlag, 3, 1, 1, Literals({0xE0, 0x00, 1, 2, 3, 4}), 6),
        "does not fit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result<Bitmap> result = DecodePackedPicture(c.member);
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error().find(c.error), std::string::npos) << result.error();
+  }
+}
+
+// The sizes a header declares are believed only as far as its bytes can
+// make them: members at the largest expansion of each stage decode, and one
+// byte more is refused before anything is allocated.
+TEST(PictureDecode, DeclaredSizesAreBoundByWhatTheBytesCanMake) {
+  // The dictionary stage at its most: a literal, then 4096-byte references,
+  // seven in the first group and eight in the next.
+  const Bytes longest = {0xC0, 0x00, 0xFF};
+  const Bytes payload = Concat({{0x7F, 0x7F}, Repeat(longest, 7), {0xFF}, Repeat(longest, 8)});
+  ASSERT_EQ(MaxDictionaryOutput(payload.size()), 1u + 15 * 4096);
+  // All 0x7F, which the run-length stage reads as copies of 128 bytes.
+  const uint16_t width = 60927 / 3;
+  EXPECT_EQ(Decoded(Member(kPictureRunLengthFlag, 3, width, 1, payload, 1 + 15 * 4096)), Bytes(60927, 0x7F));
+
+  // Without the run-length stage the picture itself is the limit: 4097
+  // bytes from five.
+  const Bytes oneReference = {0x40, 'A', 0xC0, 0x00, 0xFF};
+  ASSERT_EQ(MaxDictionaryOutput(oneReference.size()), 4097u);
+  EXPECT_EQ(Decoded(Member(0, 17, 241, 1, oneReference)), Bytes(241 * 3, 'A'));
+
+  // The run-length stage at its most: 8192 units of four bytes from six.
+  const Bytes run = Literals({0xFF, 0xFF, 1, 2, 3, 4});
+  ASSERT_EQ(MaxRunLengthOutput(6), 32768u);
+  Bytes units = Repeat({1, 2, 3, 4}, 8192);
+  units.resize(8192 * 3);  // four bytes a pixel: the rows take the first three quarters
+  EXPECT_EQ(Decoded(Member(kPictureRunLengthFlag, 4, 8192, 1, run, 6)), units);
+
+  struct Case {
+    const char* what;
+    Bytes member;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"stage length one more than the payload can make",
+       Member(kPictureRunLengthFlag, 3, width, 1, payload, 2 + 15 * 4096), "cannot hold 61442 bytes"},
+      {"picture one byte larger than the run-length stream can make", Member(kPictureRunLengthFlag, 3, 10923, 1, run, 6),
+       "cannot hold the picture"},
+      {"picture without runs one byte larger than the payload can make", Member(0, 3, 1366, 1, oneReference),
+       "cannot hold 4098 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

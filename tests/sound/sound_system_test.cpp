@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "base/bytes.h"
+#include "base/files.h"
+#include "base/wav.h"
+#include "sound/wady.h"
 #include "data/archive.h"
 #include "ogg_encoder.h"
 #include "script_test_support.h"
@@ -216,6 +219,82 @@ TEST(Music, ShortAndHostileStreamsPlaySafely) {
     e.sound.PumpMusic();
   }
   EXPECT_TRUE(e.sound.mixer().Exists(SoundSystem::kMusic));
+}
+
+// Stereo music at 1000 Hz whose header promises `frames` frames: one byte
+// past them, where its loop starts (a loop region of one byte, less than a
+// frame), then cut to `size` bytes.
+std::vector<uint8_t> OneByteLoopMusic(uint32_t frames, size_t size) {
+  auto m = RampMusic(1, 0, 0);
+  m.resize(48);  // the header alone
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) m[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  m[6] = 2;
+  m[34] = 2;
+  put32(12, 2 * frames + 1);
+  put32(16, frames);
+  put32(20, 4 * frames);
+  put32(24, 2 * frames);
+  put32(40, 4000);
+  m[44] = 4;
+  for (uint32_t i = 0; i < 2 * frames + 1; ++i) m.push_back(static_cast<uint8_t>(i % 3));
+  m.resize(size);
+  return m;
+}
+
+TEST(Music, LoopsShorterThanAFrameAndCutMembersNeverHang) {
+  auto run = std::make_unique<ScriptRun>(std::initializer_list<std::pair<const std::string, std::string>>{{"main", "x\n"}});
+  const std::string dir = run->game.path();
+  const auto oneByteLoop = OneByteLoopMusic(1500, 48 + 3001);
+  const auto cutShort = OneByteLoopMusic(1500, 49);  // one byte after the header
+  WriteArchive(dir + "/kv_bgm.kvl", {{"M01", oneByteLoop}, {"M02", cutShort}});
+  WriteFileAtomically(dir + "/cut", cutShort);
+  std::vector<uint8_t> animation(16, 0xEE);  // the sound lies at 16 in an animation file
+  animation.insert(animation.end(), oneByteLoop.begin(), oneByteLoop.end());
+  WriteFileAtomically(dir + "/anim", animation);
+  Engine& e = *run->engine;
+  e.archives.OpenMediaIndexes(dir, "NULL", e.config);
+  Mixer& mixer = e.sound.mixer();
+
+  // What kvtool and the one-shot decoder make of the member.
+  const auto once = DecodeAnimationSound(oneByteLoop);
+  ASSERT_TRUE(once.ok()) << once.error();
+  ASSERT_EQ(once->samples.size(), 3000u);
+  auto tool = test::RunCommand(std::string(KV_TOOL_PATH) + " wady decode --coding byte " + dir + "/kv_bgm.kvl:M01 " + dir +
+                          "/once.wav");
+  ASSERT_EQ(tool.exitCode, 0) << tool.output;
+  EXPECT_NE(tool.output.find("1500 frames, plays once as music"), std::string::npos) << tool.output;
+  EXPECT_EQ(ReadWav(dir + "/once.wav")->samples, once->samples);
+
+  // The music and the animation stream play it once, then silence, and the
+  // ring keeps being pumped.
+  auto playsOnceThenSilence = [&] {
+    auto ring = mixer.Samples(SoundSystem::kMusic);
+    ASSERT_EQ(ring.size(), 8000u);
+    EXPECT_EQ(std::vector<int16_t>(ring.begin(), ring.begin() + 3000), once->samples);
+    EXPECT_EQ(std::vector<int16_t>(ring.begin() + 3000, ring.end()), std::vector<int16_t>(5000, 0));
+    for (int tick = 0; tick < 200; ++tick) {
+      run->backend.clock.Advance(55);
+      e.sound.PumpMusic();
+    }
+    EXPECT_TRUE(mixer.Exists(SoundSystem::kMusic));
+    EXPECT_EQ(mixer.Samples(SoundSystem::kMusic), std::vector<int16_t>(8000, 0));
+  };
+  e.sound.SetMusic(1);
+  playsOnceThenSilence();
+  e.sound.StreamAnimationSound(dir + "/anim", 16, static_cast<int64_t>(oneByteLoop.size()));
+  playsOnceThenSilence();
+
+  // Cut one byte after its header: refused by all three.
+  e.sound.SetMusic(2);
+  EXPECT_FALSE(mixer.Exists(SoundSystem::kMusic));
+  e.sound.StreamAnimationSound(dir + "/cut", 0, static_cast<int64_t>(cutShort.size()));
+  EXPECT_FALSE(mixer.Exists(SoundSystem::kMusic));
+  EXPECT_FALSE(DecodeAnimationSound(cutShort).ok());
+  tool = test::RunCommand(std::string(KV_TOOL_PATH) + " wady decode --coding byte " + dir + "/cut " + dir + "/cut.wav");
+  EXPECT_NE(tool.exitCode, 0);
+  EXPECT_NE(tool.output.find("more than the member's codes can make"), std::string::npos) << tool.output;
 }
 
 }  // namespace

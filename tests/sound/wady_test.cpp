@@ -222,10 +222,10 @@ TEST(WadyAnimationSound, DecodesTheFrameCountFromZeroIntoTheHeadersBuffer) {
   for (const Case& c : std::vector<Case>{
            {"stereo, buffer longer than the frames",
             {.channels = 2, .frames = 2, .decodedSize = 12, .multiplier = 2},
-            {0x01, 0x41, 0x01, 0x81},
+            {0x01, 0x41, 0x01, 0x81, 0x00, 0x00},
             {4, -4, 8, 512, 0, 0},
             {2, 22050}},
-           {"more frames than data", {.channels = 1, .frames = 1000, .decodedSize = 8}, {0x3F, 0x3F}, {1000, 2000, 0, 0},
+           {"more frames than data", {.channels = 1, .frames = 1000, .decodedSize = 4}, {0x3F, 0x3F}, {1000, 2000},
             {1, 22050}},
            {"buffer shorter than the frames", {.channels = 1, .frames = 3, .decodedSize = 5}, {0x3F, 0x3F, 0x3F},
             {1000, 2000}, {1, 22050}},
@@ -375,6 +375,59 @@ TEST(WadyHostile, MembersThatCannotBeFollowedAreRefused) {
     EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
   }
   EXPECT_TRUE(DecodeEffect(stereo).ok());
+}
+
+// A decoded size is believed only as far as the member's codes can fill it:
+// one sample per byte-delta byte, 128 per ramp-delta byte (a 256-sample ramp
+// from two bytes) after each channel's initial sample.
+TEST(WadyHostile, DecodedSizesAreBoundByWhatTheCodesCanMake) {
+  // Mono ramps of 256 samples from 2 bytes each: the largest expansion,
+  // every sample made by a code.
+  const Bytes ramps = Block(0, Repeat(Ramp(4096, 7), 5));
+  const uint32_t mostRamped = 2 * (1 + 128 * 10);
+  ASSERT_EQ(MaxRampDeltaDecodedSize(48 + ramps.size(), 1), mostRamped);
+  const Samples s = Effect(Header({.channels = 1, .decodedSize = mostRamped + 1}) + ramps);
+  ASSERT_EQ(s.size(), 1u + 128 * 10);
+  EXPECT_EQ(s[1], 16);
+  EXPECT_EQ(s.back(), 4096);  // the last ramp's last sample: no slack in the bound
+
+  // Stereo: the first block's codes start at 62.
+  const Bytes pair = StereoEffect(Block(0, Repeat(Ramp(4096, 7), 3)), Block(0, Ramp(-4096, 7)), 0);
+  const uint32_t mostStereo = 2 * 2 * (1 + 128 * static_cast<uint32_t>(pair.size() - 62));
+  ASSERT_EQ(MaxRampDeltaDecodedSize(pair.size(), 2), mostStereo);
+
+  Bytes deltas = Header({.channels = 2, .frames = 3, .decodedSize = 12}) + Bytes{1, 1, 1, 1, 1, 1};
+  struct Case {
+    const char* name;
+    Bytes member;
+    uint32_t decodedSize;
+    bool effect;  // which decoder
+    bool accepted;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"ramps, at the limit", Header({.channels = 1}) + ramps, mostRamped, true, true},
+           {"ramps, one sample more", Header({.channels = 1}) + ramps, mostRamped + 2, true, false},
+           {"stereo ramps, at the limit", pair, mostStereo, true, true},
+           {"stereo ramps, one sample more", pair, mostStereo + 2, true, false},
+           {"byte deltas, at the limit", deltas, 12, false, true},
+           {"byte deltas, odd size at the limit", deltas, 13, false, true},
+           {"byte deltas, one sample more", deltas, 14, false, false},
+           {"no codes at all", Header({.channels = 1}), 2, false, false},
+       }) {
+    SCOPED_TRACE(c.name);
+    Bytes member = c.member;
+    Put32(member, 20, c.decodedSize);
+    const Result<DecodedSound> sound = c.effect ? DecodeEffect(member) : DecodeAnimationSound(member);
+    EXPECT_EQ(sound.ok(), c.accepted) << sound.error();
+    if (sound.ok()) EXPECT_EQ(sound->samples.size(), c.decodedSize / 2);
+    else EXPECT_NE(sound.error().find("more than the member's codes can make"), std::string::npos) << sound.error();
+  }
+
+  // A 100-byte member that claims the largest decoded size allowed at all.
+  Bytes claim = Header({.channels = 1, .frames = 26, .decodedSize = kMaxWadyDecodedSize}) + Block(0, Repeat(Step(1), 42));
+  ASSERT_EQ(claim.size(), 100u);
+  EXPECT_FALSE(DecodeEffect(claim).ok());
+  EXPECT_FALSE(DecodeAnimationSound(claim).ok());
 }
 
 }  // namespace

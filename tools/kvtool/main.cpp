@@ -284,9 +284,15 @@ int DecodeWady(bool ramp, const std::vector<std::string>& paths) {
   if (!kv::WriteWav(paths[1], wav)) return Fail("cannot write " + paths[1]);
   std::printf("%s: %s, %d channel%s, %d Hz, %zu frames", paths[0].c_str(), ramp ? "ramp-delta" : "byte-delta",
               wav.channels, wav.channels == 1 ? "" : "s", wav.sampleRate, wav.Frames());
+  // How the music ring would play it: the engine's own plan of the loop.
   const auto header = kv::ParseWadyHeader(bytes);
-  if (!ramp && header->loopStart != 0 && header->channels != 0)
-    std::printf(", loops from frame %u", header->loopStart / header->channels);
+  const auto plan = kv::PlanByteDelta(*header, bytes.size() - kv::kWadyHeaderSize);
+  if (!ramp && !plan.ok())
+    std::printf(", cannot stream as music (%s)", plan.error().c_str());
+  else if (!ramp && !plan->loops)
+    std::printf(", plays once as music (no loop region of a whole frame)");
+  else if (!ramp && plan->loopStart != 0)
+    std::printf(", loops from frame %u", static_cast<unsigned>(plan->loopStart / header->channels));
   std::printf("\n");
   return 0;
 }
