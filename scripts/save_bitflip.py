@@ -11,6 +11,8 @@ must be at its next wait (a click wait, a choice or a timer wait) by then.
 
   scripts/save_bitflip.py [--engine build/kvengine] [--game build/demo]
                           [--flips 10000] [--seed 1] [--jobs 2]
+                          [--range OFFSET:SIZE]   (flip only there, e.g. 17570:256,
+                                                   the interpreter record)
 
 Prints the counts and every failing flip; exit code 1 when any failed.
 """
@@ -81,6 +83,7 @@ def main():
     parser.add_argument("--flips", type=int, default=10000)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--range", default="", help="OFFSET:SIZE, the bytes to flip bits in (default: all)")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     args = parser.parse_args()
 
@@ -106,8 +109,13 @@ def main():
             sys.exit("the undamaged quick save does not load and reach a wait: %s\n%s" % (kind, err))
         baseline = outcome(base_state)
 
+        first, size = 0, len(original)
+        if args.range:
+            first, size = (int(n) for n in args.range.split(":"))
+            if first < 0 or size <= 0 or first + size > len(original):
+                sys.exit("--range %s is outside the %d-byte file" % (args.range, len(original)))
         rng = random.Random(args.seed)
-        bits = [rng.randrange(len(original) * 8) for _ in range(args.flips)]
+        bits = [first * 8 + rng.randrange(size * 8) for _ in range(args.flips)]
         local = threading.local()
         counter = iter(range(1 << 30))
         counter_lock = threading.Lock()
@@ -139,8 +147,8 @@ def main():
 
         counts = collections.Counter(kind for _, kind, _ in results)
         reasons = collections.Counter(detail.split(" ")[0] for _, kind, detail in results if kind == "refused")
-        print("quick save of %s: %d bytes; %d single-bit flips (seed %d)" % (args.game, len(original), len(bits),
-                                                                           args.seed))
+        print("quick save of %s: %d bytes; %d single-bit flips in bytes %d..%d (seed %d)" %
+              (args.game, len(original), len(bits), first, first + size - 1, args.seed))
         for kind in sorted(counts):
             print("  %-24s %d" % (kind, counts[kind]))
         print("refusals by field: " + ", ".join("%s %d" % r for r in reasons.most_common()))
