@@ -10,6 +10,7 @@ packages=(
   libpng-dev zlib1g-dev libvorbis-dev libjpeg-dev
   xvfb xauth xdotool imagemagick x11-utils
   espeak-ng
+  python3
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libimgui-dev libx11-dev
 )

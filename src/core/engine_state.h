@@ -44,6 +44,14 @@ inline bool IsPageEnd(int32_t clickWait) {
 }
 
 inline constexpr int kMaxCallDepth = 9;
+
+// The longest timer wait a script can ask for with "%N" or "[wait N]", in
+// 55 ms timer ticks: just over an hour. Longer requests are cut to it and
+// negative ones are no wait, so a saved game never holds more; a larger
+// value in a slot file is damage. "[delay N]" types one glyph every N idle
+// ticks by waiting N - 1, so its bound follows.
+inline constexpr int32_t kMaxWaitTicks = 65535;
+inline constexpr int32_t kMaxCharDelay = kMaxWaitTicks + 1;
 inline constexpr int kScriptNameSize = 30;  // bytes including the NUL
 
 struct CallFrame {

@@ -37,9 +37,20 @@ std::string ChooseMediaPath(const std::string& gameDir, const std::string& cdDir
   return FileExists(fallback) ? fallback : std::string();
 }
 
-void ArchiveSet::OpenScriptIndexes(const std::string& gameDir) {
-  scripts = OpenOrAbsent(JoinPath(gameDir, "kv_data.kvl"), ArchiveFormat::Script);
+std::string ArchiveSet::OpenScriptIndexes(const std::string& gameDir) {
+  const std::string path = JoinPath(gameDir, "kv_data.kvl");
+  std::string problem;
+  if (!FileExists(path)) {
+    problem = "the file is missing";
+    scripts = OpenOrAbsent("", ArchiveFormat::Script);
+  } else if (auto result = OpenArchiveIndex(path, ArchiveFormat::Script); result.ok()) {
+    scripts = std::move(result).value();
+  } else {
+    problem = result.error();
+    scripts = OpenOrAbsent("", ArchiveFormat::Script);
+  }
   scripts2 = OpenOrAbsent(JoinPath(gameDir, "kv_data2.kvl"), ArchiveFormat::Script);
+  return problem;
 }
 
 void ArchiveSet::OpenMediaIndexes(const std::string& gameDir, const std::string& cdDir, const GameConfig& config) {

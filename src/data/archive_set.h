@@ -26,7 +26,9 @@ struct ArchiveSet {
   std::array<ArchiveIndex, 2> animations;  // kv_anim.kvl, kv_anim2.kvl
 
   // Reads kv_data.kvl and, when present, kv_data2.kvl from the game folder.
-  void OpenScriptIndexes(const std::string& gameDir);
+  // Returns why kv_data.kvl could not be read (missing, or an index that
+  // does not hold), empty when it was.
+  std::string OpenScriptIndexes(const std::string& gameDir);
   // Reads every media index in family order. `cdDir` is used as a plain prefix
   // of the file name (no separator inserted); a relative prefix counts from
   // the game folder.

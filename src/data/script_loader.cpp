@@ -31,34 +31,37 @@ ScriptLoader::ScriptLoader(const ArchiveSet& archives, EngineState& state, Varia
     : archives_(archives), state_(state), vars_(vars),
       scriptBuffer_(kScriptBufferSize), auxBuffer_(kScriptBufferSize) {}
 
+std::optional<std::vector<uint8_t>> ReadScript(const ArchiveSet& archives, std::string_view name) {
+  const ArchiveIndex* archive = &archives.scripts2;
+  int position = archive->Lookup(name);
+  if (position < 0) {
+    archive = &archives.scripts;
+    position = archive->Lookup(name);
+  }
+  if (position < 0) return std::nullopt;
+  if (archive->sizes[position] > kScriptBufferSize) {
+    DiagnosticF("script %s: %d bytes do not fit the %d-byte script buffer", std::string(name).c_str(),
+                archive->sizes[position], kScriptBufferSize);
+    return std::nullopt;
+  }
+  std::optional<std::vector<uint8_t>> member = ReadMember(*archive, position);
+  if (member) MaskScript(*member);
+  return member;
+}
+
 bool ScriptLoader::LoadScript(std::string_view name, ScriptTarget target) {
   state_.pendingText.clear();
   int32_t& size = target == ScriptTarget::Main ? scriptSize_ : auxSize_;
   std::vector<uint8_t>& buffer = target == ScriptTarget::Main ? scriptBuffer_ : auxBuffer_;
 
-  const ArchiveIndex* archive = &archives_.scripts2;
-  int position = archive->Lookup(name);
-  if (position < 0) {
-    archive = &archives_.scripts;
-    position = archive->Lookup(name);
-  }
-  std::optional<std::vector<uint8_t>> member;
-  if (position >= 0) {
-    if (archive->sizes[position] > kScriptBufferSize) {
-      DiagnosticF("script %s: %d bytes do not fit the %d-byte script buffer", std::string(name).c_str(),
-                  archive->sizes[position], kScriptBufferSize);
-    } else {
-      member = ReadMember(*archive, position);
-    }
-  }
-  if (!member) {
+  const std::optional<std::vector<uint8_t>> member = ReadScript(archives_, name);
+  // ReadScript bounds the size by the buffer; the copy below relies on it.
+  if (!member || member->size() > buffer.size()) {
     size = 0;
     return false;
   }
-
   if (!member->empty()) std::memcpy(buffer.data(), member->data(), member->size());
   size = static_cast<int32_t>(member->size());
-  MaskScript(std::span(buffer.data(), member->size()));
   Loaded(name, target);
   return true;
 }

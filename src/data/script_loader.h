@@ -4,6 +4,7 @@
 // the definition script a subsystem is parsing.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ void MaskScript(std::span<uint8_t> bytes);
 void ResetWaitState(EngineState& state);
 
 enum class ScriptTarget { Main = 1, Aux = 2 };
+
+// The script `name` (any case) from kv_data2.kvl, else kv_data.kvl, unmasked;
+// nothing when neither has it or it is too large for a script buffer.
+std::optional<std::vector<uint8_t>> ReadScript(const ArchiveSet& archives, std::string_view name);
 
 class ScriptLoader {
  public:

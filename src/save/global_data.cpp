@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "base/diag.h"
 #include "base/files.h"
+#include "base/sjis.h"
 #include "data/settings.h"
 #include "data/game_config.h"
 #include "platform/settings_store.h"
@@ -31,6 +33,26 @@ GlobalData::GlobalData(Variables& vars, Settings& settings, const GameConfig& co
                        MessageWindow& messageWindow)
     : vars_(vars), settings_(settings), config_(config), store_(store), messageWindow_(messageWindow) {}
 
+void GlobalData::Notify(Notice kind, std::string text) {
+  if (noticed_[kind]) return;
+  noticed_[kind] = true;
+  notices_.push_back(std::move(text));
+}
+
+std::vector<std::string> GlobalData::TakeNotices() { return std::exchange(notices_, {}); }
+
+std::string GlobalData::SetAsideDamaged(const std::string& path) const {
+  for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+    const std::string name = n == 1 ? kDamagedGlobalFileName : kDamagedGlobalFileName + ("." + std::to_string(n));
+    const std::string copy = JoinPath(directory_, name);
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(copy, ec))) continue;
+    std::filesystem::rename(path, copy, ec);
+    return ec ? std::string() : name;
+  }
+  return {};
+}
+
 void GlobalData::SyncGlobalData() {
   const std::string& dir = directory_;
   if (dir.empty()) return;
@@ -39,8 +61,8 @@ void GlobalData::SyncGlobalData() {
   std::vector<uint8_t>& eFlags = vars_.e.Bytes();
 
   // Merge what the file holds. A damaged file holds nothing to trust: it is
-  // replaced by what memory holds (a copy is kept beside it for the curious),
-  // and the read marks of the running game stay as they are.
+  // replaced by what memory holds (a copy is kept beside it), and the read
+  // marks of the running game stay as they are.
   if (auto bytes = ReadWholeFile(path)) {
     Result<save::GlobalFile> file = save::DecodeGlobalFile(*bytes);
     if (file.ok() && file->checksumHolds) {
@@ -50,11 +72,14 @@ void GlobalData::SyncGlobalData() {
       OrInto(readMarks, file->blocks.readMarks);
       lastFileState_ = FileState::Merged;
     } else {
-      const char* problem = file.ok() ? save::kChecksumMismatch : file.error().c_str();
-      DiagnosticF("%s is damaged (%s); it is replaced and kept as %s", path.c_str(), problem,
-                  kDamagedGlobalFileName);
-      std::error_code ec;
-      std::filesystem::rename(path, JoinPath(dir, kDamagedGlobalFileName), ec);
+      const std::string problem = file.ok() ? save::kChecksumMismatch : file.error();
+      const std::string copy = SetAsideDamaged(path);
+      DiagnosticF("%s is damaged (%s); it is replaced%s%s", path.c_str(), problem.c_str(),
+                  copy.empty() ? " (no copy kept)" : " and kept as ", copy.c_str());
+      Notify(kDamaged, "The global save data " + Utf8ToSjis(path) + " was damaged (" + problem +
+                           ") and has been written anew from this game" +
+                           (copy.empty() ? std::string() : "; the damaged file is kept as " + Utf8ToSjis(copy)) +
+                           ". Unlocked pictures and scenes and read text known only to that file are lost.");
       lastFileState_ = FileState::Damaged;
     }
   } else {
@@ -66,8 +91,11 @@ void GlobalData::SyncGlobalData() {
   CopyOut(seenPictures.Bytes(), blocks.seenPictures);
   CopyOut(seenScenes.Bytes(), blocks.seenScenes);
   CopyOut(readMarks, blocks.readMarks);
-  if (!MakeDirectories(dir) || !WriteFileAtomically(path, save::EncodeGlobalFile(blocks)))
+  if (!MakeDirectories(dir) || !WriteFileAtomically(path, save::EncodeGlobalFile(blocks))) {
     DiagnosticF("cannot write %s", path.c_str());
+    Notify(kGlobalNotWritten, "Cannot write the global save data " + Utf8ToSjis(path) +
+                                  ": unlocked pictures and scenes and read text will not be kept after this game.");
+  }
 
   // G0-G9. A value the store already holds is not written again.
   Settings& settings = settings_;
@@ -80,8 +108,11 @@ void GlobalData::SyncGlobalData() {
   }
 
   const std::string playlistPath = JoinPath(dir, kPlaylistFileName);
-  if (!WriteFileAtomically(playlistPath, save::EncodeKaisoFile(playlists)))
+  if (!WriteFileAtomically(playlistPath, save::EncodeKaisoFile(playlists))) {
     DiagnosticF("cannot write %s", playlistPath.c_str());
+    Notify(kPlaylistsNotWritten,
+           "Cannot write the scene-replay playlists to " + Utf8ToSjis(playlistPath) + ".");
+  }
 }
 
 }  // namespace kv

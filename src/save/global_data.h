@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/variables.h"
 #include "save/save_format.h"
@@ -27,8 +28,10 @@ struct Settings;
 
 inline constexpr char kGlobalFileName[] = "save0.dat";
 inline constexpr char kPlaylistFileName[] = "kaiso.dat";
-// A damaged "save0.dat" is kept under this name when it is replaced.
+// A damaged "save0.dat" is kept under this name when it is replaced; later
+// ones beside it as "save0.dat.damaged.2", ".3", ... (none is overwritten).
 inline constexpr char kDamagedGlobalFileName[] = "save0.dat.damaged";
+inline constexpr int kMaxDamagedCopies = 999;
 
 class GlobalData {
  public:
@@ -56,14 +59,28 @@ class GlobalData {
   enum class FileState { Missing, Damaged, Merged };
   FileState lastFileState() const { return lastFileState_; }
 
+  // What the player must be told (Shift-JIS texts for a message box) and
+  // has not been yet: a damaged "save0.dat" set aside, "save0.dat" or
+  // "kaiso.dat" that could not be written. Each kind is reported once per
+  // run, however often it happens again; taking empties the list.
+  std::vector<std::string> TakeNotices();
+
  private:
   Variables& vars_;
   Settings& settings_;
   const GameConfig& config_;
   SettingsStore& store_;
   MessageWindow& messageWindow_;
+  enum Notice { kDamaged, kGlobalNotWritten, kPlaylistsNotWritten, kNoticeKinds };
+  void Notify(Notice kind, std::string text);
+  // Moves a damaged "save0.dat" to the first free numbered name; that name,
+  // or empty when none was free or the move failed.
+  std::string SetAsideDamaged(const std::string& path) const;
+
   std::string directory_;
   FileState lastFileState_ = FileState::Missing;
+  std::array<bool, kNoticeKinds> noticed_{};
+  std::vector<std::string> notices_;
 };
 
 }  // namespace kv

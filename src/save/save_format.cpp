@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "base/bitmap.h"
 #include "base/bytes.h"
 #include "base/sjis.h"
+#include "core/engine_state.h"
 
 namespace kv::save {
 
@@ -54,6 +56,11 @@ std::array<uint32_t, 256> MakeCrcTable() {
   }
   return table;
 }
+
+// The modes a game resumes in: the script, and the hidden message window
+// (which comes back when the game is loaded). Every other mode belongs to a
+// screen that a saved game does not reopen.
+bool ResumableMode(int32_t mode) { return mode == ModeScript || mode == ModeWindowHidden; }
 
 bool KnownMode(int32_t mode) {
   switch (mode) {
@@ -183,13 +190,24 @@ std::string CheckRecord(const SlotFile& file) {
   };
   if (r[kCallDepth] < 0 || r[kCallDepth] > static_cast<int32_t>(kFrameNames))
     return outside("callDepth", r[kCallDepth], 0, kFrameNames);
-  for (int i = 0; i < r[kCallDepth]; ++i)
-    if (r[kCallResume + i] < 0) return "call frame " + std::to_string(i + 1) + " resumes at a negative offset";
-  if (r[kWaitTicks] < 0) return "waitTicks " + std::to_string(r[kWaitTicks]) + " is negative";
+  for (int i = 0; i < r[kCallDepth]; ++i) {
+    const std::string frame = "call frame " + std::to_string(i + 1);
+    if (r[kCallResume + i] < 0) return frame + " resumes at a negative offset";
+    if (file.names.frameNames[i].empty()) return frame + " is in use but names no script";
+  }
+  for (const RecordField& field : kRecordFields)
+    if (field.boolean && r[field.index] != 0 && r[field.index] != 1)
+      return std::string(field.name) + " " + std::to_string(r[field.index]) + " is neither 0 nor 1";
+  if (r[kWaitTicks] < 0 || r[kWaitTicks] > kMaxWaitTicks) return outside("waitTicks", r[kWaitTicks], 0, kMaxWaitTicks);
+  if (r[kCharDelay] < 0 || r[kCharDelay] > kMaxCharDelay) return outside("charDelay", r[kCharDelay], 0, kMaxCharDelay);
   const int32_t wait = r[kClickWait];
-  if (wait != 0 && wait != 1 && wait != 2 && wait != 4 && wait != 5)
+  if (wait != NoClickWait && wait != WaitPageEnd && wait != WaitLineEnd && wait != WaitPageKeepVoice &&
+      wait != WaitPageQuiet)
     return "clickWait " + std::to_string(wait) + " is not a wait kind";
   if (!KnownMode(r[kEngineMode])) return "engineMode " + std::to_string(r[kEngineMode]) + " is not a mode";
+  if (!ResumableMode(r[kEngineMode]))
+    return "engineMode " + std::to_string(r[kEngineMode]) + " is a screen a saved game does not resume in";
+  if (r[kLayout] != 0 && r[kLayout] != 1) return "layout " + std::to_string(r[kLayout]) + " is neither 0 nor 1";
   if (r[kTextCol] < 0 || r[kTextCol] > kMaxTextPosition) return outside("textCol", r[kTextCol], 0, kMaxTextPosition);
   if (r[kTextRow] < 0 || r[kTextRow] > kMaxTextPosition) return outside("textRow", r[kTextRow], 0, kMaxTextPosition);
   if (r[kLogRow] < 0 || r[kLogRow] > kBacklogRows) return outside("logRow", r[kLogRow], 0, kBacklogRows);
@@ -201,6 +219,64 @@ std::string CheckRecord(const SlotFile& file) {
   if (r[kColumn] < 0 || r[kColumn] >= static_cast<int32_t>(kLineBuf.size))
     return outside("column", r[kColumn], 0, static_cast<int32_t>(kLineBuf.size) - 1);
   if (r[kPageCounter] < 0) return "pageCounter " + std::to_string(r[kPageCounter]) + " is negative";
+
+  // Every text field is written with its NUL inside; a field filled to its
+  // end was not written by a save.
+  auto unterminated = [](const std::string& text, size_t size) { return text.size() >= size; };
+  auto noNul = [](const std::string& what) { return what + " has no NUL inside its field"; };
+  const NamesRecord& n = file.names;
+  for (size_t i = 0; i < kFrameNames; ++i)
+    if (unterminated(n.frameNames[i], kFrameNameSize)) return noNul("the name of call frame " + std::to_string(i + 1));
+  const std::pair<const NameField&, const std::string&> names[] = {
+      {kScriptNameField, n.scriptName},         {kLoadedNameField, n.loadedName},
+      {kBackgroundField, n.backgroundName},     {kSpriteLineField, n.spriteLine},
+      {kOverlayField, n.overlayName},           {kRecordedScriptField, n.recordedScript},
+      {kLoopEffectField, n.loopEffectName},     {kLastVoiceField, n.lastVoiceName},
+      {kSpeakerField, n.speakerName},
+  };
+  for (const auto& [field, text] : names)
+    if (unterminated(text, field.size)) return noNul(field.name);
+  if (unterminated(file.lineBuf, kLineBuf.size)) return noNul("lineBuf");
+  for (size_t i = 0; i < file.strings.size(); ++i)
+    if (unterminated(file.strings[i], kStringSlotBytes)) return noNul("string slot " + std::to_string(i));
+  for (int i = 0; i < kHistoryEntries; ++i) {
+    if (unterminated(file.history.scenes[i], kSceneTextSize)) return noNul("page history scene " + std::to_string(i));
+    if (unterminated(file.history.voices[i], kVoiceListSize)) return noNul("page history voices " + std::to_string(i));
+  }
+  return {};
+}
+
+std::string CheckScriptPositions(const SlotFile& file, const ScriptSource& scripts) {
+  const auto& r = file.record;
+  // Scripts by upper-cased name: the call frames often share one.
+  std::map<std::string, std::optional<std::vector<uint8_t>>> loaded;
+  auto script = [&](const std::string& name) -> const std::optional<std::vector<uint8_t>>& {
+    const std::string key = UpperSjis(name);
+    auto it = loaded.find(key);
+    if (it == loaded.end()) it = loaded.emplace(key, scripts(name)).first;
+    return it->second;
+  };
+  // A place the interpreter can be: the start of a line, or the very end.
+  auto check = [&](const std::string& what, int32_t pos, const std::string& name) -> std::string {
+    const auto& bytes = script(name);
+    if (!bytes) return what + ": the script \"" + name + "\" is not in this game";
+    const auto size = static_cast<int32_t>(bytes->size());
+    if (pos < 0 || pos > size)
+      return what + " " + std::to_string(pos) + " is outside the script \"" + name + "\" (" + std::to_string(size) +
+             " bytes)";
+    if (pos > 0 && pos < size && (*bytes)[pos - 1] != 0)
+      return what + " " + std::to_string(pos) + " is not the start of a line of the script \"" + name + "\"";
+    return {};
+  };
+  const std::string& current = file.names.loadedName;
+  if (!script(current)) return "its script \"" + current + "\" is not in this game";
+  if (std::string problem = check("resumePos", r[kResumePos], current); !problem.empty()) return problem;
+  if (std::string problem = check("lineStart", r[kLineStart], current); !problem.empty()) return problem;
+  for (int i = 0; i < r[kCallDepth] && i < static_cast<int>(kFrameNames); ++i) {
+    const std::string what = "call frame " + std::to_string(i + 1) + " resume position";
+    if (std::string problem = check(what, r[kCallResume + i], file.names.frameNames[i]); !problem.empty())
+      return problem;
+  }
   return {};
 }
 

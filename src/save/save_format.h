@@ -40,6 +40,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -236,10 +237,25 @@ std::vector<uint8_t> EncodeSlotFile(const SlotFile& file);
 // Reads a slot file; any size other than kSlotFileSize is refused.
 Result<SlotFile> DecodeSlotFile(std::span<const uint8_t> bytes);
 
-// Values of the interpreter record the engine cannot resume from (a call
-// depth past the stack, a row past the backlog, negative positions or
-// waits, an unknown mode or wait kind): the first problem found, or empty.
+// What in a slot file the engine cannot resume from, as far as the file
+// alone tells: a call depth past the stack or a used call frame without a
+// name, a row past the backlog, negative positions, waits and delays longer
+// than a script can ask for (kMaxWaitTicks), an engine mode the game cannot
+// resume in, a value outside its kinds (click waits, layouts, the 0/1
+// flags), a text field without its NUL. The first problem found, or empty.
 std::string CheckRecord(const SlotFile& file);
+
+// The game's scripts by name (any case), unmasked, as the interpreter would
+// run them; nothing when the game has no such script.
+using ScriptSource = std::function<std::optional<std::vector<uint8_t>>(std::string_view name)>;
+
+// Whether the slot's script positions can be resumed in the game's scripts:
+// the script it reloads and each used call frame's script exist, and the
+// resume position, lineStart and the frames' resume positions lie inside
+// their script at the start of a line (where the interpreter only ever
+// leaves them). The first problem found, or empty. Expects CheckRecord to
+// have passed.
+std::string CheckScriptPositions(const SlotFile& file, const ScriptSource& scripts);
 
 // Writes `comment` into the header of an encoded slot file (cut to 30
 // bytes); false when `bytes` is not a slot file.

@@ -74,10 +74,6 @@ std::string SlotText(int slot) {
   return text;
 }
 
-bool ScriptInGame(const ArchiveSet& archives, std::string_view name) {
-  return archives.scripts2.Lookup(name) >= 0 || archives.scripts.Lookup(name) >= 0;
-}
-
 }  // namespace
 
 void SaveSlots::SetDirectory(std::string dir) {
@@ -238,8 +234,10 @@ bool SaveSlots::LoadGame(int slot, bool silent) {
   }
   Result<save::SlotFile> decoded = save::DecodeSlotFile(*bytes);
   std::string problem = decoded.ok() ? save::CheckRecord(*decoded) : decoded.error();
-  if (problem.empty() && !ScriptInGame(p_.archives, decoded->names.loadedName))
-    problem = "its script \"" + decoded->names.loadedName + "\" is not in this game";
+  if (problem.empty()) {
+    problem = save::CheckScriptPositions(
+        *decoded, [this](std::string_view name) { return ReadScript(p_.archives, name); });
+  }
   if (!problem.empty()) {
     Tell("The saved game " + Utf8ToSjis(path) + " was not loaded: " + problem + ".");
     return false;
@@ -289,7 +287,9 @@ void SaveSlots::Restore(const save::SlotFile& f, int slot, bool silent) {
   s.waitTicks = r[kWaitTicks];
   s.charDelay = r[kCharDelay];
   s.clickWait = r[kClickWait];
-  s.engineMode = r[kEngineMode];
+  // The hidden message window comes back: the screen that hid it is not
+  // part of a save (CheckRecord lets no other screen's mode through).
+  s.engineMode = ModeScript;
   p_.stage.prepareOnly = r[kPrepareOnly] != 0;
   reservedFlag = r[kReservedFlag] != 0;
   s.textCol = r[kTextCol];

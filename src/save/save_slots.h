@@ -108,7 +108,7 @@ class SaveSlots {
   // included, the comment empty).
   save::SlotFile Snapshot() const;
   // Puts a snapshot back into the engine (LoadGame without the file); the
-  // snapshot must have passed save::CheckRecord.
+  // snapshot must have passed save::CheckRecord and save::CheckScriptPositions.
   void Restore(const save::SlotFile& file, int slot, bool silent);
 
   std::string saveTitle;

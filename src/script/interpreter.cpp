@@ -68,6 +68,13 @@ Target SplitTarget(std::string_view operand, size_t scanLimit) {
   return target;
 }
 
+// A timer wait as the script asked for it, bounded (see kMaxWaitTicks): a
+// negative wait would never count down and hold the script for good.
+int32_t BoundedWait(int32_t ticks) { return std::clamp(ticks, 0, kMaxWaitTicks); }
+// "[delay N]": 0 types a line at once, 1 a glyph per tick; a negative delay
+// types like 1, as it always did.
+int32_t BoundedCharDelay(int32_t delay) { return delay < 0 ? 1 : std::min(delay, kMaxCharDelay); }
+
 std::string CutName(std::string_view name) { return std::string(name.substr(0, kScriptNameSize - 1)); }
 
 // The player's nickname, used for the name slots while F028 is set.
@@ -358,7 +365,7 @@ Interpreter::Flow Interpreter::TypeUnit() {
       } else {
         n = 10;
       }
-      if (!Skipping()) s.waitTicks = n;
+      if (!Skipping()) s.waitTicks = BoundedWait(n);
       return Flow::EndStep;
     }
     case '[':
@@ -452,7 +459,7 @@ Interpreter::Flow Interpreter::InlineCode() {
     case 2: e_.messageWindow.SetWideSpacing(true); break;
     case 3: e_.messageWindow.SetColourIndex(ParseLooseInt(after(3))); break;
     case 4:
-      if (!Skipping()) s.waitTicks = ParseLooseInt(after(4));
+      if (!Skipping()) s.waitTicks = BoundedWait(ParseLooseInt(after(4)));
       flow = Flow::EndStep;
       break;
     case 5: {
@@ -464,7 +471,7 @@ Interpreter::Flow Interpreter::InlineCode() {
       break;
     }
     case 6: e_.stage.InlineClrb(after(5)); break;
-    case 7: s.charDelay = ParseLooseInt(after(5)); break;
+    case 7: s.charDelay = BoundedCharDelay(ParseLooseInt(after(5))); break;
     case 8: {
       const int32_t value = e_.expressions.Evaluate(after(1));
       if (e_.expressions.TakeConversionError()) flow = Flow::EndStep;

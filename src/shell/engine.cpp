@@ -81,11 +81,12 @@ void Engine::InitEngine() {
   for (int i = 0; i < 200; ++i) vars.S(i) = 0;
   state.hasWaveOutput = platform.audio.HasOutput();
 
-  const bool haveData = FileExists(JoinPath(options.gameDir, "kv_data.kvl"));
-  if (!haveData) FailStartup("Cannot read game data");
-
   // Script indexes, then the game configuration (which the settings need).
-  if (haveData) archives.OpenScriptIndexes(options.gameDir);
+  // A kv_data.kvl that is there but cannot be read is as fatal as a missing
+  // one; the start-up goes on with empty indexes and the engine closes on
+  // its first tick.
+  if (const std::string problem = archives.OpenScriptIndexes(options.gameDir); !problem.empty())
+    FailStartup("Cannot read game data\n" + Utf8ToSjis(JoinPath(options.gameDir, "kv_data.kvl")) + ": " + problem);
   loader.LoadScript("_config", ScriptTarget::Aux);
   auto parsed = ParseGameConfig(std::string_view(reinterpret_cast<const char*>(loader.Aux().data()),
                                                  loader.Aux().size()));
@@ -221,6 +222,7 @@ void Engine::AppIdle() {
     Boot();
     state.bootPending = false;
   } else if (!state.busy) {
+    TellNotices();
     random.Next();  // the sequence advances once per script-mode tick
     if (state.exitRequested) {
       Close();
@@ -280,6 +282,11 @@ void Engine::Timer1Timer() {
 }
 
 void Engine::PBPaint() { stage.Paint(); }
+
+void Engine::TellNotices() {
+  for (const std::string& text : globalData.TakeNotices())
+    platform.dialogs.MessageBox(text, "Error!", DialogButtons::Ok, DialogIcon::Stop);
+}
 
 bool Engine::FormCloseQuery() {
   if (state.exitRequested) return true;

@@ -150,6 +150,9 @@ class Engine final : public InputSink {
  private:
   // Shows a start-up error box and makes the engine close on the first tick.
   void FailStartup(const std::string& text);
+  // Shows what the global data has to tell the player (damage repaired, a
+  // file not written): from the tick after boot on, once the window is up.
+  void TellNotices();
   // Switches the display, leaving full screen first; `busy` meanwhile, with a
   // pause and message processing after each step.
   void SwitchDisplay(DisplayMode mode);

@@ -64,14 +64,18 @@ TEST(GlobalData, FileAndMemoryAreMergedBitByBit) {
   EXPECT_EQ(file->blocks.readMarks[10000], 0x01);
 }
 
-// A damaged or short file holds nothing to trust: it is set aside and
-// written anew from memory, whose bits (read marks included) all stay.
+// A damaged or short file holds nothing to trust: it is set aside under the
+// next free numbered name and written anew from memory, whose bits (read
+// marks included) all stay. The player is told once.
 TEST(GlobalData, DamagedFileIsReplacedFromMemory) {
   ScriptRun run({{"main", "Hi\n"}});
   Engine& e = *run.engine;
   const std::string path = run.game / "save/save0.dat";
-  struct Case { const char* what; size_t size; bool flip; };
-  for (const Case& c : std::initializer_list<Case>{{"one byte changed", 10884, true}, {"short", 10883, false}}) {
+  ASSERT_TRUE(e.globalData.TakeNotices().empty());
+  struct Case { const char* what; size_t size; bool flip; const char* copy; };
+  for (const Case& c : std::initializer_list<Case>{{"one byte changed", 10884, true, "save0.dat.damaged"},
+                                                   {"short", 10883, false, "save0.dat.damaged.2"},
+                                                   {"again", 10, false, "save0.dat.damaged.3"}}) {
     e.vars.e.Set(5, true);
     e.messageWindow.Mark(33);
     save::GlobalBlocks other;
@@ -92,8 +96,42 @@ TEST(GlobalData, DamagedFileIsReplacedFromMemory) {
     ASSERT_TRUE(file.ok() && file->checksumHolds) << c.what;
     EXPECT_EQ(file->blocks.eFlags[0], 0x20) << c.what;
     EXPECT_EQ(file->blocks.readMarks[4], 0x02) << c.what;
-    EXPECT_EQ(ReadWholeFile(run.game / "save/save0.dat.damaged")->size(), c.size) << c.what;
+    EXPECT_EQ(*ReadWholeFile(run.game / (std::string("save/") + c.copy)), bytes) << c.what;
   }
+  EXPECT_EQ(ReadWholeFile(run.game / "save/save0.dat.damaged")->size(), 10884u);  // never overwritten
+  const std::vector<std::string> notices = e.globalData.TakeNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("was damaged"), std::string::npos) << notices[0];
+  EXPECT_NE(notices[0].find("save0.dat.damaged"), std::string::npos) << notices[0];
+}
+
+// Files that cannot be written are reported once per kind, not on every sync.
+TEST(GlobalData, WriteFailuresAreToldOncePerKind) {
+  ScriptRun run({{"main", "Hi\n"}});
+  Engine& e = *run.engine;
+  // A non-empty folder in a file's place cannot be replaced by it.
+  for (const char* name : {"save0.dat", "kaiso.dat"}) {
+    const std::string path = run.game / (std::string("save/") + name);
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path + "/x");
+  }
+  for (int i = 0; i < 3; ++i) e.globalData.SyncGlobalData();
+  std::vector<std::string> notices = e.globalData.TakeNotices();
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_NE(notices[0].find("Cannot write the global save data"), std::string::npos) << notices[0];
+  EXPECT_NE(notices[1].find("kaiso.dat"), std::string::npos) << notices[1];
+  e.globalData.SyncGlobalData();
+  EXPECT_TRUE(e.globalData.TakeNotices().empty());
+
+  // The engine shows them in a box (headless: on stderr) on its next tick.
+  ScriptRun damaged({{"main", "Hi\n"}});
+  ASSERT_TRUE(WriteFileAtomically(damaged.game / "save/save0.dat", std::vector<uint8_t>(10884, 1)));
+  damaged.engine->globalData.SyncGlobalData();
+  testing::internal::CaptureStderr();
+  damaged.engine->AppIdle();
+  const std::string shown = testing::internal::GetCapturedStderr();
+  EXPECT_NE(shown.find("was damaged"), std::string::npos) << shown;
+  EXPECT_TRUE(damaged.engine->globalData.TakeNotices().empty());
 }
 
 TEST(GlobalData, GlobalVariablesGoToTheSettings) {

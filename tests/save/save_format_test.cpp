@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <map>
 
 #include "base/bitmap.h"
+#include "core/engine_state.h"
 #include "save/save_format.h"
 
 namespace kv::save {
@@ -140,36 +143,142 @@ TEST(SlotLayout, FilesOfAnyOtherSizeAreRefused) {
   }
 }
 
-TEST(SlotLayout, RecordsTheEngineCannotResumeFromAreNamed) {
+// Each checked value at its bounds: the last value a save of ours can hold
+// is accepted, the first beyond it is refused naming the field.
+TEST(SlotLayout, RecordValuesAreCheckedAtTheirBounds) {
   SlotFile good;
   good.record[kLogRow] = 200;
   good.record[kLogPos] = 200 * 70 + 69;
   good.record[kCallDepth] = 9;
-  good.record[kEngineMode] = 4;
-  good.record[kClickWait] = 5;
+  for (auto& name : good.names.frameNames) name = "caller";
   good.record[kResumePos] = 16777215;  // a block without an end: the script just ends
-  EXPECT_EQ(CheckRecord(good), "");
+  ASSERT_EQ(CheckRecord(good), "");
+
+  struct Case { int index; int32_t valid, invalid; const char* named; };
+  for (const Case& c : std::initializer_list<Case>{{kCallDepth, 9, 10, "callDepth"},
+                                                   {kCallDepth, 0, -1, "callDepth"},
+                                                   {kCallResume + 8, 0, -1, "call frame 9"},
+                                                   {kWaitTicks, 65535, 65536, "waitTicks"},
+                                                   {kWaitTicks, 0, -1, "waitTicks"},
+                                                   {kCharDelay, 65536, 65537, "charDelay"},
+                                                   {kCharDelay, 0, -1, "charDelay"},
+                                                   {kClickWait, 2, 3, "clickWait"},
+                                                   {kClickWait, 5, 6, "clickWait"},
+                                                   {kClickWait, 0, -1, "clickWait"},
+                                                   {kEngineMode, 0, -1, "engineMode"},
+                                                   {kEngineMode, 1, 2, "engineMode"},
+                                                   {kEngineMode, 1, ModeMapScreen, "engineMode"},
+                                                   {kEngineMode, 1, ModeHistoryView, "engineMode"},
+                                                   {kLayout, 1, 2, "layout"},
+                                                   {kLayout, 0, -1, "layout"},
+                                                   {kWindowOpen, 1, 2, "windowOpen"},
+                                                   {kScriptRunning, 0, -1, "scriptRunning"},
+                                                   {kPageEmpty, 1, 1 << 20, "pageEmpty"},
+                                                   {kTextRow, 0, -1, "textRow"},
+                                                   {kTextCol, 9999, 10000, "textCol"},
+                                                   {kLogRow, 200, 201, "logRow"},
+                                                   {kLogPos, 200 * 70 + 69, 200 * 70 + 70, "logPos"},
+                                                   {kLogPos, 200 * 70, 200 * 70 - 1, "logPos"},
+                                                   {kLineStart, 0, -1, "lineStart"},
+                                                   {kResumePos, 0, -1, "resumePos"},
+                                                   {kColumn, 2047, 2048, "column"},
+                                                   {kPageCounter, 0, -1, "pageCounter"}}) {
+    SlotFile file = good;
+    file.record[c.index] = c.valid;
+    EXPECT_EQ(CheckRecord(file), "") << c.named << " " << c.valid;
+    file.record[c.index] = c.invalid;
+    EXPECT_NE(CheckRecord(file).find(c.named), std::string::npos) << c.named << " " << c.invalid;
+  }
+
+  // A call frame in use names its script; one past the depth may be empty.
+  SlotFile file = good;
+  file.record[kCallDepth] = 3;
+  file.names.frameNames[3].clear();
+  EXPECT_EQ(CheckRecord(file), "");
+  file.names.frameNames[2].clear();
+  EXPECT_NE(CheckRecord(file).find("call frame 3"), std::string::npos) << CheckRecord(file);
+}
+
+// Text fields are written with their NUL inside: a field filled to its last
+// byte is damage, one byte less is the longest text a save holds.
+TEST(SlotLayout, TextFieldsWithoutTheirNulAreRefused) {
+  SlotFile good;
+  good.names.loadedName = "main";
+  const std::vector<uint8_t> bytes = EncodeSlotFile(good);
+  struct Case { size_t offset, size; const char* named; };
+  for (const Case& c : std::initializer_list<Case>{{kNames.offset, 30, "call frame 1"},
+                                                   {kNames.offset + 8 * 30, 30, "call frame 9"},
+                                                   {kNames.offset + 270, 30, "scriptName"},
+                                                   {kNames.offset + 300, 30, "loadedName"},
+                                                   {kNames.offset + 360, 60, "spriteLine"},
+                                                   {kNames.offset + 540, 20, "speakerName"},
+                                                   {kLineBuf.offset, 2048, "lineBuf"},
+                                                   {kStrings.offset + 3 * 64, 64, "string slot 3"},
+                                                   {kHistoryScenes.offset + 19 * 128, 128, "page history scene 19"},
+                                                   {kHistoryVoices.offset, 256, "page history voices 0"}}) {
+    std::vector<uint8_t> b = bytes;
+    std::memset(b.data() + c.offset, 'A', c.size - 1);
+    Result<SlotFile> longest = DecodeSlotFile(b);
+    ASSERT_TRUE(longest.ok());
+    EXPECT_EQ(CheckRecord(*longest), "") << c.named;
+    b[c.offset + c.size - 1] = 'A';
+    Result<SlotFile> full = DecodeSlotFile(b);
+    ASSERT_TRUE(full.ok());
+    EXPECT_NE(CheckRecord(*full).find(c.named), std::string::npos) << c.named << ": " << CheckRecord(*full);
+  }
+}
+
+// Positions are checked against the game's scripts: inside the script, at
+// the start of a line (or its very end), in a script the game has.
+TEST(SlotLayout, ScriptPositionsMustBeLineStartsInsideTheirScript) {
+  // "main": "one" at 0, "two" at 4, 8 bytes; "sub": "alpha" at 0, "beta" at 6, 11 bytes.
+  const std::map<std::string, std::string> game = {{"MAIN", std::string("one\0two\0", 8)},
+                                                   {"SUB", std::string("alpha\0beta\0", 11)}};
+  int reads = 0;
+  const ScriptSource scripts = [&](std::string_view name) -> std::optional<std::vector<uint8_t>> {
+    ++reads;
+    std::string upper(name);
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    auto it = game.find(upper);
+    if (it == game.end()) return std::nullopt;
+    return std::vector<uint8_t>(it->second.begin(), it->second.end());
+  };
+  SlotFile good;
+  good.names.loadedName = "sub";
+  good.record[kCallDepth] = 2;
+  good.names.frameNames[0] = "main";
+  good.names.frameNames[1] = "Main";
+  good.record[kCallResume + 0] = 4;
+  good.record[kCallResume + 1] = 8;
+  good.record[kResumePos] = 11;
+  good.record[kLineStart] = 6;
+  ASSERT_EQ(CheckScriptPositions(good, scripts), "");
+  EXPECT_EQ(reads, 2);  // each script read once
 
   struct Case { int index; int32_t value; const char* named; };
-  for (const Case& c : std::initializer_list<Case>{{kCallDepth, 10, "callDepth"},
-                                                   {kCallDepth, -1, "callDepth"},
-                                                   {kCallResume + 3, -5, "call frame 4"},
-                                                   {kWaitTicks, -1, "waitTicks"},
-                                                   {kClickWait, 3, "clickWait"},
-                                                   {kEngineMode, 2, "engineMode"},
-                                                   {kTextRow, -1, "textRow"},
-                                                   {kTextCol, 1 << 30, "textCol"},
-                                                   {kLogRow, 201, "logRow"},
-                                                   {kLogPos, 200 * 70 + 70, "logPos"},
-                                                   {kLogPos, 199 * 70, "logPos"},
-                                                   {kLineStart, -2, "lineStart"},
-                                                   {kResumePos, -1, "resumePos"},
-                                                   {kColumn, 2048, "column"},
-                                                   {kPageCounter, -1, "pageCounter"}}) {
+  for (const Case& c : std::initializer_list<Case>{{kResumePos, 12, "outside"},
+                                                   {kResumePos, 1049005, "outside"},
+                                                   {kResumePos, 16777215, "outside"},
+                                                   {kResumePos, 5, "not the start of a line"},
+                                                   {kLineStart, 1, "not the start of a line"},
+                                                   {kLineStart, 12, "outside"},
+                                                   {kCallResume + 1, 9, "call frame 2"},
+                                                   {kCallResume + 0, 3, "call frame 1"}}) {
     SlotFile bad = good;
     bad.record[c.index] = c.value;
-    EXPECT_NE(CheckRecord(bad).find(c.named), std::string::npos) << c.named << " " << c.value;
+    EXPECT_NE(CheckScriptPositions(bad, scripts).find(c.named), std::string::npos) << c.index << " " << c.value;
   }
+  SlotFile bad = good;
+  bad.names.frameNames[1] = "gone";
+  EXPECT_NE(CheckScriptPositions(bad, scripts).find("\"gone\" is not in this game"), std::string::npos);
+  bad = good;
+  bad.names.loadedName = "gone";
+  EXPECT_NE(CheckScriptPositions(bad, scripts).find("\"gone\" is not in this game"), std::string::npos);
+  // A frame past the depth is not looked at.
+  bad = good;
+  bad.names.frameNames[2] = "gone";
+  bad.record[kCallResume + 2] = 999;
+  EXPECT_EQ(CheckScriptPositions(bad, scripts), "");
 }
 
 TEST(SlotLayout, ThumbnailAveragesTheBlocksOfTheScene) {

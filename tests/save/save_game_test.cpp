@@ -393,22 +393,44 @@ TEST(SaveGame, DamagedFilesAreRefusedAndTheGameGoesOn) {
       {"call depth", with(17570, 12), "callDepth"},
       {"backlog row", with(17570 + 21 * 4, 500), "logRow"},
       {"missing script", missingScript, "gone"},
+      // Values that loaded and left a game that never moved again.
+      {"resume past the script", with(17570 + 26 * 4, 1049005), "resumePos 1049005 is outside"},
+      {"resume inside a line", with(17570 + 26 * 4, 3), "not the start of a line"},
+      {"line start past the script", with(17570 + 25 * 4, 9), "lineStart 9 is outside"},
+      {"long timer wait", with(17570 + 11 * 4, 1 << 30), "waitTicks"},
+      {"long glyph delay", with(17570 + 12 * 4, 1 << 30), "charDelay"},
+      {"call frame without a name", with(17570, 1), "call frame 1"},
   };
   run.vars().V(9) = 9;
   const Observed before = Observe(*run.engine);
   for (const Case& c : cases) {
     run.captured.messages.clear();
     ASSERT_TRUE(WriteFileAtomically(saves.SlotPath(4), c.bytes));
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(saves.LoadGame(4, true)) << c.what;
+    // The player sees the refusal in a box (headless: on stderr).
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("was not loaded"), std::string::npos) << c.what;
     EXPECT_TRUE(run.Diagnosed("was not loaded")) << c.what;
     EXPECT_TRUE(run.Diagnosed(c.named)) << c.what;
     ExpectSame(Observe(*run.engine), before);
   }
+
   // A missing slot: nothing at all.
   run.captured.messages.clear();
   EXPECT_FALSE(saves.LoadGame(40, true));
   EXPECT_TRUE(run.captured.messages.empty());
   EXPECT_EQ(run.vars().V(9), 9);
+
+  // The last values a save of ours holds load, and the game goes on.
+  struct Bound { const char* what; size_t at; int32_t value; };
+  for (const Bound& b : std::initializer_list<Bound>{{"resume at the end", 17570 + 26 * 4, 8},
+                                                     {"longest timer wait", 17570 + 11 * 4, 65535},
+                                                     {"longest glyph delay", 17570 + 12 * 4, 65536},
+                                                     {"hidden window", 17570 + 14 * 4, ModeWindowHidden}}) {
+    ASSERT_TRUE(WriteFileAtomically(saves.SlotPath(4), with(b.at, b.value)));
+    EXPECT_TRUE(saves.LoadGame(4, true)) << b.what;
+    EXPECT_EQ(run.e().engineMode, ModeScript) << b.what;
+  }
 }
 
 // The stage comes back from the stored names: background, standing

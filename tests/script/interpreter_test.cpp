@@ -43,6 +43,10 @@ TEST(Interpreter, WaitLinesAndCharacters) {
       {"\\\n", 1, 0},  {"~\n", 4, 0},   {"+\n", 5, 0},     {"=\n", 2, 0},
       {"%5b\n", 0, 5}, {"%x\n", 0, 10}, {"%0\n", 0, 10},   {"[wait 7]\n", 0, 7},
       {"▼\n", 1, 0},   {"〓\n", 2, 0},
+      // Waits are bounded by what a saved game may hold; a negative one
+      // would never count down.
+      {"%65535\n", 0, 65535}, {"%65536\n", 0, 65535}, {"[wait 2147483647]\n", 0, 65535},
+      {"%-5\n", 0, 0},        {"[wait -1]\n", 0, 0},
   };
   for (const auto& c : cases) {
     ScriptRun run({{"main", c.script}});
@@ -57,6 +61,16 @@ TEST(Interpreter, WaitLinesAndCharacters) {
     run.e().waitTicks = 0;
   }
   EXPECT_EQ(run.Rows()[1], "  0xb");
+}
+
+TEST(Interpreter, GlyphDelayIsBoundedLikeTheWaits) {
+  struct Case { const char* script; int32_t charDelay; } cases[] = {
+      {"[delay 0]\n", 0}, {"[delay 65536]\n", 65536}, {"[delay 65537]\n", 65536}, {"[delay -3]\n", 1}};
+  for (const auto& c : cases) {
+    ScriptRun run({{"main", c.script}});
+    run.Step();
+    EXPECT_EQ(run.e().charDelay, c.charDelay) << c.script;
+  }
 }
 
 TEST(Interpreter, GetaWaitsMidLineAndTheLineGoesOn) {

@@ -89,12 +89,39 @@ TEST(CommandLine, StartUpErrorsEndTheRunWithTheirMessage) {
   auto r = RunCommand(kEngine + " --headless " + empty.path() + " --run-ms 1000 --config-dir " + cfg.path());
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.output.find("Cannot read game data"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("kv_data.kvl: the file is missing"), std::string::npos) << r.output;
+
+  // A kv_data.kvl whose index cannot be read is the same error, with its reason.
+  TempDir refused;
+  test::MakeGame(refused.path(), {{"main", "x\n"}});
+  test::WriteText(refused / "kv_data.kvl", "abc");
+  r = RunCommand(kEngine + " --headless " + refused.path() + " --run-ms 1000 --config-dir " + cfg.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("Cannot read game data"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("kv_data.kvl: file too short"), std::string::npos) << r.output;
 
   test::MakeGame(bad.path(), {{"_config", "TITLE:x\nTXW_SIZE_X:7OO\n"}, {"main", "x\n"}});
   r = RunCommand(kEngine + " --headless " + bad.path() + " --run-ms 1000 --config-dir " + cfg.path());
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.output.find("TXW_SIZE_X"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("7OO"), std::string::npos) << r.output;
+}
+
+// A damaged save0.dat found at start is repaired and the player is told
+// once, after the window is up.
+TEST(CommandLine, DamagedGlobalDataIsToldOnceAtStart) {
+  TempDir game, cfg, saves;
+  test::MakeGame(game.path(), {{"_config", "TITLE:T\n"}, {"main", "Hello\n\\\n"}});
+  test::WriteText(saves / "save0.dat", std::string(10884, 'x'));
+  test::WriteText(saves / "save0.dat.damaged", "an older one");
+  auto r = RunCommand(kEngine + " --headless " + game.path() + " --run-ms 1000 --config-dir " + cfg.path() +
+                      " --save-dir " + saves.path());
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  const size_t told = r.output.find("was damaged");
+  EXPECT_NE(told, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("was damaged", told + 1), std::string::npos) << r.output;
+  EXPECT_EQ(test::ReadText(saves / "save0.dat.damaged"), "an older one");
+  EXPECT_EQ(test::ReadText(saves / "save0.dat.damaged.2"), std::string(10884, 'x'));
 }
 
 TEST(CommandLine, BadArgumentsAndEventFilesAreRefused) {

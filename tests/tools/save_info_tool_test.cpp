@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "base/files.h"
 #include "save/save_format.h"
@@ -74,6 +75,35 @@ TEST(KvtoolSaveInfo, SlotsAndGlobalDataAsJson) {
   }
   EXPECT_EQ(RunCommand(std::string(KV_TOOL_PATH) + " save info").exitCode, 2);
   EXPECT_EQ(RunCommand(std::string(KV_TOOL_PATH) + " save info " + (dir / "none.dat")).exitCode, 1);
+}
+
+// Beside its game (in the game's "save" folder, or named by --game) a slot
+// gets the engine's verdict, positions in the scripts included.
+TEST(KvtoolSaveInfo, VerdictChecksPositionsInTheGamesScripts) {
+  TempDir game, elsewhere;
+  test::MakeGame(game.path(), {{"_config", "TITLE:T\n"}, {"main", "one\ntwo\n"}});  // 8 bytes, "two" at 4
+  save::SlotFile slot;
+  slot.names.loadedName = "main";
+  slot.names.scriptName = "main";
+  auto info = [&](const std::string& path, int32_t resume, const std::string& options = "") {
+    slot.record[save::kResumePos] = resume;
+    EXPECT_TRUE(MakeDirectories(std::filesystem::path(path).parent_path().string()));
+    EXPECT_TRUE(WriteFileAtomically(path, save::EncodeSlotFile(slot)));
+    return RunCommand(std::string(KV_TOOL_PATH) + " save info " + path + options).output;
+  };
+  const std::string inGame = game / "save/save08.dat", outside = elsewhere / "save08.dat";
+  struct Case { std::string path; int32_t resume; std::string options; std::vector<std::string> expected; };
+  for (const Case& c : std::vector<Case>{
+           {inGame, 4, "", {"\"scriptsChecked\":true", "\"loadable\":true"}},
+           {inGame, 8, "", {"\"loadable\":true"}},
+           {inGame, 9, "", {"\"loadable\":false", "resumePos 9 is outside the script"}},
+           {inGame, 2, "", {"\"loadable\":false", "not the start of a line"}},
+           {outside, 2, "", {"\"scriptsChecked\":false", "\"loadable\":true"}},
+           {outside, 2, " --game " + game.path(), {"\"scriptsChecked\":true", "\"loadable\":false"}}}) {
+    const std::string out = info(c.path, c.resume, c.options);
+    for (const auto& text : c.expected) EXPECT_NE(out.find(text), std::string::npos) << c.resume << c.options << "\n" << out;
+  }
+  EXPECT_EQ(RunCommand(std::string(KV_TOOL_PATH) + " save info " + outside + " --game " + elsewhere.path()).exitCode, 1);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "base/sjis.h"
 #include "base/wav.h"
 #include "data/archive.h"
+#include "data/archive_set.h"
+#include "data/script_loader.h"
 #include "game_builder.h"
 #include "graphics/picture.h"
 #include "picture_encoder.h"
@@ -37,7 +39,7 @@ const char kUsage[] =
     "  kvtool picture encode IN.png OUT [--rle] [--delta]\n"
     "  kvtool wady decode --coding byte|ramp FILE|ARCHIVE:NAME OUT.wav\n"
     "  kvtool wady encode --coding byte|ramp [--multiplier M] [--loop-start FRAME] IN.wav OUT\n"
-    "  kvtool save info FILE\n"
+    "  kvtool save info FILE [--game DIR]\n"
     "Script archives are kv_data*.kvl unless --script or --media says otherwise.\n";
 
 int Fail(const std::string& message) {
@@ -358,13 +360,43 @@ int Wady(const std::vector<std::string>& args) {
   return args[0] == "decode" ? DecodeWady(coding == "ramp", rest) : EncodeWady(coding == "ramp", rest);
 }
 
+// The game a slot file belongs to: --game, else the folder holding the file
+// or the one above it (saves live in the game's "save" folder), whichever
+// holds kv_data.kvl; empty when none does.
+std::string GameFolderOf(const std::string& file) {
+  const std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
+  for (const std::filesystem::path& candidate : {folder, folder.parent_path()})
+    if (kv::FileExists((candidate / "kv_data.kvl").string())) return candidate.string();
+  return {};
+}
+
 // A saved game ("saveNN.dat") or the global data ("save0.dat") as JSON.
 int Save(const std::vector<std::string>& args) {
-  if (args.size() != 2 || args[0] != "info") return Usage("save needs info and a FILE");
-  auto bytes = kv::ReadWholeFile(args[1]);
-  if (!bytes) return Fail(args[1] + ": cannot read");
+  std::vector<std::string> rest;
+  std::string game;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--game") {
+      if (++i >= args.size()) return Usage("--game needs a game folder");
+      game = args[i];
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  if (rest.size() != 2 || rest[0] != "info") return Usage("save needs info and a FILE");
+  const std::string& file = rest[1];
+  auto bytes = kv::ReadWholeFile(file);
+  if (!bytes) return Fail(file + ": cannot read");
+  if (game.empty()) {
+    game = GameFolderOf(file);
+  } else if (!kv::FileExists(kv::JoinPath(game, "kv_data.kvl"))) {
+    return Fail(game + ": no kv_data.kvl in this folder");
+  }
+  kv::ArchiveSet archives;
+  if (!game.empty()) archives.OpenScriptIndexes(game);
+  const kv::save::ScriptSource scripts = [&](std::string_view name) { return kv::ReadScript(archives, name); };
   std::string json, error;
-  if (!kv::tool::SaveInfoJson(*bytes, args[1], json, error)) return Fail(args[1] + ": " + error);
+  if (!kv::tool::SaveInfoJson(*bytes, file, json, error, game.empty() ? nullptr : &scripts))
+    return Fail(file + ": " + error);
   std::fputs(json.c_str(), stdout);
   return 0;
 }

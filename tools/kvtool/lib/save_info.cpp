@@ -54,10 +54,13 @@ void Rows(JsonWriter& json, const char* name, const std::vector<std::string>& ro
   json.EndArray();
 }
 
-void SlotJson(JsonWriter& json, const SlotFile& f) {
+void SlotJson(JsonWriter& json, const SlotFile& f, const ScriptSource* scripts) {
   json.Key("kind");
   json.String("slot");
-  const std::string problem = CheckRecord(f);
+  std::string problem = CheckRecord(f);
+  if (problem.empty() && scripts != nullptr) problem = CheckScriptPositions(f, *scripts);
+  json.Key("scriptsChecked");
+  json.Bool(scripts != nullptr);
   json.Key("loadable");
   json.Bool(problem.empty());
   if (!problem.empty()) Text(json, "problem", problem);
@@ -160,7 +163,8 @@ bool IsGlobalName(const std::string& fileName) {
 
 }  // namespace
 
-bool SaveInfoJson(std::span<const uint8_t> bytes, const std::string& fileName, std::string& out, std::string& error) {
+bool SaveInfoJson(std::span<const uint8_t> bytes, const std::string& fileName, std::string& out, std::string& error,
+                  const ScriptSource* scripts) {
   JsonWriter json;
   json.BeginObject();
   json.Key("file");
@@ -180,7 +184,7 @@ bool SaveInfoJson(std::span<const uint8_t> bytes, const std::string& fileName, s
       error = slot.error() + " (the global data \"save0.dat\" has " + std::to_string(kGlobalFileSize) + ")";
       return false;
     }
-    SlotJson(json, *slot);
+    SlotJson(json, *slot, scripts);
   }
   json.EndObject();
   out = json.str() + "\n";
