@@ -12,6 +12,7 @@ packages=(
   espeak-ng
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libimgui-dev libx11-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -42,6 +42,9 @@ uint32_t NameHash(std::string_view name) {
   return h;
 }
 
+// The hash scaled to the table's size (any size, not only powers of two).
+inline size_t FirstSlot(uint32_t hash, size_t slots) { return static_cast<size_t>((uint64_t{hash} * slots) >> 32); }
+
 // Equal once both are upper-cased. Lead bytes are never letters, so walking
 // both in step decides it without copies.
 bool SameName(std::string_view a, std::string_view b) {
@@ -81,6 +84,8 @@ Result<int64_t> CheckHeader(int32_t count, int64_t nameLength, ArchiveFormat for
 // count, the names grow in one buffer.
 class IndexBuilder {
  public:
+  static constexpr int kSampleNames = 1024;
+
   IndexBuilder(ArchiveIndex& index, ArchiveFormat format, int32_t count, int32_t nameLength, int64_t fileSize)
       : index_(index), nameLength_(nameLength) {
     index.format = format;
@@ -91,11 +96,10 @@ class IndexBuilder {
     index.sizes.reserve(count);
     index.nameStarts.reserve(static_cast<size_t>(count) + 1);
     index.nameStarts.push_back(0);
-    // Names average well under the field; start there and let it grow.
-    index.nameBytes.reserve(static_cast<size_t>(count) * std::min(nameLength, 12));
-    size_t slots = 16;
-    while (slots < static_cast<size_t>(count) + count / 2) slots *= 2;
-    index.table.assign(slots, ArchiveIndex::Slot{});
+    // The names' buffer is sized from the first names read (see Add).
+    index.nameBytes.reserve(std::min<size_t>(count, kSampleNames) * nameLength);
+    // At most four in five slots are used: short probes, 10 bytes an entry.
+    index.table.assign(static_cast<size_t>(count) + count / 4 + 16, ArchiveIndex::Slot{});
   }
 
   // One entry: the name field, then offset and size.
@@ -104,14 +108,19 @@ class IndexBuilder {
     const size_t length = strnlen(field, nameLength_);
     if (index_.nameBytes.size() + length > UINT32_MAX) return false;
     const int position = static_cast<int>(index_.offsets.size());
+    if (position == kSampleNames) {
+      // Room for all the names at the average length so far, with a margin.
+      const size_t average = index_.nameBytes.size() / kSampleNames + 1;
+      index_.nameBytes.reserve(std::min<size_t>(average + average / 8 + 1, nameLength_) * index_.count);
+    }
     index_.nameBytes.append(field, length);
     index_.nameStarts.push_back(static_cast<uint32_t>(index_.nameBytes.size()));
     index_.offsets.push_back(ReadLE32(std::span(entry + nameLength_, 8), 0));
     index_.sizes.push_back(ReadLE32(std::span(entry + nameLength_, 8), 4));
     const std::string_view name(field, length);
-    const size_t mask = index_.table.size() - 1;
+    const size_t slots = index_.table.size();
     const uint32_t hash = NameHash(name);
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = FirstSlot(hash, slots);; slot = slot + 1 == slots ? 0 : slot + 1) {
       const ArchiveIndex::Slot held = index_.table[slot];
       if (held.position < 0) {
         index_.table[slot] = {position, hash};
@@ -123,7 +132,12 @@ class IndexBuilder {
     return true;
   }
 
-  void Finish() { index_.nameBytes.shrink_to_fit(); }
+  // The names' buffer is cut to size only when that saves much: the copy
+  // would cost as much as the waste.
+  void Finish() {
+    if (index_.nameBytes.capacity() > index_.nameBytes.size() + index_.nameBytes.size() / 4 + 4096)
+      index_.nameBytes.shrink_to_fit();
+  }
 
  private:
   ArchiveIndex& index_;
@@ -134,9 +148,9 @@ class IndexBuilder {
 
 int ArchiveIndex::Lookup(std::string_view name) const {
   if (table.empty()) return -1;
-  const size_t mask = table.size() - 1;
+  const size_t slots = table.size();
   const uint32_t hash = NameHash(name);
-  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+  for (size_t slot = FirstSlot(hash, slots);; slot = slot + 1 == slots ? 0 : slot + 1) {
     const Slot held = table[slot];
     if (held.position < 0) return -1;
     if (held.hash == hash && SameName(StoredName(held.position), name)) return held.position;

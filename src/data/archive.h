@@ -61,7 +61,7 @@ struct ArchiveIndex {
     int32_t position = -1;  // -1: empty
     uint32_t hash = 0;      // of the upper-cased name, so most probes compare no bytes
   };
-  std::vector<Slot> table;             // open addressing, linear probing; size a power of two
+  std::vector<Slot> table;             // open addressing, linear probing
 };
 
 // Parses an index from the first bytes of an archive. `fileSize` is the size
