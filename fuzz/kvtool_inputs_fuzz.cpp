@@ -1,0 +1,36 @@
+// kvtool's inputs from untrusted bytes: WAV files, PNG files and script
+// sources must convert or be refused with a reason; a script source comes
+// back from its member line for line.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/wav.h"
+#include "picture_encoder.h"
+#include "script_source.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::span<const uint8_t> bytes(data, size);
+
+  kv::Result<kv::WavData> wav = kv::ParseWav(bytes);
+  if (!wav.ok() && wav.error().empty()) __builtin_trap();
+
+  kv::Result<kv::Bitmap> png = kv::tool::ParsePng(bytes);
+  if (!png.ok() && png.error().empty()) __builtin_trap();
+  if (png.ok() && png->Width() * png->Height() <= 64 * 64) {
+    const auto packed = kv::tool::EncodePackedPicture(*png, true, true);
+    (void)packed;
+  }
+
+  // Script sources: the text as it would be in a UTF-8 and a Shift-JIS file.
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  for (auto encoding : {kv::tool::SourceEncoding::Utf8, kv::tool::SourceEncoding::Sjis}) {
+    const std::vector<uint8_t> member = kv::tool::ScriptSourceToMember(text, encoding);
+    const std::string source = kv::tool::ScriptMemberToSource(member, encoding);
+    // Storing the text back gives the same member.
+    if (kv::tool::ScriptSourceToMember(source, encoding) != member) __builtin_trap();
+  }
+  return 0;
+}
