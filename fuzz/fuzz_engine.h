@@ -41,12 +41,25 @@ inline const std::string& GameRoot() {
   return root;
 }
 
+// A window that shows nothing: presenting a frame is a full-stage copy,
+// made for every typed glyph, which would cost most of a run.
+class NullDisplay final : public kv::Display {
+ public:
+  void Present(const kv::Bitmap&, const kv::Rect&) override {}
+  void SetTitle(const char*) override {}
+  void SetPosition(int, int) override {}
+  bool SetDisplayMode(kv::DisplayMode) override { return true; }
+  void WarpPointer(int, int) override {}
+  int DesktopWidth() override { return 1920; }
+  int DesktopHeight() override { return 1080; }
+};
+
 class KeptEngine {
  public:
   KeptEngine()
       : backend_({}),
         store_("/nonexistent/kvfuzz"),
-        platform_{backend_.clock, backend_.display, backend_.events, backend_.audio, backend_.dialogs, store_} {}
+        platform_{backend_.clock, display_, backend_.events, backend_.audio, backend_.dialogs, store_} {}
 
   // The engine as it was right after its boot.
   kv::Engine& Fresh() {
@@ -71,6 +84,7 @@ class KeptEngine {
 
  private:
   kv::HeadlessBackend backend_;
+  NullDisplay display_;
   kv::IniSettingsStore store_;
   kv::Platform platform_;
   std::unique_ptr<kv::Engine> engine_;

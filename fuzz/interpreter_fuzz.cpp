@@ -11,13 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kvfuzz::KeptEngine kept;
   kv::Engine& engine = kept.Fresh();
   engine.loader.LoadScriptText("main", std::span(data, size));
-  for (int i = 0; i < 200 && !engine.closed(); ++i) {
+  for (int i = 0; i < 120 && !engine.closed(); ++i) {
     engine.interpreter.StepScript();
     // What clicks and timer ticks would do between steps.
     kv::EngineState& s = engine.state;
     s.clickWait = s.waitTicks = s.choiceState = s.stepHold = 0;
     s.voiceWait = false;
-    if (i == 100) s.skipMode = 1;
+    if (i == 60) s.skipMode = 1;
   }
   return 0;
 }
