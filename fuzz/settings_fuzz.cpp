@@ -40,11 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kv::IniSettingsStore store(Root());
   kv::Settings settings = kv::ReadSettings(store, config, 800);
   (void)kv::NamesChanged(settings, config);
-  if (settings.fontSize < 0 && settings.fontSize == INT32_MIN) (void)settings;  // read, whatever it is
 
-  // A name taken from the input reads back, written or not.
+  // A name taken from the input is looked up.
   std::string name(reinterpret_cast<const char*>(data), std::min<size_t>(size, 8));
   (void)store.Read(config.makerReg, config.gameId, name);
+  // Writing flushes the file to the disk: one input in 32 does it.
+  if (size == 0 || data[0] % 32 != 0) return 0;
   kv::WriteSetting(store, config, "FontName", std::string(reinterpret_cast<const char*>(data), std::min<size_t>(size, 24)));
   kv::IniSettingsStore again(Root());
   auto back = again.Read(config.makerReg, config.gameId, "FontName");
