@@ -59,7 +59,7 @@ TEST(Kvtool, ScriptSourceLinesEndTheSameWithStrayNuls) {
   // NULs cannot be in a stored line; one between a CR and its LF still
   // leaves a CRLF line end, and the member reads back to the same member.
   using tool::SourceEncoding;
-  const std::string withNul("a\r\0\nb\0c\r\n", 10);
+  const std::string withNul("a\r\0\nb\0c\r\n", 9);
   for (auto encoding : {SourceEncoding::Utf8, SourceEncoding::Sjis}) {
     const auto member = tool::ScriptSourceToMember(withNul, encoding);
     EXPECT_EQ(member, tool::ScriptSourceToMember("a\r\nbc\r\n", encoding));
