@@ -2,12 +2,15 @@
 #   make run   installs what is missing, builds everything and plays the demo
 #   make test  installs what is missing, builds everything and runs all tests
 # SANITIZE=address,undefined builds into build-sanitize with those sanitizers.
+#   make fuzz  builds the libFuzzer targets (clang, address and undefined
+#              sanitizers) into build-fuzz; make replay runs each seed corpus
+#              once through them.
 
 SANITIZE ?=
 BUILD ?= $(if $(SANITIZE),build-sanitize,build)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps
+.PHONY: run test build deps fuzz replay
 
 deps:
 	./scripts/install-deps.sh
@@ -21,3 +24,11 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKV_FUZZ=ON \
+	  -DSANITIZE=address,undefined
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+
+replay: fuzz
+	./scripts/replay-corpora.sh

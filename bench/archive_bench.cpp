@@ -1,13 +1,18 @@
-// Archive indexes: parsing a large index and looking names up, each beside a
-// baseline measured in the same run (copying the same bytes; a plain hash
-// lookup of a prepared key).
+// Archive indexes: parsing a large index, opening a very large one from its
+// file and looking names up, each beside a baseline measured in the same run
+// (copying the same bytes; reading the same file; a plain hash lookup of a
+// prepared key in a map of one std::string per entry).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 
+#include "base/files.h"
+#include "base/sjis.h"
 #include "data/archive.h"
 
 namespace {
@@ -63,5 +68,85 @@ void BM_LookupBaselineHash(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LookupBaselineHash);
+
+// One million members in a file, as a large game's voice archive may hold.
+constexpr int kHugeCount = 1000000;
+const std::string& HugeArchive() {
+  static const std::string path = [] {
+    std::string p = std::filesystem::temp_directory_path().string() + "/kvbench-huge-index.kvl";
+    kv::WriteFileAtomically(p, kv::BuildArchive(kv::ArchiveFormat::Media, Members(kHugeCount)).value());
+    return p;
+  }();
+  return path;
+}
+
+void BM_OpenHugeIndex(benchmark::State& state) {
+  const std::string& path = HugeArchive();
+  size_t memory = 0;
+  for (auto _ : state) {
+    auto r = kv::OpenArchiveIndex(path, kv::ArchiveFormat::Media);
+    memory = r->MemoryBytes();
+    benchmark::DoNotOptimize(r->count);
+  }
+  state.counters["bytes_per_entry"] = static_cast<double>(memory) / kHugeCount;
+  state.SetItemsProcessed(state.iterations() * kHugeCount);
+}
+BENCHMARK(BM_OpenHugeIndex)->Unit(benchmark::kMillisecond);
+
+// Reading the same file whole: the floor for any reader of it.
+void BM_OpenHugeIndexBaselineRead(benchmark::State& state) {
+  const std::string& path = HugeArchive();
+  for (auto _ : state) {
+    auto bytes = kv::ReadWholeFile(path);
+    benchmark::DoNotOptimize(bytes->data());
+  }
+  state.SetItemsProcessed(state.iterations() * kHugeCount);
+}
+BENCHMARK(BM_OpenHugeIndexBaselineRead)->Unit(benchmark::kMillisecond);
+
+// Reading the file whole, then one std::string per name (as written and
+// upper-cased) and a hash map of them: the index as it used to be kept.
+void BM_OpenHugeIndexBaselineStrings(benchmark::State& state) {
+  const std::string& path = HugeArchive();
+  for (auto _ : state) {
+    auto bytes = kv::ReadWholeFile(path);
+    std::vector<std::string> stored, names;
+    std::unordered_map<std::string, int> byName;
+    stored.reserve(kHugeCount);
+    names.reserve(kHugeCount);
+    byName.reserve(kHugeCount);
+    for (int i = 0; i < kHugeCount; ++i) {
+      const char* field = reinterpret_cast<const char*>(bytes->data() + 8 + 40 * static_cast<size_t>(i));
+      stored.emplace_back(field, strnlen(field, 32));
+      names.push_back(kv::UpperSjis(stored.back()));
+      byName.emplace(names.back(), i);
+    }
+    benchmark::DoNotOptimize(byName.size());
+  }
+  state.SetItemsProcessed(state.iterations() * kHugeCount);
+}
+BENCHMARK(BM_OpenHugeIndexBaselineStrings)->Unit(benchmark::kMillisecond);
+
+// Names spread over the whole index, so each lookup misses the caches as a
+// game's would.
+void BM_LookupHuge(benchmark::State& state) {
+  auto index = kv::OpenArchiveIndex(HugeArchive(), kv::ArchiveFormat::Media).value();
+  std::vector<std::string> keys;
+  for (int i = 0; i < 4096; ++i) keys.push_back("Ev_" + std::to_string(100000 + (i * 7919) % kHugeCount));
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(index.Lookup(keys[i++ & 4095]));
+}
+BENCHMARK(BM_LookupHuge);
+
+void BM_LookupHugeBaselineHash(benchmark::State& state) {
+  std::unordered_map<std::string, int> map;
+  map.reserve(kHugeCount);
+  for (int i = 0; i < kHugeCount; ++i) map.emplace("EV_" + std::to_string(100000 + i), i);
+  std::vector<std::string> keys;
+  for (int i = 0; i < 4096; ++i) keys.push_back("EV_" + std::to_string(100000 + (i * 7919) % kHugeCount));
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(map.find(keys[i++ & 4095]));
+}
+BENCHMARK(BM_LookupHugeBaselineHash);
 
 }  // namespace

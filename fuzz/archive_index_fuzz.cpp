@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (r.ok()) {
       for (int i = 0; i < r->count; ++i) {
         (void)r->MemberInBounds(i);
-        (void)r->Lookup(r->names[i]);
+        if (r->Lookup(r->StoredName(i)) > i) __builtin_trap();  // the first of equal names
       }
     }
   }

@@ -13,6 +13,7 @@ packages=(
   python3
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libimgui-dev libx11-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #include "data/archive.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "base/bytes.h"
 #include "base/diag.h"
@@ -13,11 +15,158 @@ namespace {
 
 int HeaderSize(ArchiveFormat format) { return format == ArchiveFormat::Script ? 4 : 8; }
 
+inline bool Lead(char c) { return IsLeadByte(static_cast<uint8_t>(c)); }
+inline uint8_t UpperAscii(char c) {
+  const auto b = static_cast<uint8_t>(c);
+  return b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 'a' + 'A') : b;
+}
+
+// FNV-1a over the upper-cased bytes (Shift-JIS trail bytes as they are), then
+// mixed so that the low bits index the table well.
+uint32_t NameHash(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (Lead(name[i])) {
+      h = (h ^ static_cast<uint8_t>(name[i])) * 16777619u;
+      if (++i == name.size()) break;
+      h = (h ^ static_cast<uint8_t>(name[i])) * 16777619u;
+    } else {
+      h = (h ^ UpperAscii(name[i])) * 16777619u;
+    }
+  }
+  h ^= h >> 16;
+  h *= 0x7feb352du;
+  h ^= h >> 15;
+  h *= 0x846ca68bu;
+  h ^= h >> 16;
+  return h;
+}
+
+// The hash scaled to the table's size (any size, not only powers of two).
+inline size_t FirstSlot(uint32_t hash, size_t slots) { return static_cast<size_t>((uint64_t{hash} * slots) >> 32); }
+
+// Equal once both are upper-cased. Lead bytes are never letters, so walking
+// both in step decides it without copies.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Lead(a[i])) {
+      if (a[i] != b[i]) return false;
+      if (++i == a.size()) break;
+      if (a[i] != b[i]) return false;
+    } else if (UpperAscii(a[i]) != UpperAscii(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Checks the header against the file before anything is allocated: the
+// member count and the name field must fit the file.
+Result<int64_t> CheckHeader(int32_t count, int64_t nameLength, ArchiveFormat format, int64_t fileSize) {
+  using R = Result<int64_t>;
+  if (count < 0) return R::Fail("member count " + std::to_string(count) + " is negative");
+  if (nameLength <= 0 || nameLength > kMaxMediaNameLength) {
+    return R::Fail("name field length " + std::to_string(nameLength) + " is outside 1.." +
+                   std::to_string(kMaxMediaNameLength));
+  }
+  const int64_t entrySize = nameLength + 8;
+  const int64_t indexEnd = HeaderSize(format) + entrySize * count;
+  if (indexEnd > fileSize) {
+    return R::Fail("member count " + std::to_string(count) + " needs an index of " + std::to_string(indexEnd) +
+                   " bytes (entries of " + std::to_string(entrySize) + " bytes) but the file has " +
+                   std::to_string(fileSize));
+  }
+  return indexEnd;
+}
+
+// Fills an index entry by entry; the arrays are sized once from the checked
+// count, the names grow in one buffer.
+class IndexBuilder {
+ public:
+  static constexpr int kSampleNames = 1024;
+
+  IndexBuilder(ArchiveIndex& index, ArchiveFormat format, int32_t count, int32_t nameLength, int64_t fileSize)
+      : index_(index), nameLength_(nameLength) {
+    index.format = format;
+    index.count = count;
+    index.nameLength = format == ArchiveFormat::Media ? nameLength : 0;
+    index.fileSize = fileSize;
+    index.offsets.reserve(count);
+    index.sizes.reserve(count);
+    index.nameStarts.reserve(static_cast<size_t>(count) + 1);
+    index.nameStarts.push_back(0);
+    // The names' buffer is sized from the first names read (see Add).
+    index.nameBytes.reserve(std::min<size_t>(count, kSampleNames) * nameLength);
+    // At most four in five slots are used: short probes, 10 bytes an entry.
+    index.table.assign(static_cast<size_t>(count) + count / 4 + 16, ArchiveIndex::Slot{});
+  }
+
+  // One entry: the name field, then offset and size.
+  bool Add(const uint8_t* entry) {
+    const char* field = reinterpret_cast<const char*>(entry);
+    const size_t length = strnlen(field, nameLength_);
+    if (index_.nameBytes.size() + length > UINT32_MAX) return false;
+    const int position = static_cast<int>(index_.offsets.size());
+    if (position == kSampleNames) {
+      // Room for all the names at the average length so far, with a margin.
+      const size_t average = index_.nameBytes.size() / kSampleNames + 1;
+      index_.nameBytes.reserve(std::min<size_t>(average + average / 8 + 1, nameLength_) * index_.count);
+    }
+    index_.nameBytes.append(field, length);
+    index_.nameStarts.push_back(static_cast<uint32_t>(index_.nameBytes.size()));
+    index_.offsets.push_back(ReadLE32(std::span(entry + nameLength_, 8), 0));
+    index_.sizes.push_back(ReadLE32(std::span(entry + nameLength_, 8), 4));
+    const std::string_view name(field, length);
+    const size_t slots = index_.table.size();
+    const uint32_t hash = NameHash(name);
+    for (size_t slot = FirstSlot(hash, slots);; slot = slot + 1 == slots ? 0 : slot + 1) {
+      const ArchiveIndex::Slot held = index_.table[slot];
+      if (held.position < 0) {
+        index_.table[slot] = {position, hash};
+        break;
+      }
+      // The first of equal names wins.
+      if (held.hash == hash && SameName(index_.StoredName(held.position), name)) break;
+    }
+    return true;
+  }
+
+  // The names' buffer is cut to size only when that saves much: the copy
+  // would cost as much as the waste.
+  void Finish() {
+    if (index_.nameBytes.capacity() > index_.nameBytes.size() + index_.nameBytes.size() / 4 + 4096)
+      index_.nameBytes.shrink_to_fit();
+  }
+
+ private:
+  ArchiveIndex& index_;
+  int32_t nameLength_;
+};
+
 }  // namespace
 
 int ArchiveIndex::Lookup(std::string_view name) const {
-  auto found = byName.find(UpperSjis(name));
-  return found == byName.end() ? -1 : found->second;
+  if (table.empty()) return -1;
+  const size_t slots = table.size();
+  const uint32_t hash = NameHash(name);
+  for (size_t slot = FirstSlot(hash, slots);; slot = slot + 1 == slots ? 0 : slot + 1) {
+    const Slot held = table[slot];
+    if (held.position < 0) return -1;
+    if (held.hash == hash && SameName(StoredName(held.position), name)) return held.position;
+  }
+}
+
+std::string_view ArchiveIndex::StoredName(int position) const {
+  if (position < 0 || position >= count || static_cast<size_t>(position) + 1 >= nameStarts.size()) return {};
+  return std::string_view(nameBytes).substr(nameStarts[position], nameStarts[position + 1] - nameStarts[position]);
+}
+
+std::string ArchiveIndex::Name(int position) const { return UpperSjis(StoredName(position)); }
+
+size_t ArchiveIndex::MemoryBytes() const {
+  return nameBytes.capacity() + nameStarts.capacity() * sizeof(uint32_t) +
+         (offsets.capacity() + sizes.capacity()) * sizeof(int32_t) + table.capacity() * sizeof(Slot);
 }
 
 bool ArchiveIndex::MemberInBounds(int position) const {
@@ -32,76 +181,66 @@ Result<ArchiveIndex> ParseArchiveIndex(std::span<const uint8_t> head, ArchiveFor
   if (head.size() < static_cast<size_t>(headerSize) || fileSize < headerSize) {
     return R::Fail("file too short for an archive header");
   }
-  int32_t count = ReadLE32(head, 0);
-  int32_t nameLength = format == ArchiveFormat::Script ? kScriptNameField : ReadLE32(head, 4);
-  if (count < 0) {
-    return R::Fail("negative member count " + std::to_string(count));
-  }
-  if (nameLength <= 0 || nameLength > kMaxMediaNameLength) {
-    return R::Fail("implausible name field length " + std::to_string(nameLength));
-  }
-  const int64_t entrySize = nameLength + 8;
-  const int64_t indexEnd = headerSize + entrySize * count;
-  if (indexEnd > fileSize) {
-    return R::Fail("index of " + std::to_string(count) + " entries of " + std::to_string(entrySize) +
-                   " bytes does not fit a file of " + std::to_string(fileSize) + " bytes");
-  }
-  if (static_cast<int64_t>(head.size()) < indexEnd) {
-    return R::Fail("index truncated");
-  }
+  const int32_t count = ReadLE32(head, 0);
+  const int64_t nameLength = format == ArchiveFormat::Script ? kScriptNameField : ReadLE32(head, 4);
+  Result<int64_t> indexEnd = CheckHeader(count, nameLength, format, fileSize);
+  if (!indexEnd.ok()) return R::Fail(indexEnd.error());
+  if (static_cast<int64_t>(head.size()) < *indexEnd) return R::Fail("index truncated");
 
-  ArchiveIndex index;
-  index.format = format;
-  index.count = count;
-  index.nameLength = format == ArchiveFormat::Media ? nameLength : 0;
-  index.fileSize = fileSize;
-  index.names.reserve(count);
-  index.storedNames.reserve(count);
-  index.offsets.reserve(count);
-  index.sizes.reserve(count);
-  index.byName.reserve(count);
-  for (int32_t i = 0; i < count; ++i) {
-    size_t entry = headerSize + static_cast<size_t>(entrySize) * i;
-    const char* field = reinterpret_cast<const char*>(head.data() + entry);
-    size_t length = strnlen(field, nameLength);
-    index.storedNames.emplace_back(field, length);
-    index.names.push_back(UpperSjis(index.storedNames.back()));
-    index.offsets.push_back(ReadLE32(head, entry + nameLength));
-    index.sizes.push_back(ReadLE32(head, entry + nameLength + 4));
-    index.byName.emplace(index.names.back(), i);  // keeps the first of equal names
+  try {
+    ArchiveIndex index;
+    IndexBuilder builder(index, format, count, static_cast<int32_t>(nameLength), fileSize);
+    for (int32_t i = 0; i < count; ++i) {
+      if (!builder.Add(head.data() + headerSize + (nameLength + 8) * i)) return R::Fail("names exceed 4 GiB");
+    }
+    builder.Finish();
+    return index;
+  } catch (const std::bad_alloc&) {
+    return R::Fail("index of " + std::to_string(count) + " members does not fit in memory");
   }
-  return index;
 }
 
 Result<ArchiveIndex> OpenArchiveIndex(const std::string& path, ArchiveFormat format) {
   using R = Result<ArchiveIndex>;
   ReadOnlyFile file(path);
   if (!file.ok()) return R::Fail("cannot open");
+  auto refuse = [&](std::string reason) {
+    DiagnosticF("archive %s refused: %s", path.c_str(), reason.c_str());
+    return R::Fail(std::move(reason));
+  };
   const int64_t fileSize = file.Size();
   uint8_t header[8] = {};
   const int headerSize = HeaderSize(format);
   if (fileSize < headerSize || file.ReadAt(0, header, headerSize) != static_cast<size_t>(headerSize)) {
-    R result = R::Fail("file too short for an archive header");
-    DiagnosticF("archive %s: %s", path.c_str(), result.error().c_str());
-    return result;
+    return refuse("file too short for an archive header");
   }
-  // Size the index read from the header, but never beyond the file.
-  int32_t count = ReadLE32(header, 0);
-  int64_t nameLength = format == ArchiveFormat::Script ? kScriptNameField : ReadLE32(header, 4);
-  int64_t indexEnd = headerSize + (nameLength + 8) * static_cast<int64_t>(count < 0 ? 0 : count);
-  R result = R::Fail("cannot read index");
-  if (count < 0 || nameLength <= 0 || nameLength > kMaxMediaNameLength || indexEnd > fileSize) {
-    result = ParseArchiveIndex(std::span(header, headerSize), format, fileSize);
-  } else {
-    std::vector<uint8_t> head(static_cast<size_t>(indexEnd));
-    if (file.ReadAt(0, head.data(), head.size()) == head.size()) result = ParseArchiveIndex(head, format, fileSize);
+  const int32_t count = ReadLE32(header, 0);
+  const int64_t nameLength = format == ArchiveFormat::Script ? kScriptNameField : ReadLE32(header, 4);
+  Result<int64_t> indexEnd = CheckHeader(count, nameLength, format, fileSize);
+  if (!indexEnd.ok()) return refuse(indexEnd.error());
+
+  // The entries are read a slice at a time into one small buffer.
+  const int64_t entrySize = nameLength + 8;
+  const int64_t perSlice = std::max<int64_t>(1, (1 << 20) / entrySize);
+  try {
+    ArchiveIndex index;
+    IndexBuilder builder(index, format, count, static_cast<int32_t>(nameLength), fileSize);
+    std::vector<uint8_t> slice(static_cast<size_t>(std::min<int64_t>(perSlice, std::max(count, 1)) * entrySize));
+    for (int64_t done = 0; done < count;) {
+      const int64_t n = std::min<int64_t>(perSlice, count - done);
+      const size_t bytes = static_cast<size_t>(n * entrySize);
+      if (file.ReadAt(headerSize + done * entrySize, slice.data(), bytes) != bytes) return refuse("index truncated");
+      for (int64_t i = 0; i < n; ++i) {
+        if (!builder.Add(slice.data() + i * entrySize)) return refuse("names exceed 4 GiB");
+      }
+      done += n;
+    }
+    builder.Finish();
+    index.path = path;
+    return index;
+  } catch (const std::bad_alloc&) {
+    return refuse("index of " + std::to_string(count) + " members does not fit in memory");
   }
-  if (result.ok()) {
-    result->path = path;
-  } else {
-    DiagnosticF("archive %s refused: %s", path.c_str(), result.error().c_str());
-  }
-  return result;
 }
 
 std::optional<std::vector<uint8_t>> ReadMember(const ArchiveIndex& index, int position) {
@@ -112,7 +251,7 @@ std::optional<std::vector<uint8_t>> ReadMember(const ArchiveIndex& index, int po
   // The file may have changed since the index was read; check it as it is now.
   if (offset < 0 || size < 0 || offset + size > file.Size()) {
     DiagnosticF("archive %s: member %s (offset %lld, size %lld) lies outside the file", index.path.c_str(),
-                index.names[position].c_str(), static_cast<long long>(offset), static_cast<long long>(size));
+                std::string(index.StoredName(position)).c_str(), static_cast<long long>(offset), static_cast<long long>(size));
     return std::nullopt;
   }
   std::vector<uint8_t> data(static_cast<size_t>(size));

@@ -16,7 +16,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/result.h"
@@ -31,11 +30,13 @@ inline constexpr int kDefaultMediaNameLength = 32;
 // Name fields longer than this are taken as a damaged header, not a format.
 inline constexpr int kMaxMediaNameLength = 4096;
 
+// One archive's index, kept for the whole run. Its memory is a small constant
+// per entry plus the names' bytes: the names as written lie back to back in
+// one buffer, and lookups go through an open-addressing table of positions
+// hashed on the upper-cased name (no string per entry).
 struct ArchiveIndex {
   std::string path;                // file actually used; empty when absent
   ArchiveFormat format = ArchiveFormat::Media;
-  std::vector<std::string> names;  // upper-cased, in index order
-  std::vector<std::string> storedNames;  // as written in the index (for tools)
   std::vector<int32_t> offsets;
   std::vector<int32_t> sizes;
   int32_t count = 0;
@@ -47,18 +48,32 @@ struct ArchiveIndex {
   int Lookup(std::string_view name) const;
   // Whether the member lies wholly inside the file.
   bool MemberInBounds(int position) const;
+  // A member's name as written in the index (for tools), and upper-cased.
+  std::string_view StoredName(int position) const;
+  std::string Name(int position) const;
+  // Bytes of memory the index holds (its arrays, names and table).
+  size_t MemoryBytes() const;
 
-  // Built once after parsing: upper-cased name -> first position.
-  std::unordered_map<std::string, int> byName;
+  // Filled by the readers below.
+  std::string nameBytes;               // every stored name, back to back
+  std::vector<uint32_t> nameStarts;    // count + 1 starts into nameBytes
+  struct Slot {
+    int32_t position = -1;  // -1: empty
+    uint32_t hash = 0;      // of the upper-cased name, so most probes compare no bytes
+  };
+  std::vector<Slot> table;             // open addressing, linear probing
 };
 
 // Parses an index from the first bytes of an archive. `fileSize` is the size
-// of the whole file: an index whose count or entry size does not fit it is
-// refused. The index has an empty `path`.
+// of the whole file: an index whose member count or name field the file
+// cannot hold is refused before anything is allocated, naming the field. The
+// index has an empty `path`.
 Result<ArchiveIndex> ParseArchiveIndex(std::span<const uint8_t> head, ArchiveFormat format, int64_t fileSize);
 
-// Reads an archive's index from disk. A file that cannot be opened gives an
-// absent archive ("cannot open"); a damaged index does too, with the reason.
+// Reads an archive's index from disk, a slice of entries at a time (the
+// index's bytes are never held whole). A file that cannot be opened gives an
+// absent archive ("cannot open"); a damaged index does too, with the reason,
+// and so does one too large for the memory there is.
 Result<ArchiveIndex> OpenArchiveIndex(const std::string& path, ArchiveFormat format);
 
 // Reads one member. A position outside the index, a member reaching past the

@@ -1,7 +1,9 @@
 #include "platform/ini_settings_store.h"
 
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <unordered_map>
 
 #include "base/diag.h"
 #include "base/files.h"
@@ -78,7 +80,16 @@ IniSettingsStore::File& IniSettingsStore::Load(const std::string& path) {
   auto bytes = ReadWholeFile(path);
   if (!bytes) return file;
   std::string text(bytes->begin(), bytes->end());
-  Section* section = nullptr;
+  // Names are found through maps of their upper-cased forms, so a long file
+  // (players edit these) reads in linear time.
+  auto upper = [](std::string name) {
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return name;
+  };
+  std::unordered_map<std::string, size_t> sectionAt;
+  std::vector<std::unordered_map<std::string, size_t>> entryAt;
+  size_t section = SIZE_MAX;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -88,26 +99,25 @@ IniSettingsStore::File& IniSettingsStore::Load(const std::string& path) {
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line.front() == '[' && line.back() == ']') {
       std::string name = line.substr(1, line.size() - 2);
-      section = nullptr;
-      for (auto& s : file.sections)
-        if (SameName(s.name, name)) section = &s;
-      if (!section) {
+      auto [at, added] = sectionAt.emplace(upper(name), file.sections.size());
+      if (added) {
         file.sections.push_back({name, {}});
-        section = &file.sections.back();
+        entryAt.emplace_back();
       }
+      section = at->second;
       continue;
     }
     size_t eq = line.find('=');
-    if (!section || eq == std::string::npos) continue;
+    if (section == SIZE_MAX || eq == std::string::npos) continue;
     std::string name = Trim(line.substr(0, eq));
     std::string value = line.substr(eq + 1);
-    bool replaced = false;
-    for (auto& e : section->entries)
-      if (SameName(e.name, name)) {
-        e.value = value;
-        replaced = true;
-      }
-    if (!replaced) section->entries.push_back({name, value});
+    auto& entries = file.sections[section].entries;
+    auto [at, added] = entryAt[section].emplace(upper(name), entries.size());
+    if (added) {
+      entries.push_back({name, value});
+    } else {
+      entries[at->second].value = value;  // the last of equal names wins
+    }
   }
   return file;
 }

@@ -44,7 +44,9 @@ TEST(Archive, MediaIndexWithNameLength32HasFortyByteEntries) {
   auto parsed = ParseArchiveIndex(b, ArchiveFormat::Media, static_cast<int64_t>(b.size()));
   ASSERT_TRUE(parsed.ok()) << parsed.error();
   EXPECT_EQ(parsed->nameLength, 32);
-  EXPECT_EQ(parsed->names, (std::vector<std::string>{"BG01", "BG02"}));
+  EXPECT_EQ(parsed->Name(0), "BG01");
+  EXPECT_EQ(parsed->Name(1), "BG02");
+  EXPECT_EQ(parsed->StoredName(1), "bg02");
 }
 
 TEST(Archive, LookupIgnoresCaseAndTheFirstDuplicateWins) {
@@ -60,6 +62,67 @@ TEST(Archive, LookupIgnoresCaseAndTheFirstDuplicateWins) {
   EXPECT_EQ(std::string(data->begin(), data->end()), "one");
 }
 
+TEST(Archive, LookupUpperCasesOnlyOutsideDoubleByteCharacters) {
+  // "\x82\x61" is one double-byte character whose trail byte is an 'a': it
+  // is not upper-cased, so it differs from "\x82\x41".
+  auto bytes = BuildArchive(ArchiveFormat::Media,
+                            {{"\x82\x61x", {}}, {"\x82\x41x", {}}, {"ab\x82", {}}, {"se_01", {}}, {"Se_01", {}}})
+                   .value();
+  auto index = ParseArchiveIndex(bytes, ArchiveFormat::Media, static_cast<int64_t>(bytes.size())).value();
+  EXPECT_EQ(index.Lookup("\x82\x61X"), 0);
+  EXPECT_EQ(index.Lookup("\x82\x41x"), 1);
+  EXPECT_EQ(index.Lookup("\x82\x61" "a"), -1);
+  EXPECT_EQ(index.Lookup("AB\x82"), 2);  // a lead byte without its trail byte at the end
+  EXPECT_EQ(index.Lookup("SE_01"), 3);
+  EXPECT_EQ(index.Lookup(""), -1);
+  EXPECT_EQ(index.Name(0), "\x82\x61X");
+}
+
+TEST(Archive, MemberCountIsCheckedAgainstTheFileAtItsLimit) {
+  // A script index of n entries needs 4 + 24 n bytes: n = 1000 fits 24004
+  // bytes exactly; n = 1001 does not, and is refused naming the field.
+  TempDir dir;
+  for (int32_t count : {1000, 1001}) {
+    std::vector<uint8_t> bytes(24004, 0);
+    bytes[0] = static_cast<uint8_t>(count);
+    bytes[1] = static_cast<uint8_t>(count >> 8);
+    for (int i = 0; i < 1000; ++i) bytes[4 + 24 * i] = static_cast<uint8_t>('a' + i % 26);
+    WriteBytes(dir / "kv_data.kvl", bytes);
+    auto opened = OpenArchiveIndex(dir / "kv_data.kvl", ArchiveFormat::Script);
+    auto parsed = ParseArchiveIndex(bytes, ArchiveFormat::Script, static_cast<int64_t>(bytes.size()));
+    if (count == 1000) {
+      ASSERT_TRUE(opened.ok()) << opened.error();
+      EXPECT_EQ(opened->count, 1000);
+      EXPECT_EQ(opened->Lookup("Z"), 25);
+      EXPECT_TRUE(parsed.ok());
+    } else {
+      ASSERT_FALSE(opened.ok());
+      EXPECT_NE(opened.error().find("member count 1001"), std::string::npos) << opened.error();
+      EXPECT_NE(opened.error().find("24028"), std::string::npos) << opened.error();
+      EXPECT_EQ(parsed.error(), opened.error());
+    }
+  }
+  // A count the file cannot hold is refused however large, before any allocation.
+  std::vector<uint8_t> header;
+  AppendLE32(header, INT32_MAX);
+  AppendLE32(header, kMaxMediaNameLength);
+  EXPECT_NE(ParseArchiveIndex(header, ArchiveFormat::Media, 1LL << 40).error().find("member count"), std::string::npos);
+}
+
+TEST(Archive, IndexMemoryIsProportionalToItsEntries) {
+  // 20,000 entries read through the file reader, each slice of the index
+  // replaced by compact arrays: a few tens of bytes per entry with the names.
+  std::vector<ArchiveMember> members;
+  for (int i = 0; i < 20000; ++i) members.push_back({"ev_" + std::to_string(100000 + i), {}});
+  TempDir dir;
+  WriteBytes(dir / "m.kvl", BuildArchive(ArchiveFormat::Media, members, 200).value());
+  auto index = OpenArchiveIndex(dir / "m.kvl", ArchiveFormat::Media).value();
+  EXPECT_LE(index.MemoryBytes(), 20000u * (9 + 40));  // names of 9 bytes, 40 bytes of arrays and table
+  for (int i : {0, 12345, 19999}) EXPECT_EQ(index.Lookup("EV_" + std::to_string(100000 + i)), i);
+  EXPECT_EQ(index.StoredName(19999), "ev_119999");
+  EXPECT_EQ(index.StoredName(20000), "");
+}
+
 TEST(Archive, DamagedIndexesAreRefused) {
   struct Case {
     const char* what;
@@ -73,6 +136,9 @@ TEST(Archive, DamagedIndexesAreRefused) {
   std::vector<uint8_t> overlongNames;
   AppendLE32(overlongNames, 1);
   AppendLE32(overlongNames, 1 << 30);
+  std::vector<uint8_t> nameFieldZero;
+  AppendLE32(nameFieldZero, 0);
+  AppendLE32(nameFieldZero, 0);
   std::vector<uint8_t> truncated = BuildArchive(ArchiveFormat::Script, {{"a", Bytes("x")}, {"b", Bytes("y")}}).value();
   truncated.resize(30);
   const Case cases[] = {
@@ -81,6 +147,7 @@ TEST(Archive, DamagedIndexesAreRefused) {
       {"negative count", ArchiveFormat::Script, negative},
       {"name field larger than the file", ArchiveFormat::Media, overlongNames},
       {"index cut short", ArchiveFormat::Script, truncated},
+      {"name field of zero bytes", ArchiveFormat::Media, nameFieldZero},
   };
   TempDir dir;
   for (const auto& c : cases) {

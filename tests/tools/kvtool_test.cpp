@@ -5,6 +5,7 @@
 #include "base/bytes.h"
 #include "data/archive.h"
 #include "data/script_loader.h"
+#include "script_source.h"
 #include "test_support.h"
 
 namespace kv {
@@ -52,6 +53,18 @@ TEST(Kvtool, ScriptArchiveRoundTrip) {
     return s;
   }());
   EXPECT_FALSE(std::filesystem::exists(dir / "sjis/_config.S"));
+}
+
+TEST(Kvtool, ScriptSourceLinesEndTheSameWithStrayNuls) {
+  // NULs cannot be in a stored line; one between a CR and its LF still
+  // leaves a CRLF line end, and the member reads back to the same member.
+  using tool::SourceEncoding;
+  const std::string withNul("a\r\0\nb\0c\r\n", 9);
+  for (auto encoding : {SourceEncoding::Utf8, SourceEncoding::Sjis}) {
+    const auto member = tool::ScriptSourceToMember(withNul, encoding);
+    EXPECT_EQ(member, tool::ScriptSourceToMember("a\r\nbc\r\n", encoding));
+    EXPECT_EQ(tool::ScriptSourceToMember(tool::ScriptMemberToSource(member, encoding), encoding), member);
+  }
 }
 
 TEST(Kvtool, MediaArchiveRoundTripKeepsBytes) {

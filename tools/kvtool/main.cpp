@@ -92,7 +92,7 @@ int List(const std::vector<std::string>& args) {
   std::string error;
   if (!OpenIndex(path, FormatOf(path, forced), index, error)) return Fail(error);
   for (int i = 0; i < index.count; ++i)
-    std::printf("%s\t%d\t%d\n", kv::SjisToUtf8(index.storedNames[i]).c_str(), index.offsets[i], index.sizes[i]);
+    std::printf("%s\t%d\t%d\n", kv::SjisToUtf8(index.StoredName(i)).c_str(), index.offsets[i], index.sizes[i]);
   return 0;
 }
 
@@ -129,7 +129,7 @@ int Extract(const std::vector<std::string>& args) {
   }
   for (int pos : positions) {
     auto data = kv::ReadMember(index, pos);
-    const std::string name = DiskName(index.storedNames[pos]);
+    const std::string name = DiskName(std::string(index.StoredName(pos)));
     if (!data) return Fail(path + ": member " + name + " lies outside the file");
     std::string outPath;
     std::string text;

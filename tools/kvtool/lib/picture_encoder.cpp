@@ -422,6 +422,15 @@ const char* DecodePng(PngSource& source, Bitmap& out, char (&message)[256]) {
     png_destroy_read_struct(&png, &info, nullptr);
     return message;
   }
+  // Deflate expands at most about 1032 times: a picture whose rows the
+  // file's bytes cannot hold is refused before its pixels are allocated.
+  const uint64_t rawBytes = static_cast<uint64_t>(png_get_rowbytes(png, info) + 1) * height;
+  if (rawBytes / 1032 > source.bytes.size()) {
+    std::snprintf(message, sizeof message, "%ux%u needs more data than the file's %zu bytes can hold",
+                  static_cast<unsigned>(width), static_cast<unsigned>(height), source.bytes.size());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return message;
+  }
   png_set_expand(png);
   png_set_strip_16(png);
   png_set_strip_alpha(png);
@@ -440,15 +449,22 @@ const char* DecodePng(PngSource& source, Bitmap& out, char (&message)[256]) {
 
 }  // namespace
 
+Result<Bitmap> ParsePng(std::span<const uint8_t> bytes) {
+  using R = Result<Bitmap>;
+  if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) return R::Fail("not a PNG file");
+  PngSource source{bytes};
+  char message[256] = "";
+  Bitmap decoded;
+  if (const char* reason = DecodePng(source, decoded, message)) return R::Fail(reason);
+  return decoded;
+}
+
 Result<Bitmap> ReadPng(const std::string& path) {
   using R = Result<Bitmap>;
   auto bytes = ReadWholeFile(path);
   if (!bytes) return R::Fail(path + ": cannot read");
-  if (bytes->size() < 8 || png_sig_cmp(bytes->data(), 0, 8) != 0) return R::Fail(path + ": not a PNG file");
-  PngSource source{*bytes};
-  char message[256] = "";
-  Bitmap decoded;
-  if (const char* reason = DecodePng(source, decoded, message)) return R::Fail(path + ": " + reason);
+  auto decoded = ParsePng(*bytes);
+  if (!decoded.ok()) return R::Fail(path + ": " + decoded.error());
   return decoded;
 }
 

@@ -3,6 +3,7 @@
 // in graphics/picture.h) and reads the PNG files they are made from.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,7 @@ std::vector<uint8_t> EncodePackedPictureSmallest(const Bitmap& bitmap);
 // dropped, 16-bit samples are cut to 8, palettes and grey are expanded.
 // A picture that could not become a packed picture is refused.
 Result<Bitmap> ReadPng(const std::string& path);
+// The same from bytes in memory (errors without the file name).
+Result<Bitmap> ParsePng(std::span<const uint8_t> bytes);
 
 }  // namespace kv::tool

@@ -1,5 +1,7 @@
 #include "script_source.h"
 
+#include <string>
+
 #include "base/sjis.h"
 #include "data/script_loader.h"
 
@@ -9,6 +11,9 @@ std::vector<uint8_t> ScriptSourceToMember(std::string_view source, SourceEncodin
   std::string text = encoding == SourceEncoding::Utf8 ? Utf8ToSjis(source) : std::string(source);
   // A UTF-8 byte-order mark is not part of the script.
   if (encoding == SourceEncoding::Utf8 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  // NULs end lines in the member, so the text cannot hold them; they go
+  // before the line ends are looked at ("\r\0\n" ends a line like "\r\n").
+  std::erase(text, '\0');
   std::vector<uint8_t> out;
   out.reserve(text.size() + 1);
   size_t pos = 0;
@@ -18,8 +23,7 @@ std::vector<uint8_t> ScriptSourceToMember(std::string_view source, SourceEncodin
     if (end == std::string::npos) end = text.size();
     size_t stop = end;
     if (stop > pos && text[stop - 1] == '\r') --stop;
-    for (size_t i = pos; i < stop; ++i)
-      if (text[i] != '\0') out.push_back(static_cast<uint8_t>(text[i]));
+    out.insert(out.end(), text.begin() + static_cast<std::ptrdiff_t>(pos), text.begin() + static_cast<std::ptrdiff_t>(stop));
     out.push_back(0);
     pos = next;
   }
