@@ -127,29 +127,43 @@ start_engine() {
 start_engine
 
 
-# Compares screen pixels with expected colours: pairs of "x,y" (relative to
-# the window) and RRGGBB. True when all match; otherwise $mismatches lists
-# the differences.
-pixels_match() {
+# Compares screen pixels with expected colours: TOLERANCE per channel, then
+# pairs of "x,y" (relative to the window) and RRGGBB. True when all match;
+# otherwise $mismatches lists the differences.
+pixels_within() {
+  local tolerance=$1
+  shift
   import -window root "$work/shot.png" 2>/dev/null || return 1
-  local format="" expected=() pair
+  local format="" expected=()
   while (($#)); do
-    local x=${1%,*} y=${1#*,}
-    format+="%[hex:p{$((X + x)),$((Y + y))}] "
+    format+="%[hex:p{$((X + ${1%,*})),$((Y + ${1#*,}))}] "
     expected+=("$1=$2")
     shift 2
   done
   local actual
   read -r -a actual < <(convert "$work/shot.png" -depth 8 -format "$format" info:)
   mismatches=""
-  local i got
+  local i got want c d
   for i in "${!expected[@]}"; do
-    pair=${expected[$i]}
     got=${actual[$i]:-nothing}
-    [[ $got == "${pair#*=}" ]] || mismatches+=" at (${pair%=*}) $got, not ${pair#*=};"
+    want=${expected[$i]#*=}
+    if [[ ! $got =~ ^[0-9A-Fa-f]{6}$ ]]; then
+      mismatches+=" at (${expected[$i]%=*}) $got, not $want;"
+      continue
+    fi
+    for c in 0 2 4; do
+      d=$((16#${got:c:2} - 16#${want:c:2}))
+      if ((d > tolerance || d < -tolerance)); then
+        mismatches+=" at (${expected[$i]%=*}) $got, not $want;"
+        break
+      fi
+    done
   done
   [[ -z $mismatches ]]
 }
+pixels_match() { pixels_within 0 "$@"; }
+# The renderer's blending may round differently: 8 per channel either way.
+pixels_near() { pixels_within 8 "$@"; }
 
 strip=D4D0C8
 black=000000
@@ -211,33 +225,6 @@ echo "real_window: Down in a choice moved the pointer onto the last option"
 # panel, 340 x 170 for this text, stands in the middle of the stage, its dark
 # slate over the dimmed green.
 dimmed_green=006300
-# Compares screen pixels with expected colours within a tolerance of 8 per
-# channel (the renderer's blending may round differently): pairs as above.
-pixels_near() {
-  import -window root "$work/shot.png" 2>/dev/null || return 1
-  local format="" expected=()
-  while (($#)); do
-    format+="%[hex:p{$((X + ${1%,*})),$((Y + ${1#*,}))}] "
-    expected+=("$1=$2")
-    shift 2
-  done
-  local actual
-  read -r -a actual < <(convert "$work/shot.png" -depth 8 -format "$format" info:)
-  mismatches=""
-  local i got want c
-  for i in "${!expected[@]}"; do
-    got=${actual[$i]:-000000000}
-    want=${expected[$i]#*=}
-    for c in 0 2 4; do
-      local d=$((16#${got:c:2} - 16#${want:c:2}))
-      if ((d > 8 || d < -8)); then
-        mismatches+=" at (${expected[$i]%=*}) $got, not $want;"
-        break
-      fi
-    done
-  done
-  [[ -z $mismatches ]]
-}
 panel=20282E
 dialog_shown() { pixels_near 10,600 $dimmed_green 790,30 $dimmed_green 240,324 $panel 560,324 $panel; }
 dialog_gone() { pixels_match 10,600 $green 790,30 $green 400,500 $green; }
