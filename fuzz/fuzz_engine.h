@@ -5,6 +5,7 @@
 // engine a run closed is built anew.
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,6 +35,7 @@ inline const std::string& GameRoot() {
     write("main.txt", "*gameinit\n!S028=1;S000=0\n*win_open\n>Aoi\nfirst line of text\n\\\nsecond line\n\\\n"
                       "*call sub\nthird\n\\\n");
     write("sub.txt", "!V001=1\n:l\nsub text\n*end\n");
+    write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
     std::string error;
     kv::tool::BuildGame(dir + "/src", dir + "/game", error);
     return dir;
@@ -57,7 +59,8 @@ class NullDisplay final : public kv::Display {
 class KeptEngine {
  public:
   KeptEngine()
-      : backend_({}),
+      : noFonts_(setenv("FONTCONFIG_FILE", (GameRoot() + "/src/scripts/fonts.conf").c_str(), 1)),
+        backend_({}),
         store_("/nonexistent/kvfuzz"),
         platform_{backend_.clock, display_, backend_.events, backend_.audio, backend_.dialogs, store_} {}
 
@@ -70,6 +73,7 @@ class KeptEngine {
       options.seed = 1;
       engine_ = std::make_unique<kv::Engine>(platform_, options);
       engine_->FormCreate();
+      engine_->settings.gMode = 1;
       engine_->AppIdle();
       bootState_ = engine_->state;
       bootVars_ = engine_->vars;
@@ -83,6 +87,7 @@ class KeptEngine {
   }
 
  private:
+  int noFonts_;  // set before anything asks fontconfig for a face
   kv::HeadlessBackend backend_;
   NullDisplay display_;
   kv::IniSettingsStore store_;

@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string json, error;
 
   // The input as the start of a slot file, zero-padded or cut to size.
-  std::vector<uint8_t> slotBytes(data, data + std::min(size, kSlotFileSize));
+  // (Kept between runs: a fresh buffer of this size is fresh pages each time.)
+  static std::vector<uint8_t> slotBytes;
+  slotBytes.assign(data, data + std::min(size, kSlotFileSize));
   slotBytes.resize(kSlotFileSize, 0);
   kv::Result<SlotFile> slot = DecodeSlotFile(slotBytes);
   if (!slot.ok()) __builtin_trap();
@@ -24,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> once = EncodeSlotFile(*slot);
   kv::Result<SlotFile> again = DecodeSlotFile(once);
   if (!again.ok() || EncodeSlotFile(*again) != once) __builtin_trap();
-  if (!kv::tool::SaveInfoJson(slotBytes, "save01.dat", json, error)) __builtin_trap();
+  // The JSON view of a whole slot costs more than the rest of a run: one
+  // input in four takes it.
+  if (size > 0 && (size + data[0]) % 4 == 0 && !kv::tool::SaveInfoJson(slotBytes, "save01.dat", json, error))
+    __builtin_trap();
 
   kv::Result<GlobalFile> global = DecodeGlobalFile(bytes);
   if (size >= kGlobalFileSize) {

@@ -35,23 +35,27 @@ void JsonWriter::Key(std::string_view key) {
 void JsonWriter::String(std::string_view utf8) {
   Separator();
   out_ += '"';
-  for (unsigned char c : utf8) {
+  // Runs of characters that need no escape go out in one append.
+  size_t plain = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out_.append(utf8.substr(plain, i - plain));
+    plain = i + 1;
     switch (c) {
       case '"': out_ += "\\\""; break;
       case '\\': out_ += "\\\\"; break;
       case '\n': out_ += "\\n"; break;
       case '\r': out_ += "\\r"; break;
       case '\t': out_ += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buffer[8];
-          std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-          out_ += buffer;
-        } else {
-          out_ += static_cast<char>(c);
-        }
+      default: {
+        char buffer[8];
+        std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+        out_ += buffer;
+      }
     }
   }
+  out_.append(utf8.substr(plain));
   out_ += '"';
 }
 

@@ -315,23 +315,29 @@ std::array<uint8_t, kThumbWidth * kThumbHeight * 3> MakeThumbnail(const Bitmap& 
 
 std::vector<std::string> GridRows(const Grid& grid) {
   constexpr int kColumns = 100, kRows = 20;
-  std::vector<std::string> rows;
+  static constexpr uint8_t kBlankRow[kColumns] = {};
+  std::vector<std::string> rows(kRows);
+  size_t used = 0;  // rows up to the last one holding text
   for (int r = 0; r < kRows; ++r) {
     const uint8_t* row = grid.data() + r * kColumns;
-    std::string text;
+    if (std::memcmp(row, kBlankRow, kColumns) == 0) continue;  // most rows of a page are blank
+    char text[2 * kColumns];
+    size_t length = 0;
     for (int c = 0; c < kColumns; ++c) {
       const uint8_t b = row[c];
       if (b == 0) {
-        text += ' ';
+        text[length++] = ' ';
         continue;
       }
-      text += static_cast<char>(b);
-      if (IsLeadByte(b) && c + 1 < kColumns && row[c + 1] != 0) text += static_cast<char>(row[++c]);
+      text[length++] = static_cast<char>(b);
+      if (IsLeadByte(b) && c + 1 < kColumns && row[c + 1] != 0) text[length++] = static_cast<char>(row[++c]);
     }
-    text.erase(text.find_last_not_of(' ') + 1);
-    rows.push_back(text);
+    while (length > 0 && text[length - 1] == ' ') --length;
+    if (length == 0) continue;
+    rows[r].assign(text, length);
+    used = static_cast<size_t>(r) + 1;
   }
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  rows.resize(used);
   return rows;
 }
 
