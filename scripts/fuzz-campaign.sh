@@ -10,9 +10,8 @@
 # exists): the targets that go through files (archives, settings, saved games)
 # write them to TMPDIR, set to that same tmpfs so a run costs no disk
 # write-back. New inputs stay in WORK; copy the small ones worth keeping
-# into fuzz/corpus/ by hand. Leak checking stays off: the sound library leaks
-# a few bytes on some damaged clips, and the engine's own leaks are caught by
-# the sanitizer test run.
+# into fuzz/corpus/ by hand. Leaks are reported, except those of outside
+# libraries listed in fuzz/lsan.supp.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build-fuzz}
@@ -24,7 +23,7 @@ if [ -z "${WORK:-}" ]; then
 fi
 mkdir -p "$WORK/tmp"
 export TMPDIR="$WORK/tmp"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp}
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
