@@ -290,6 +290,16 @@ void SoundSystem::StreamAnimationSound(const std::string& path, int64_t headerOf
   StartStream(path, headerOffset, soundSize);
 }
 
+void SoundSystem::PlayAnimationSound(std::span<const uint8_t> member) {
+  if (!available_) return;
+  Result<DecodedSound> sound = DecodeAnimationSound(member);
+  if (!sound.ok()) {
+    DiagnosticF("animation sound: %s", sound.error().c_str());
+    return;
+  }
+  mixer_.Play(kAnimation, std::move(sound->samples), sound->format, false, Volume(3));
+}
+
 void SoundSystem::StopMusicStream() {
   stream_.reset();
   mixer_.Stop(kMusic);

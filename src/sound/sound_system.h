@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,9 @@ class SoundSystem {
   void StopLoopEffect();
   void StopAllSounds() { mixer_.StopAll(); }
   void StopAnimationSound() { mixer_.Stop(kAnimation); }
+  // A short sound inside an animation file (a byte-delta member), decoded
+  // whole and played once on the animation channel at the music volume.
+  void PlayAnimationSound(std::span<const uint8_t> member);
   bool IsVoiceOrEffectPlaying() const { return mixer_.IsPlaying(kVoice) || mixer_.IsPlaying(kEffect); }
   void ApplyVolumes();
   void SetMute(bool muted);
