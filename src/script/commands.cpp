@@ -210,7 +210,11 @@ void Interpreter::Obj(std::string_view text) {
   // The sub-command, in any case, then expressions separated by commas.
   const std::string upper = UpperSjis(text.substr(0, 8));
   auto starts = [&](std::string_view word) { return upper.rfind(word, 0) == 0; };
-  auto args = [&](size_t skip) { return text.size() > skip ? text.substr(skip) : std::string_view(); };
+  auto args = [&](size_t skip) {
+    std::string_view rest = text.size() > skip ? text.substr(skip) : std::string_view();
+    while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+    return rest;
+  };
   auto number = [&](std::string_view list, int i) { return e_.expressions.Evaluate(CsvField(list, i)); };
   auto wait = [&](std::string_view list) -> std::optional<int> {
     const std::string field = CsvField(list, 3);
