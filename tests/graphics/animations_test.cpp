@@ -3,6 +3,8 @@
 #include <random>
 
 #include "animation_builder.h"
+#include "base/wav.h"
+#include "wady_encoder.h"
 #include "data/archive.h"
 #include "graphics/animation_member.h"
 #include "graphics/doubling.h"
@@ -241,6 +243,28 @@ TEST(AnimPlayer, PartialFramesDrawAtTheirPlace) {
   EXPECT_TRUE(Near(PixelAt(shown, 2 * 40 - 10, 2 * 20 + 10), kColours[0]));
   EXPECT_TRUE(Near(PixelAt(shown, 399, 150), kColours[0]));
   EXPECT_EQ(PixelAt(run.engine->stage.frameBitmap, 10, 10), 0xFFFFFFu);
+}
+
+TEST(AnimPlayer, ItsSoundPlaysOnTheAnimationChannelUntilTheEnd) {
+  tool::AnimationSource source = KeyFrames(4, 100);
+  WavData wav;
+  wav.channels = 1;
+  wav.sampleRate = 8000;
+  wav.samples.assign(8000 * 2, 1000);  // longer than the animation
+  source.sound = tool::EncodeByteDelta(wav, std::nullopt).member;
+  ScriptRun run({{"main", "*anim chime,0,0,0\n"}});
+  AddAnimations(run, {{"chime", tool::WriteAnimationMember(source)}});
+  run.engine->sound.Start(true);
+  Mixer& mixer = run.engine->sound.mixer();
+  int playing = 0, samples = 0;
+  run.backend.clock.onAdvance = [&](int64_t, int64_t) {
+    playing += mixer.IsPlaying(SoundSystem::kAnimation);
+    samples = std::max<int>(samples, mixer.Samples(SoundSystem::kAnimation).size());
+  };
+  run.Step();
+  EXPECT_GE(playing, 4);
+  EXPECT_EQ(samples, 16000);
+  EXPECT_FALSE(mixer.Exists(SoundSystem::kAnimation));  // stopped with the animation
 }
 
 TEST(AnimPlayer, MissingOrDamagedMembersDoNothing) {
