@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "base/diag.h"
 #include "base/files.h"
@@ -21,6 +22,7 @@
 #include "graphics/transitions.h"
 #include "platform/clock.h"
 #include "platform/frame_clock.h"
+#include "platform/movie_source.h"
 #include "sound/sound_system.h"
 
 namespace kv {
@@ -568,8 +570,58 @@ void Animations::Scroll(std::string_view operand) {
 
 // --- Movies --------------------------------------------------------------------------------
 
+// The movie owns the stage while it plays: its pictures go to the screen,
+// its sound to the animation channel, whose play cursor is the movie's
+// clock (the clock's time when there is no sound or the output is not
+// playing it in time). It ends with the
+// file, a click or a close request; the stage then shows what it showed.
 void Animations::Movie(std::string_view path) {
-  DiagnosticF("movie %s: this build plays no movies", SjisToUtf8(path).c_str());
+  std::string file = SjisToUtf8(path);
+  while (!file.empty() && file.back() == ' ') file.pop_back();
+  // A relative path counts from the game's folder.
+  if (!file.empty() && file[0] != '/' && !p_.archives.scripts.path.empty())
+    file = JoinPath(std::filesystem::path(p_.archives.scripts.path).parent_path().string(), file);
+  if (file.empty() || !FileExists(file)) {
+    DiagnosticF("movie %s: no such file", file.c_str());
+    return;
+  }
+  std::string error;
+  std::unique_ptr<MovieSource> movie = MovieSource::Open(file, kW, kH, error);
+  if (!movie) {
+    DiagnosticF("movie %s: %s", file.c_str(), error.c_str());
+    return;
+  }
+  EngineState& s = p_.state;
+  Stage& stage = p_.stage;
+  SoundSystem& sound = p_.sound;
+  const Bitmap kept = stage.screen;
+  s.busy = true;
+  s.interruptible = true;
+  s.interruptRequest = 0;
+  const bool withSound = movie->HasSound();
+  if (withSound) sound.PlayMovieSound(movie->TakeSound(), MovieSource::kSoundRate);
+  FrameClock& clock = p_.frameClock;
+  const int64_t t0 = p_.clock.NowMs();
+  Bitmap picture;
+  for (;;) {
+    // The sound's play cursor paces the pictures while the output plays it
+    // in time; an output that stalls or plays nothing leaves the clock.
+    const int64_t cursor = withSound ? sound.MovieSoundPosition() : -1;
+    const int64_t clockMs = p_.clock.NowMs() - t0;
+    const int64_t soundMs = cursor >= 0 ? cursor * 1000 / MovieSource::kSoundRate : -1;
+    const int64_t ms = soundMs >= 0 && std::abs(soundMs - clockMs) < 500 ? soundMs : clockMs;
+    if (movie->PictureAt(ms, picture)) stage.CopyToScreen(picture);
+    if (movie->EndedAt(ms) || s.interruptRequest != 0 || s.closed) break;
+    clock.FrameClockStart();
+    clock.FrameClockWait(10);
+  }
+  movie.reset();
+  sound.StopAnimationSound();
+  stage.screen = kept;
+  stage.Repaint();
+  s.busy = false;
+  s.interruptible = false;
+  if (s.interruptRequest == 1) s.interruptRequest = 0;
 }
 
 bool Animations::MovieTimerTick() { return false; }

@@ -88,7 +88,7 @@ StepResult Interpreter::DispatchCommand(int command) {
       return R::EndStep;
     case CmdGameclr: GameClear(); return R::Continue;
     case CmdPartsload: e_.stage.PartsLoad(Operand(11)); return R::Continue;
-    case CmdMovie: e_.animations.Movie(Operand(7)); return R::Continue;
+    case CmdMovie: e_.animations.Movie(Operand(7)); return AfterPicture();
     case CmdMark: e_.messageWindow.Mark(NumberAt(6)); return R::Continue;
     case CmdBg: e_.stage.Bg(Operand(4)); return R::Continue;
     case CmdFix:

@@ -84,6 +84,11 @@ class SoundSystem {
   void StreamAnimationSound(const std::string& path, int64_t headerOffset, int64_t soundSize);
   // The animation ended: the ring stops (the file is the animation's).
   void StopMusicStream();
+  // A movie's sound (stereo at `rate`) on the animation channel; its play
+  // cursor is the movie's clock. Without an output nothing plays and the
+  // cursor is -1, as it is once the sound has ended.
+  void PlayMovieSound(std::vector<int16_t> samples, int rate);
+  int64_t MovieSoundPosition() const;
 
   std::string lastVoice;        // "Play last voice" replays it
   std::string loopEffectName;   // saved with the game
