@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   libpng-dev zlib1g-dev libvorbis-dev libjpeg-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev ffmpeg
   xvfb xauth xdotool imagemagick x11-utils
   espeak-ng
   python3

@@ -164,12 +164,21 @@ int main(int argc, char** argv) {
     backend.dialogs.SetRunEnd(cl.runMs);
     kv::Platform platform{backend.clock, backend.display, backend.events, backend.audio, backend.dialogs, store};
     kv::Engine engine(platform, options);
+    // The frame is the one showing when the run's time is up, even when a
+    // long operation (an animation, a movie) holds the engine past it.
+    std::optional<kv::Bitmap> frameAtEnd;
+    if (cl.runMs >= 0) {
+      backend.clock.onAdvance = [&, chained = backend.clock.onAdvance](int64_t from, int64_t to) {
+        if (!frameAtEnd && to >= cl.runMs) frameAtEnd = backend.display.frame();
+        if (chained) chained(from, to);
+      };
+    }
     exitCode = kv::RunEngine(engine, cl.runMs);
     if (!cl.dumpState.empty() && !WriteText(cl.dumpState, kv::DumpStateJson(engine))) {
       std::fprintf(stderr, "kvengine: cannot write %s\n", cl.dumpState.c_str());
       exitCode = exitCode ? exitCode : 3;
     }
-    if (!cl.dumpFrame.empty() && !kv::WritePng(cl.dumpFrame, backend.display.frame())) {
+    if (!cl.dumpFrame.empty() && !kv::WritePng(cl.dumpFrame, frameAtEnd ? *frameAtEnd : backend.display.frame())) {
       std::fprintf(stderr, "kvengine: cannot write %s\n", cl.dumpFrame.c_str());
       exitCode = exitCode ? exitCode : 3;
     }

@@ -31,6 +31,7 @@ inline constexpr int kLastAutoLevel = 27;   // the last non-zero auto level
 inline constexpr int kFunctionsOn = 28;     // in-game functions: saving, backlog, history, hiding
 inline constexpr int kArgument1 = 32;       // the values of the last split arguments
 inline constexpr int kArgument2 = 33;
+inline constexpr int kAnimationCut = 36;   // an animation was ended by a click
 inline constexpr int kOverlayPresent = 35;
 inline constexpr int kTextColour = 37;      // 0x00BBGGRR, white at each new page
 inline constexpr int kDatePanelSetting = 50;  // the "DatePanel" setting, for the scripts

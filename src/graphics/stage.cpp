@@ -107,6 +107,22 @@ void Stage::Paint() {
 
 void Stage::Repaint() { display_.Present(screen, {0, 0, kW, kH}); }
 
+void Stage::ShowPicture(const Bitmap& picture, int x, int y) {
+  CopyClipped(screen, x, y, picture, 0, 0, picture.Width(), picture.Height());
+  const Rect area{std::max(x, 0), std::max(y, 0), std::min(x + picture.Width(), kW), std::min(y + picture.Height(), kH)};
+  if (area.right > area.left && area.bottom > area.top) PresentScreen(area);
+}
+
+void Stage::PresentOffset(int dx, int dy) {
+  if (dx == 0 && dy == 0) {
+    Repaint();
+    return;
+  }
+  Bitmap moved(kW, kH);
+  CopyClipped(moved, dx, dy, screen, 0, 0, kW, kH);
+  display_.Present(moved, {0, 0, kW, kH});
+}
+
 // --- Composition -------------------------------------------------------------
 
 void Stage::ShowStage(int kind) {
@@ -215,6 +231,7 @@ void Stage::ApplyFilter() {
 }
 
 void Stage::PresentFrame() {
+  if (onPresentFrame) onPresentFrame();
   EngineState& s = state_;
   Variables& v = vars_;
   EnsureStageSize(frameBitmap);

@@ -93,9 +93,18 @@ class Stage {
     Blit(source, area);
     PresentScreen(area);
   }
+  // Shows `picture` on the screen with its top left at (x, y), clipped.
+  void ShowPicture(const Bitmap& picture, int x, int y);
   void CopyToScreen(const Bitmap& source) { CopyToScreen(source, {0, 0, Bitmap::kStageWidth, Bitmap::kStageHeight}); }
   // Shows the screen mirror again (after the window was covered).
   void Repaint();
+  // Shows the screen mirror moved by (dx, dy) inside the window, the strip
+  // it uncovers black; (0, 0) shows it in place again. The mirror itself
+  // does not move.
+  void PresentOffset(int dx, int dy);
+  // Told at the start of every PresentFrame (an emotion mark gives its
+  // place back).
+  std::function<void()> onPresentFrame;
   // Shows the frame of the current mode: the scene alone while the message
   // window is hidden, else the whole frame.
   void Paint();

@@ -4,8 +4,10 @@
 // the line to be classified again at once (Reclassify, "if " only).
 
 #include <array>
+#include <optional>
 
 #include "base/diag.h"
+#include "base/numbers.h"
 #include "base/sjis.h"
 #include "data/settings.h"
 #include "script/command_table.h"
@@ -82,10 +84,11 @@ StepResult Interpreter::DispatchCommand(int command) {
     case CmdWinClose: e_.messageWindow.CloseWindow(); return R::Continue;
     case CmdSpecial:
       if (!effectsCut) e_.effects.Special(Operand(9));
+      AfterPicture();
       return R::EndStep;
     case CmdGameclr: GameClear(); return R::Continue;
     case CmdPartsload: e_.stage.PartsLoad(Operand(11)); return R::Continue;
-    case CmdMovie: e_.animations.Movie(Operand(7)); return R::Continue;
+    case CmdMovie: e_.animations.Movie(Operand(7)); return AfterPicture();
     case CmdMark: e_.messageWindow.Mark(NumberAt(6)); return R::Continue;
     case CmdBg: e_.stage.Bg(Operand(4)); return R::Continue;
     case CmdFix:
@@ -118,11 +121,13 @@ StepResult Interpreter::DispatchCommand(int command) {
       return R::EndStep;
     case CmdAnim: {
       const bool doubleSize = At(5) == 'q' || At(5) == 'Q';  // "animq"
-      e_.animations.Anim(Operand(doubleSize ? 7 : 6), doubleSize);
+      Anim(Operand(doubleSize ? 7 : 6), doubleSize);
+      AfterPicture();
       return R::EndStep;
     }
     case CmdShake:
       if (!effectsCut) e_.effects.Shake(Operand(7));
+      AfterPicture();
       return R::EndStep;
     case CmdCjmp: Cjmp(); return R::Continue;
     case CmdSetname:
@@ -154,17 +159,24 @@ StepResult Interpreter::DispatchCommand(int command) {
     case CmdTwSet: e_.messageWindow.TwSet(NumberAt(8)); return R::Continue;
     case CmdExit:
     case CmdVend: EndReplayedScene(); return R::EndStep;
-    case CmdObj: e_.effects.Obj(Operand(5)); return R::Continue;
+    case CmdObj: Obj(Operand(5)); return R::Continue;
     case CmdSroll: e_.screens.ZoomRoll(Operand(7)); return R::EndStep;
-    case CmdScroll: e_.animations.Scroll(Operand(8)); return R::EndStep;
+    case CmdScroll:
+      e_.animations.Scroll(Operand(8));
+      AfterPicture();
+      return R::EndStep;
     case CmdKaisou: e_.screens.OpenReplayMenu(); return R::EndStep;
     case CmdChgprm: return R::EndStep;
     case CmdCgfull: e_.screens.MarkAllPicturesSeen(); return R::EndStep;
     case CmdEffect:
       if (!effectsCut) e_.effects.Effect(Operand(8));
+      AfterPicture();
       return R::EndStep;
     case CmdManpu: e_.effects.Manpu(Operand(7)); return R::Continue;
-    case CmdSprmv: e_.effects.SprMv(Operand(7)); return R::EndStep;
+    case CmdSprmv:
+      e_.effects.SprMv(Operand(7));
+      AfterPicture();
+      return R::EndStep;
     case CmdEfxanim: e_.animations.EfxAnim(Operand(9)); return R::EndStep;
     default: return R::Continue;
   }
@@ -179,6 +191,60 @@ void Interpreter::Ptset(std::string_view operand) {
   for (int i = 0; i < 6; ++i) n[i] = e_.expressions.Evaluate(CsvField(text, i));
   if (e_.expressions.TakeConversionError()) return;
   e_.stage.Ptset(n);
+}
+
+void Interpreter::Anim(std::string_view operand, bool doubleSize) {
+  // name,x,y,cut: the name runs to the first comma, the cut is an expression.
+  const size_t comma = operand.find(',');
+  const std::string_view name = operand.substr(0, comma);
+  const std::string_view rest = comma == std::string_view::npos ? std::string_view() : operand.substr(comma + 1);
+  const int32_t x = ParseLooseInt(CsvField(rest, 0));
+  const int32_t y = ParseLooseInt(CsvField(rest, 1));
+  const std::string cutText = CsvField(rest, 2);
+  const int32_t cut = cutText.empty() ? 0 : e_.expressions.Evaluate(cutText);
+  e_.expressions.TakeConversionError();
+  e_.animations.Anim(name, x, y, cut, doubleSize);
+}
+
+void Interpreter::Obj(std::string_view text) {
+  // The sub-command, in any case, then expressions separated by commas.
+  const std::string upper = UpperSjis(text.substr(0, 8));
+  auto starts = [&](std::string_view word) { return upper.rfind(word, 0) == 0; };
+  auto args = [&](size_t skip) {
+    std::string_view rest = text.size() > skip ? text.substr(skip) : std::string_view();
+    while (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
+    return rest;
+  };
+  auto number = [&](std::string_view list, int i) { return e_.expressions.Evaluate(CsvField(list, i)); };
+  auto wait = [&](std::string_view list) -> std::optional<int> {
+    const std::string field = CsvField(list, 3);
+    if (field.empty()) return std::nullopt;
+    return e_.expressions.Evaluate(field);
+  };
+  Effects& fx = e_.effects;
+  if (starts("LOAD ")) {
+    const std::string_view list = args(5);
+    fx.ObjLoad(number(list, 0), CsvField(list, 1));
+  } else if (starts("DEL ")) {
+    fx.ObjDel(number(args(4), 0));
+  } else if (starts("SET ") || starts("FIX") || starts("ERA ")) {
+    const std::string_view list = args(starts("FIX") ? 3 : 4);
+    const int n = number(list, 0), x = number(list, 1), y = number(list, 2);
+    if (starts("ERA ")) fx.ObjEra(n, x, y, wait(list));
+    else fx.ObjSet(n, x, y, wait(list), starts("FIX"));
+  } else if (starts("B_MAKE")) {
+    fx.BufferMake();
+  } else if (starts("B_END")) {
+    fx.BufferEnd();
+  } else if (starts("B_RESET")) {
+    fx.BufferReset();
+  } else if (starts("B_SET ")) {
+    const std::string_view list = args(6);
+    fx.BufferSet(number(list, 0), number(list, 1), number(list, 2));
+  } else if (starts("B_SHOW")) {
+    fx.BufferShow();
+  }
+  e_.expressions.TakeConversionError();
 }
 
 void Interpreter::StopSkipAndAuto(bool always) {

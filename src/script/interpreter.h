@@ -128,6 +128,8 @@ class Interpreter {
   void Cjmp();
   void Switch(std::string_view name);
   void Cv(std::string_view name);
+  void Anim(std::string_view operand, bool doubleSize);
+  void Obj(std::string_view text);
   StepResult Sleep(int32_t n);
   void String();
   void GameClear();

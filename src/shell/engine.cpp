@@ -28,6 +28,9 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       messageWindow(state, vars, config, settings, pictures, stage, transitions, frameClock, glyphs, quickButtons,
                     backlog),
       globalData(vars, settings, config, platformRef.settings, messageWindow),
+      animations(Animations::Peers{state, vars, settings, config, archives, pictures, stage, transitions, sound,
+                                   frameClock, platformRef.clock}),
+      effects(Effects::Peers{state, vars, settings, loader, pictures, stage, frameClock, platformRef.clock, random}),
       expressions(vars, random),
       choices(Choices::Peers{state, vars, config, settings, pictures, loader, expressions, stage, sound,
                              messageWindow, glyphs, frameClock, platformRef.clock, mouse, screenStack,
@@ -57,6 +60,18 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
     if (state.engineMode == ModeScript && vars.S(sysvar::kDatePlate) != 0 && vars.S(sysvar::kTextLayout) == 0)
       screens.DrawDatePlate(frame);
   });
+  animations.onWindowReset = [this] {
+    messageWindow.ComposeWindow();
+    messageWindow.NewPage();
+  };
+  stage.onPresentFrame = [this] { effects.EraseEmotionMark(); };
+  effects.closeMessageWindow = [this] { messageWindow.CloseWindow(); };
+  effects.drawStageText = [this](std::string_view text, int right, int y, int) {
+    Bitmap scratch(Bitmap::kStageWidth, 64);
+    const int width = glyphs.DrawText(text, 0, 0, scratch, 0xFFFFFF);
+    glyphs.DrawText(text, right - width, y, stage.screen, 0xFFFFFF);
+    stage.PresentScreen({0, 0, Bitmap::kStageWidth, Bitmap::kStageHeight});
+  };
   stage.onBackgroundShown = [this](std::string_view upperName) { screens.MarkPictureSeen(upperName); };
 }
 
@@ -255,7 +270,7 @@ void Engine::Timer1Timer() {
   state.timerTicks += 1;
   sound.PumpMusic();
   if (animations.MovieTimerTick()) return;
-  animations.EmotionMarkTick();
+  effects.EmotionMarkTick();
   if (Screen* top = screenStack.Top(); top != nullptr && top->TimerTick()) return;
   if (state.busy || state.engineMode != ModeScript) return;
   const bool playing = sound.IsVoiceOrEffectPlaying();

@@ -290,6 +290,24 @@ void SoundSystem::StreamAnimationSound(const std::string& path, int64_t headerOf
   StartStream(path, headerOffset, soundSize);
 }
 
+void SoundSystem::PlayAnimationSound(std::span<const uint8_t> member) {
+  if (!available_) return;
+  Result<DecodedSound> sound = DecodeAnimationSound(member);
+  if (!sound.ok()) {
+    DiagnosticF("animation sound: %s", sound.error().c_str());
+    return;
+  }
+  mixer_.Play(kAnimation, std::move(sound->samples), sound->format, false, Volume(3));
+}
+
+void SoundSystem::PlayMovieSound(std::vector<int16_t> samples, int rate) {
+  if (available_) mixer_.Play(kAnimation, std::move(samples), PcmFormat{2, rate}, false, Volume(3));
+}
+
+int64_t SoundSystem::MovieSoundPosition() const {
+  return available_ && mixer_.IsPlaying(kAnimation) ? mixer_.Position(kAnimation) : -1;
+}
+
 void SoundSystem::StopMusicStream() {
   stream_.reset();
   mixer_.Stop(kMusic);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,9 @@ class SoundSystem {
   void StopLoopEffect();
   void StopAllSounds() { mixer_.StopAll(); }
   void StopAnimationSound() { mixer_.Stop(kAnimation); }
+  // A short sound inside an animation file (a byte-delta member), decoded
+  // whole and played once on the animation channel at the music volume.
+  void PlayAnimationSound(std::span<const uint8_t> member);
   bool IsVoiceOrEffectPlaying() const { return mixer_.IsPlaying(kVoice) || mixer_.IsPlaying(kEffect); }
   void ApplyVolumes();
   void SetMute(bool muted);
@@ -80,6 +84,11 @@ class SoundSystem {
   void StreamAnimationSound(const std::string& path, int64_t headerOffset, int64_t soundSize);
   // The animation ended: the ring stops (the file is the animation's).
   void StopMusicStream();
+  // A movie's sound (stereo at `rate`) on the animation channel; its play
+  // cursor is the movie's clock. Without an output nothing plays and the
+  // cursor is -1, as it is once the sound has ended.
+  void PlayMovieSound(std::vector<int16_t> samples, int rate);
+  int64_t MovieSoundPosition() const;
 
   std::string lastVoice;        // "Play last voice" replays it
   std::string loopEffectName;   // saved with the game

@@ -15,6 +15,7 @@
 #include "data/archive.h"
 #include "data/archive_set.h"
 #include "data/script_loader.h"
+#include "animation_builder.h"
 #include "game_builder.h"
 #include "graphics/picture.h"
 #include "picture_encoder.h"
@@ -40,6 +41,7 @@ const char kUsage[] =
     "  kvtool wady decode --coding byte|ramp FILE|ARCHIVE:NAME OUT.wav\n"
     "  kvtool wady encode --coding byte|ramp [--multiplier M] [--loop-start FRAME] IN.wav OUT\n"
     "  kvtool save info FILE [--game DIR]\n"
+    "  kvtool anim info FILE|ARCHIVE:NAME\n"
     "Script archives are kv_data*.kvl unless --script or --media says otherwise.\n";
 
 int Fail(const std::string& message) {
@@ -242,7 +244,8 @@ int Picture(const std::vector<std::string>& args) {
   return Usage("picture needs decode or encode");
 }
 
-// A WADY member from a file, or from a media archive as ARCHIVE:NAME.
+// A media member (a WADY sound, an animation) from a file, or from a media
+// archive as ARCHIVE:NAME.
 bool ReadSoundMember(const std::string& in, std::vector<uint8_t>& bytes, std::string& error) {
   std::error_code ec;
   const size_t colon = in.rfind(':');
@@ -270,6 +273,18 @@ bool ReadSoundMember(const std::string& in, std::vector<uint8_t>& bytes, std::st
   }
   bytes = std::move(*member);
   return true;
+}
+
+// An animation member's header and tables.
+int Anim(const std::vector<std::string>& args) {
+  if (args.size() != 2 || args[0] != "info") return Usage("anim info needs a member");
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadSoundMember(args[1], bytes, error)) return Fail(error);
+  kv::Result<kv::AnimationMember> member = kv::ParseAnimationMember(bytes, bytes.size());
+  if (!member.ok()) return Fail(args[1] + ": " + member.error());
+  std::printf("%s", kv::tool::DescribeAnimationMember(*member).c_str());
+  return 0;
 }
 
 int DecodeWady(bool ramp, const std::vector<std::string>& paths) {
@@ -414,6 +429,7 @@ int main(int argc, char** argv) {
   if (command == "picture") return Picture(args);
   if (command == "wady") return Wady(args);
   if (command == "save") return Save(args);
+  if (command == "anim") return Anim(args);
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
     return 0;

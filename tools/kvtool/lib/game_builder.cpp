@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "animation_builder.h"
 #include "base/files.h"
 #include "base/sjis.h"
 #include "data/archive.h"
@@ -260,6 +261,34 @@ bool BuildSoundFolder(const fs::path& dir, const SoundFolder& folder, const std:
   return WriteArchive(JoinPath(outDir, folder.archive), members, error);
 }
 
+// Each folder of anim/ becomes one member of kv_anim.kvl, named after it.
+bool BuildAnimations(const fs::path& dir, const std::string& outDir, std::string& error) {
+  std::vector<ArchiveMember> members;
+  std::set<std::string> names;
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().filename().string()[0] != '.') folders.push_back(entry.path());
+  std::sort(folders.begin(), folders.end());
+  for (const fs::path& folder : folders) {
+    const std::string shown = "anim/" + folder.filename().string();
+    if (!fs::is_directory(folder)) {
+      error = shown + ": animations are folders of frames";
+      return false;
+    }
+    ArchiveMember member;
+    member.name = Utf8ToSjis(folder.filename().string());
+    if (!names.insert(UpperSjis(member.name)).second) {
+      error = shown + ": another animation has the same name";
+      return false;
+    }
+    AnimationSource source;
+    if (!ReadAnimationFolder(folder.string(), source, error)) return false;
+    member.data = WriteAnimationMember(source);
+    members.push_back(std::move(member));
+  }
+  return WriteArchive(JoinPath(outDir, "kv_anim.kvl"), members, error);
+}
+
 }  // namespace
 
 bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string& error) {
@@ -279,6 +308,7 @@ bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string
       !PackFiles(JoinPath(outDir, "kv_data2.kvl"), SortedFiles(src / "scripts2"), scripts, error))
     return false;
   if (fs::is_directory(src / "pictures") && !BuildPictures(src / "pictures", outDir, error)) return false;
+  if (fs::is_directory(src / "anim") && !BuildAnimations(src / "anim", outDir, error)) return false;
   for (const SoundFolder& folder : kSoundFolders)
     if (fs::is_directory(src / folder.folder) && !BuildSoundFolder(src / folder.folder, folder, outDir, error))
       return false;

@@ -12,6 +12,9 @@
 //   SRC/ogm/NAME.ogg       Ogg music, stored as it is -> kv_ogm.kvl
 //   SRC/ogm/NAME.wav       Ogg music, encoded to Ogg Vorbis -> kv_ogm.kvl
 //   SRC/voice/NAME.ogg     voices, stored (.wav: encoded) -> kv_ogg1.kvl
+//   SRC/anim/NAME/         an animation's frames (PNG or JPEG), an optional
+//                          frames.txt and sound.wav -> kv_anim.kvl (member
+//                          NAME; the folder's layout: animation_builder.h)
 // Member names are file names without their extension. PNGs are packed with
 // whichever stages (run-length, delta) give the smallest member. With a
 // pictures/ folder both picture archives are written, even if empty, so no
