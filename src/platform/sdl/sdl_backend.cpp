@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -83,12 +84,23 @@ class SdlClock final : public Clock {
   int64_t NowMs() override { return static_cast<int64_t>(SDL_GetTicks64() - startTicks_); }
 
   void SleepUntil(int64_t ms) override {
+    int64_t now = NowMs();
+    if (now >= ms) return;
+    // Whatever the engine presented reaches the screen before it rests, not
+    // at the next pump: the first frame is not held back by a tick's pacing.
+    if (beforeSleep_) {
+      beforeSleep_();
+      now = NowMs();
+    }
     // SDL_Delay may wake a little early; go round until the moment is here.
-    for (int64_t now = NowMs(); now < ms; now = NowMs()) SDL_Delay(static_cast<Uint32>(ms - now));
+    for (; now < ms; now = NowMs()) SDL_Delay(static_cast<Uint32>(ms - now));
   }
+
+  void SetBeforeSleep(std::function<void()> hook) { beforeSleep_ = std::move(hook); }
 
  private:
   Uint64 startTicks_;
+  std::function<void()> beforeSleep_;
 };
 
 // Looks at the machine for the renderer choice (renderer_choice.h).
@@ -937,6 +949,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error, const std::st
   if (!impl->session.Start(error)) return nullptr;
   impl->clock = std::make_unique<SdlClock>();
   if (!impl->window.Open(rendererSetting, error)) return nullptr;
+  impl->clock->SetBeforeSleep([window = &impl->window] { window->Flush(); });
   impl->events = std::make_unique<SdlEvents>(impl->window, *impl->clock);
   impl->audio = std::make_unique<SdlAudio>(impl->session.AudioReady());
   impl->dialogs = std::make_unique<SdlDialogs>(impl->window, *impl->events);
