@@ -26,6 +26,7 @@
 #include "platform/modal_dialogs.h"
 #include "platform/present_log.h"
 #include "platform/renderer_choice.h"
+#include "platform/screen_changes.h"
 #include "platform/sdl/stage_layout.h"
 #include "platform/terminate_signal.h"
 
@@ -159,8 +160,8 @@ RendererProbe ProbeGraphics(const std::string& setting) {
 
 // The window, its renderer and the stage texture.
 //
-// The window keeps two copies of the stage: what the engine presented last
-// (`pending_`) and what the screen shows (`shown_`). Presenting only copies
+// The window keeps two copies of the stage (screen_changes.h): what the
+// engine presented last and what the screen shows. Presenting only copies
 // pixels into the first and notes the rectangle; the window is drawn when
 // the events are next pumped (every idle tick and every frame of a blocking
 // loop), and then only where the two copies differ. Typing presents one
@@ -174,13 +175,13 @@ RendererProbe ProbeGraphics(const std::string& setting) {
 // accelerated renderer must draw the whole window for each present (its
 // back buffer holds nothing afterwards), but the texture is still updated
 // only where pixels changed. Covered and uncovered, resized, or after a
-// graphics reset, the window is drawn whole from `shown_`.
+// graphics reset, the window is drawn whole from what the screen showed.
 //
 // The window opens hidden and shows itself with the first frame the engine
 // presents (or the first dialog), never as an empty black box.
 class SdlWindow final : public Display {
  public:
-  SdlWindow() : pending_(kStageW, kStageH), shown_(kStageW, kStageH) {}
+  SdlWindow() : changes_(kStageW, kStageH) {}
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
   ~SdlWindow() override {
@@ -251,7 +252,7 @@ class SdlWindow final : public Display {
   }
   // Draws the window now if anything on it changed since it was last drawn.
   void Flush() {
-    if (!visible_ && !presented_) return;  // hidden until the engine's first frame
+    if (!visible_ && !changes_.anyPresented()) return;  // hidden until the engine's first frame
     const bool changed = TakeChanges();
     if (changed || whole_ || !visible_) Draw(whole_ || !visible_);
   }
@@ -301,26 +302,7 @@ class SdlWindow final : public Display {
   }
 
   // Display
-  void Present(const Bitmap& stage, const Rect& area) override {
-    const int left = std::max(area.left, 0), top = std::max(area.top, 0);
-    const int right = std::min({area.right, stage.Width(), kStageW});
-    const int bottom = std::min({area.bottom, stage.Height(), kStageH});
-    if (right <= left || bottom <= top) return;
-    for (int y = top; y < bottom; ++y)
-      std::memcpy(pending_.Row(y) + 3 * left, stage.Row(y) + 3 * left, 3 * static_cast<size_t>(right - left));
-    presented_ = true;
-    // A few separate rectangles stay separate (a glyph and the mark); many
-    // become the one rectangle around them all.
-    const Rect r{left, top, right, bottom};
-    if (dirty_.size() < kMaxDirtyRects) {
-      dirty_.push_back(r);
-    } else {
-      Rect& all = dirty_.front();
-      for (const Rect& d : dirty_) all = Union(all, d);
-      all = Union(all, r);
-      dirty_.resize(1);
-    }
-  }
+  void Present(const Bitmap& stage, const Rect& area) override { changes_.Present(stage, area); }
 
   void SetTitle(const char* sjisTitle) override {
     SDL_SetWindowTitle(window_, SjisToUtf8(sjisTitle ? sjisTitle : "").c_str());
@@ -363,13 +345,6 @@ class SdlWindow final : public Display {
   int DesktopHeight() override { return DesktopMode().h; }
 
  private:
-  static constexpr size_t kMaxDirtyRects = 8;
-
-  static Rect Union(const Rect& a, const Rect& b) {
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-  }
-
   // The accelerated renderer, unless it turns out to be a software
   // rasteriser behind OpenGL (then nothing is gained by it).
   bool OpenAccelerated(bool insisted, std::string* why) {
@@ -453,35 +428,21 @@ class SdlWindow final : public Display {
   bool CreateTexture() {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, kStageW, kStageH);
     if (!texture_) return false;
-    SDL_UpdateTexture(texture_, nullptr, shown_.Data(), shown_.Stride());
+    SDL_UpdateTexture(texture_, nullptr, changes_.shown().Data(), changes_.shown().Stride());
     return true;
   }
 
-  // Moves what was presented and differs from the screen into `shown_` and
-  // the texture; `changed_` gets the stage rectangles that differ. True when
-  // any does.
+  // Brings the texture up to date where what was presented differs from
+  // what the screen shows; `changed_` gets those stage rectangles. True when
+  // any differs.
   bool TakeChanges() {
-    changed_.clear();
-    for (const Rect& d : dirty_) {
-      const size_t bytes = 3 * static_cast<size_t>(d.Width());
-      int first = -1, last = -1;
-      for (int y = d.top; y < d.bottom; ++y) {
-        uint8_t* to = shown_.Row(y) + 3 * d.left;
-        const uint8_t* from = pending_.Row(y) + 3 * d.left;
-        if (std::memcmp(to, from, bytes) == 0) continue;
-        std::memcpy(to, from, bytes);
-        if (first < 0) first = y;
-        last = y;
-      }
-      if (first < 0) continue;
-      const Rect r{d.left, first, d.right, last + 1};
-      changed_.push_back(r);
-      if (texture_) {
-        const SDL_Rect t{r.left, r.top, r.Width(), r.Height()};
-        SDL_UpdateTexture(texture_, &t, shown_.Row(r.top) + 3 * r.left, shown_.Stride());
-      }
+    changed_ = changes_.Take();
+    const Bitmap& shown = changes_.shown();
+    for (const Rect& r : changed_) {
+      if (!texture_) break;
+      const SDL_Rect t{r.left, r.top, r.Width(), r.Height()};
+      SDL_UpdateTexture(texture_, &t, shown.Row(r.top) + 3 * r.left, shown.Stride());
     }
-    dirty_.clear();
     return !changed_.empty();
   }
 
@@ -615,10 +576,9 @@ class SdlWindow final : public Display {
   const DialogUi* overlay_ = nullptr;
   bool stripShown_ = true;
   bool visible_ = false;
-  bool presented_ = false;  // the engine presented anything at all
   bool whole_ = false;      // draw the whole window at the next flush
-  Bitmap pending_, shown_;
-  std::vector<Rect> dirty_, changed_;
+  ScreenChanges changes_;
+  std::vector<Rect> changed_;
   std::vector<SDL_Rect> windowRects_;
   PresentLog presents_;
   int64_t wholePresents_ = 0, presentedPixels_ = 0;
