@@ -193,18 +193,19 @@ class SdlWindow final : public Display {
   }
 
   bool Open(const std::string& rendererSetting, std::string* error) {
-    window_ = SDL_CreateWindow("kvengine", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStageW,
-                               kStageH + StageLayout::kStripHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
-    if (!window_) {
-      *error = std::string("cannot open the window: ") + SDL_GetError();
-      return false;
-    }
-    SDL_SetWindowMinimumSize(window_, kStageW / 4, (kStageH + StageLayout::kStripHeight) / 4);
+    if (!CreateWindow(error)) return false;
     const RendererChoice choice = ChooseRenderer(ProbeGraphics(rendererSetting));
     std::string why = choice.reason;
     if (choice.kind == RendererKind::Accelerated && !OpenAccelerated(choice.insisted, &why)) {
       DiagnosticF("sdl: no accelerated renderer (%s)", why.c_str());
       why = choice.insisted ? "the accelerated one failed" : why;
+      // SDL made the window over for OpenGL; the software renderer draws into
+      // a plain one. Nothing of it has been shown yet.
+      if (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        if (!CreateWindow(error)) return false;
+      }
     }
     if (!renderer_ && !OpenSoftware()) {
       *error = std::string("cannot create a renderer: ") + SDL_GetError();
@@ -345,6 +346,17 @@ class SdlWindow final : public Display {
   int DesktopHeight() override { return DesktopMode().h; }
 
  private:
+  bool CreateWindow(std::string* error) {
+    window_ = SDL_CreateWindow("kvengine", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStageW,
+                               kStageH + StageLayout::kStripHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!window_) {
+      *error = std::string("cannot open the window: ") + SDL_GetError();
+      return false;
+    }
+    SDL_SetWindowMinimumSize(window_, kStageW / 4, (kStageH + StageLayout::kStripHeight) / 4);
+    return true;
+  }
+
   // The accelerated renderer, unless it turns out to be a software
   // rasteriser behind OpenGL (then nothing is gained by it).
   bool OpenAccelerated(bool insisted, std::string* why) {
