@@ -6,7 +6,7 @@ run of this script:
 
   - time to the first frame: from starting the process to the first present
     reaching the window (headless: the first present to the virtual display),
-    the median of several starts;
+    the median of several starts, window and headless taken in turns;
   - CPU while the game waits for a click, over 20 s: the demo as it is (its
     click mark animates) and the demo with a one-frame mark (nothing on the
     screen changes), with the presents counted;
@@ -20,7 +20,7 @@ The X server runs without core fonts, as in tests/real_window.sh. Presents
 are counted through KV_PRESENT_LOG (src/platform/present_log.h).
 
 Usage: bench/window_bench.py [--build DIR] [--renderers default,accelerated]
-                             [--idle-s 20] [--play-s 60] [--starts 5]
+                             [--idle-s 20] [--play-s 60] [--starts 9]
 """
 
 import argparse
@@ -131,19 +131,26 @@ class Bench:
             proc.kill()
             proc.wait()
 
+    def first_frames(self, renderer):
+        """Window and headless starts taken in turns, so that both meet the
+        same load on the machine; the medians of each."""
+        window, headless = [], []
+        for i in range(self.args.starts):
+            first, name = self.window_first_frame(renderer)
+            window.append(first)
+            headless.append(self.headless_first_frame(i))
+        return statistics.median(window), statistics.median(headless), name
+
     def window_first_frame(self, renderer):
-        times = []
-        for _ in range(self.args.starts):
-            proc, start, log, runtime = self.launch(self.demo, renderer)
-            deadline = time.time() + 15
-            while not present_times(log) and time.time() < deadline and proc.poll() is None:
-                time.sleep(0.005)
-            shown = present_times(log)
-            self.stop(proc)
-            if not shown:
-                raise RuntimeError(f"no frame from the window ({renderer})")
-            times.append(shown[0] - start * 1000)
-        return statistics.median(times), self.renderer_name(runtime)
+        proc, start, log, runtime = self.launch(self.demo, renderer)
+        deadline = time.time() + 15
+        while not present_times(log) and time.time() < deadline and proc.poll() is None:
+            time.sleep(0.005)
+        shown = present_times(log)
+        self.stop(proc)
+        if not shown:
+            raise RuntimeError(f"no frame from the window ({renderer})")
+        return shown[0] - start * 1000, self.renderer_name(runtime)
 
     @staticmethod
     def renderer_name(runtime):
@@ -213,14 +220,10 @@ class Bench:
         proc.returncode = status
         return start, usage
 
-    def headless_first_frame(self):
-        times = []
-        for i in range(self.args.starts):
-            log = os.path.join(self.work, f"headless-first-{i}.log")
-            start, _ = self.headless(self.demo, 100, log=log)
-            shown = present_times(log)
-            times.append(shown[0] - start * 1000)
-        return statistics.median(times)
+    def headless_first_frame(self, i):
+        log = os.path.join(self.work, f"headless-first-{self.runs}.log")
+        start, _ = self.headless(self.demo, 100, log=log)
+        return present_times(log)[0] - start * 1000
 
     def headless_idle(self, game):
         settle = int(self.args.settle_s * 1000)
@@ -247,7 +250,7 @@ def main():
     ap.add_argument("--idle-s", type=float, default=20)
     ap.add_argument("--settle-s", type=float, default=8, help="seconds until the demo waits at its first page")
     ap.add_argument("--play-s", type=float, default=60)
-    ap.add_argument("--starts", type=int, default=5)
+    ap.add_argument("--starts", type=int, default=9)
     args = ap.parse_args()
     for tool in ("Xvfb", "xdotool"):
         if not shutil.which(tool):
@@ -259,14 +262,13 @@ def main():
         bench.start_x()
         try:
             static = bench.static_mark_game()
-            h_first = bench.headless_first_frame()
             h_idle = bench.headless_idle(bench.demo)
             h_idle_static = bench.headless_idle(static)
             h_peak = bench.headless_play()
-            print(f"headless: first frame {h_first:.0f} ms, waiting {h_idle:.3f} % of a core "
+            print(f"headless: waiting {h_idle:.3f} % of a core "
                   f"(one-frame mark {h_idle_static:.3f} %), peak RSS {h_peak:.1f} MB over {args.play_s:.0f} s")
             for renderer in args.renderers.split(","):
-                first, name = bench.window_first_frame(renderer)
+                first, h_first, name = bench.first_frames(renderer)
                 idle = bench.window_idle(bench.demo, renderer)
                 idle_static = bench.window_idle(static, renderer)
                 peak = bench.window_play(renderer)
