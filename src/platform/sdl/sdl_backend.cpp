@@ -115,19 +115,16 @@ RendererProbe ProbeGraphics(const std::string& setting) {
                            (gallium && IsSoftwareGalliumDriver(gallium));
   // A GPU the process may use shows as a device node it can open.
   probe.graphicsDevice = ::access("/dev/nvidiactl", R_OK | W_OK) == 0;
-  for (const char* dir : {"/dev/dri"}) {
-    if (probe.graphicsDevice) break;
-    if (DIR* d = ::opendir(dir)) {
-      while (const dirent* entry = ::readdir(d)) {
-        const std::string name = entry->d_name;
-        if (name.rfind("renderD", 0) != 0 && name.rfind("card", 0) != 0) continue;
-        if (::access((std::string(dir) + "/" + name).c_str(), R_OK | W_OK) == 0) {
-          probe.graphicsDevice = true;
-          break;
-        }
+  if (DIR* dri = probe.graphicsDevice ? nullptr : ::opendir("/dev/dri")) {
+    while (const dirent* entry = ::readdir(dri)) {
+      const std::string name = entry->d_name;
+      if (name.rfind("renderD", 0) != 0 && name.rfind("card", 0) != 0) continue;
+      if (::access(("/dev/dri/" + name).c_str(), R_OK | W_OK) == 0) {
+        probe.graphicsDevice = true;
+        break;
       }
-      ::closedir(d);
     }
+    ::closedir(dri);
   }
   // An X server without DRI2 or DRI3 (Xvfb, Xvnc, most remote displays)
   // leaves OpenGL to a software rasteriser in the client. libX11 is already
@@ -163,8 +160,8 @@ RendererProbe ProbeGraphics(const std::string& setting) {
 // The window keeps two copies of the stage (screen_changes.h): what the
 // engine presented last and what the screen shows. Presenting only copies
 // pixels into the first and notes the rectangle; the window is drawn when
-// the events are next pumped (every idle tick and every frame of a blocking
-// loop), and then only where the two copies differ. Typing presents one
+// the engine next rests or pumps its events (every idle tick and every frame
+// of a blocking loop), and then only where the two copies differ. Typing presents one
 // glyph cell at a time and skipping thousands of glyphs per tick, and a mark
 // or a repaint may present pixels the screen shows already: none of that
 // costs more than a comparison, and a game waiting for a click with nothing
@@ -221,7 +218,6 @@ class SdlWindow final : public Display {
   SDL_Window* Window() const { return window_; }
   Uint32 WindowId() const { return SDL_GetWindowID(window_); }
   bool StripShown() const { return stripShown_; }
-  bool Software() const { return software_; }
 
   // The layout in window coordinates, the ones mouse events use.
   StageLayout WindowLayout() const {
