@@ -148,7 +148,9 @@ TEST(MessageWindowDrawing, TheClickMarkIsPresentedOnlyWhenItsFrameChanges) {
     const int before = run.backend.display.presentCount();
     for (int i = 0; i < 20; ++i) run.engine->Timer1Timer();
     EXPECT_EQ(run.backend.display.presentCount() - before, c.presents) << c.config;
-    if (c.presents == 0) EXPECT_TRUE(SameArea(run.engine->stage.screen, shown, 0, 0, 800, 600));
+    if (c.presents == 0) {
+      EXPECT_TRUE(SameArea(run.engine->stage.screen, shown, 0, 0, 800, 600));
+    }
     // Whatever was skipped, the display shows the screen.
     EXPECT_TRUE(SameArea(run.backend.display.frame(), run.engine->stage.screen, 0, 0, 800, 600)) << c.config;
   }

@@ -190,18 +190,20 @@ class SdlWindow final : public Display {
   }
 
   bool Open(const std::string& rendererSetting, std::string* error) {
-    if (!CreateWindow(error)) return false;
     const RendererChoice choice = ChooseRenderer(ProbeGraphics(rendererSetting));
+    // A window for OpenGL from the start: SDL would otherwise make the window
+    // over for its OpenGL renderer.
+    if (!CreateWindow(choice.kind == RendererKind::Accelerated ? SDL_WINDOW_OPENGL : 0, error)) return false;
     std::string why = choice.reason;
     if (choice.kind == RendererKind::Accelerated && !OpenAccelerated(choice.insisted, &why)) {
       DiagnosticF("sdl: no accelerated renderer (%s)", why.c_str());
       why = choice.insisted ? "the accelerated one failed" : why;
-      // SDL made the window over for OpenGL; the software renderer draws into
-      // a plain one. Nothing of it has been shown yet.
+      // The software renderer draws into a plain window, not one made for
+      // OpenGL. Nothing of it has been shown yet.
       if (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
-        if (!CreateWindow(error)) return false;
+        if (!CreateWindow(0, error)) return false;
       }
     }
     if (!renderer_ && !OpenSoftware()) {
@@ -342,9 +344,9 @@ class SdlWindow final : public Display {
   int DesktopHeight() override { return DesktopMode().h; }
 
  private:
-  bool CreateWindow(std::string* error) {
+  bool CreateWindow(Uint32 flags, std::string* error) {
     window_ = SDL_CreateWindow("kvengine", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStageW,
-                               kStageH + StageLayout::kStripHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                               kStageH + StageLayout::kStripHeight, flags | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (!window_) {
       *error = std::string("cannot open the window: ") + SDL_GetError();
       return false;
