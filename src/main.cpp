@@ -192,7 +192,9 @@ int main(int argc, char** argv) {
 
   kv::InstanceLock lock;
   if (!lock.Acquire()) return 1;  // another engine is running: leave silently
-  auto backend = kv::SdlBackend::Create(&error);
+  // The renderer the player insists on, if any (KV_RENDERER comes first).
+  const std::string renderer = store.ReadString("kvengine", "Display", "Renderer", "");
+  auto backend = kv::SdlBackend::Create(&error, renderer);
   if (!backend) {
     std::fprintf(stderr, "kvengine: %s\n", error.c_str());
     return 1;

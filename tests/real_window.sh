@@ -21,6 +21,9 @@
 # There is no window manager either; SEND_CLOSE sends its close request.
 # The screenshot of the dialog is kept as real_window_end_game.png in the
 # current directory (or $KV_SHOT_DIR).
+# KV_RENDERER (software or accelerated) picks the renderer as it does for
+# players; unset, the engine chooses, and under Xvfb, whose OpenGL is a
+# software rasteriser, it must choose the software renderer.
 #
 # Usage: real_window.sh KVENGINE KVTOOL SEND_CLOSE
 # Exit codes: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or ImageMagick).
@@ -115,7 +118,7 @@ find_window() {
 }
 start_engine() {
   XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy \
-    "$engine" "$game" --config-dir "$work/config" >"$work/engine.log" 2>&1 &
+    "$engine" "$game" --config-dir "$work/config" --trace >"$work/engine.log" 2>&1 &
   engine_pid=$!
   window=""
   poll 30 find_window || {
@@ -126,6 +129,18 @@ start_engine() {
 }
 start_engine
 
+# --- The renderer: the one asked for, else the software one (Xvfb's OpenGL
+# is drawn in software).
+expected_renderer=${KV_RENDERER:-software}
+renderer=$(grep -m 1 -o '^sdl: [a-z]* renderer.*' "$work/engine.log" || true)
+# A machine without any OpenGL falls back to the software renderer, and says so.
+if [[ $expected_renderer == accelerated ]] && grep -q '^sdl: no accelerated renderer' "$work/engine.log"; then
+  echo "real_window: no OpenGL here: $(grep -m 1 '^sdl: no accelerated renderer' "$work/engine.log")"
+  expected_renderer=software
+fi
+[[ $renderer == "sdl: $expected_renderer renderer"* ]] ||
+  fail "expected the $expected_renderer renderer (KV_RENDERER=${KV_RENDERER:-}), the engine says: ${renderer:-nothing}"
+echo "real_window: ${renderer#sdl: }"
 
 # Compares screen pixels with expected colours: TOLERANCE per channel, then
 # pairs of "x,y" (relative to the window) and RRGGBB. True when all match;

@@ -143,9 +143,7 @@ void ApplyStyle(ImGuiStyle& s) {
 
 }  // namespace
 
-DialogUi::DialogUi(std::string fontFamily) {
-  fontFound_ = FindFace(fontFamily, &fontFile_, &fontIndex_);
-  if (!fontFound_) DiagnosticF("dialogs: no font for Japanese text found");
+DialogUi::DialogUi(std::string fontFamily) : fontFamily_(std::move(fontFamily)) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   context_ = ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
@@ -168,6 +166,15 @@ DialogUi::DialogUi(std::string fontFamily) {
 }
 
 DialogUi::~DialogUi() { ImGui::DestroyContext(context_); }
+
+bool DialogUi::FindFontOnce() const {
+  if (!fontSearched_) {
+    fontSearched_ = true;
+    fontFound_ = FindFace(fontFamily_, &fontFile_, &fontIndex_);
+    if (!fontFound_) DiagnosticF("dialogs: no font for Japanese text found");
+  }
+  return fontFound_;
+}
 
 void DialogUi::AddCharacters(std::string_view utf8) {
   for (uint32_t c : CodePoints(utf8)) {
@@ -195,7 +202,7 @@ void DialogUi::RebuildAtlasIfNeeded() {
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
   atlas->Clear();
   ImFont* font = nullptr;
-  if (fontFound_) {
+  if (FindFontOnce()) {
     ImFontConfig config;
     config.FontNo = fontIndex_;
     config.OversampleH = 2;

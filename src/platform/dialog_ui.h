@@ -47,7 +47,9 @@ class DialogUi {
   static constexpr int kDimLevel = 100;
 
   // `fontFamily` (UTF-8) is the face to use when it covers Japanese; empty or
-  // unsuitable faces give way to the best fontconfig match for Japanese.
+  // unsuitable faces give way to the best fontconfig match for Japanese. The
+  // face is looked for when the first dialog needs it: fontconfig's start
+  // takes long enough to show in the time to the engine's first frame.
   explicit DialogUi(std::string fontFamily = {});
   ~DialogUi();
   DialogUi(const DialogUi&) = delete;
@@ -103,7 +105,7 @@ class DialogUi {
   // How many characters the atlas holds (ASCII included).
   size_t atlasCharacters() const { return characters_.size(); }
   // False when no font could be loaded (ImGui's own, ASCII-only font is used).
-  bool fontFound() const { return fontFound_; }
+  bool fontFound() const { return FindFontOnce(); }
 
   // Draws the dialog over `frame` (an 800 x 600 stage picture) in software:
   // textured, coloured triangles with their clip rectangles.
@@ -125,9 +127,12 @@ class DialogUi {
   static int TextCallback(::ImGuiInputTextCallbackData* data);
 
   ImGuiContext* context_ = nullptr;
-  std::string fontFile_;
-  int fontIndex_ = 0;
-  bool fontFound_ = false;
+  bool FindFontOnce() const;
+  std::string fontFamily_;
+  mutable std::string fontFile_;
+  mutable int fontIndex_ = 0;
+  mutable bool fontFound_ = false;
+  mutable bool fontSearched_ = false;
   std::vector<uint32_t> characters_;  // sorted code points in the atlas
   bool atlasDirty_ = true;
   float pixelScale_ = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "base/diag.h"
@@ -63,8 +64,9 @@ void GlobalData::SyncGlobalData() {
   // Merge what the file holds. A damaged file holds nothing to trust: it is
   // replaced by what memory holds (a copy is kept beside it), and the read
   // marks of the running game stay as they are.
-  if (auto bytes = ReadWholeFile(path)) {
-    Result<save::GlobalFile> file = save::DecodeGlobalFile(*bytes);
+  std::optional<std::vector<uint8_t>> onDisk = ReadWholeFile(path);
+  if (onDisk) {
+    Result<save::GlobalFile> file = save::DecodeGlobalFile(*onDisk);
     if (file.ok() && file->checksumHolds) {
       OrInto(eFlags, file->blocks.eFlags);
       OrInto(seenPictures.Bytes(), file->blocks.seenPictures);
@@ -91,7 +93,12 @@ void GlobalData::SyncGlobalData() {
   CopyOut(seenPictures.Bytes(), blocks.seenPictures);
   CopyOut(seenScenes.Bytes(), blocks.seenScenes);
   CopyOut(readMarks, blocks.readMarks);
-  if (!MakeDirectories(dir) || !WriteFileAtomically(path, save::EncodeGlobalFile(blocks))) {
+  // A file that already holds exactly the merged arrays is left alone: a
+  // start, a close or a load that changed nothing writes nothing. Anything
+  // new in memory makes the bytes differ, so no change is ever held back.
+  const std::vector<uint8_t> merged = save::EncodeGlobalFile(blocks);
+  const bool globalCurrent = lastFileState_ == FileState::Merged && onDisk && *onDisk == merged;
+  if (!globalCurrent && (!MakeDirectories(dir) || !WriteFileAtomically(path, merged))) {
     DiagnosticF("cannot write %s", path.c_str());
     Notify(kGlobalNotWritten, "Cannot write the global save data " + Utf8ToSjis(path) +
                                   ": unlocked pictures and scenes and read text will not be kept after this game.");
@@ -108,7 +115,9 @@ void GlobalData::SyncGlobalData() {
   }
 
   const std::string playlistPath = JoinPath(dir, kPlaylistFileName);
-  if (!WriteFileAtomically(playlistPath, save::EncodeKaisoFile(playlists))) {
+  const std::vector<uint8_t> kaiso = save::EncodeKaisoFile(playlists);
+  if (ReadWholeFile(playlistPath) == kaiso) return;
+  if (!MakeDirectories(dir) || !WriteFileAtomically(playlistPath, kaiso)) {
     DiagnosticF("cannot write %s", playlistPath.c_str());
     Notify(kPlaylistsNotWritten,
            "Cannot write the scene-replay playlists to " + Utf8ToSjis(playlistPath) + ".");

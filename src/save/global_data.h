@@ -7,9 +7,11 @@
 // The bit arrays live in "save0.dat" and are merged into memory with a
 // bitwise OR, so a bit once set stays set across all games; G0-G9 go to the
 // settings as "GV00".."GV09"; the playlists are dumped to "kaiso.dat" (which
-// nothing reads back). SyncGlobalData reads, merges and rewrites all of it:
-// at start-up, after every save, before and after every load, on "gameclr"
-// and when the program closes.
+// nothing reads back). SyncGlobalData reads, merges and brings the files up
+// to date: at start-up, after every save, before and after every load, on
+// "gameclr" and when the program closes. A file that already holds what
+// memory holds is not written again, so a start or a close that changed
+// nothing costs no writes (and no waits for the disk).
 
 #include <array>
 #include <cstdint>
@@ -42,8 +44,9 @@ class GlobalData {
   void SetDirectory(std::string directory) { directory_ = std::move(directory); }
 
   // Reads "save0.dat", ORs its arrays into memory (E flags, seen pictures and
-  // scenes, read marks), writes the merged arrays back with their checksum,
-  // stores G0-G9 in the settings and writes "kaiso.dat". A missing, short or
+  // scenes, read marks), writes the merged arrays back with their checksum
+  // unless the file holds them already, stores G0-G9 in the settings and
+  // writes "kaiso.dat" unless it is the same. A missing, short or
   // damaged file contributes nothing and is replaced; the arrays in memory
   // are kept. Nothing is written while no save folder is known.
   void SyncGlobalData();

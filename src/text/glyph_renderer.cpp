@@ -6,7 +6,11 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <system_error>
 #include <utility>
 
 #include "base/diag.h"
@@ -104,8 +108,11 @@ FcConfig* FontConfig() {
   return config;
 }
 
-// The best match for `pattern` (consumed), or null.
+// The best match for `pattern` (consumed), or null. Renderers load their
+// faces on worker threads of their own; fontconfig is asked one at a time.
 FcPattern* Match(FcPattern* pattern) {
+  static std::mutex fontconfigLock;
+  const std::lock_guard<std::mutex> hold(fontconfigLock);
   FcConfig* config = FontConfig();
   if (!pattern || !config) {
     if (pattern) FcPatternDestroy(pattern);
@@ -130,10 +137,49 @@ FcPattern* BasePattern(bool bold) {
 GlyphRenderer::GlyphRenderer(FontSpec font) : font_(std::move(font)) {
   cache_.reserve(kGlyphCacheCapacity);
   OpenFace();
-  RebuildCache();
+  FillCache();
+  Settle();
 }
 
-GlyphRenderer::~GlyphRenderer() { CloseFace(); }
+GlyphRenderer::~GlyphRenderer() {
+  Settle();
+  CloseFace();
+}
+
+void GlyphRenderer::Note(const char* format, ...) {
+  char buffer[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  notes_.emplace_back(buffer);
+}
+
+void GlyphRenderer::Settle() const {
+  if (loading_.valid()) loading_.get();
+  for (const std::string& note : notes_) Diagnostic(note);
+  notes_.clear();
+}
+
+bool GlyphRenderer::ready() const {
+  Settle();
+  return face_ != nullptr;
+}
+
+std::string GlyphRenderer::faceFile() const {
+  Settle();
+  return faceFile_;
+}
+
+size_t GlyphRenderer::cacheSize() const {
+  Settle();
+  return cache_.size();
+}
+
+const GlyphCell& GlyphRenderer::glyphCell() const {
+  Settle();
+  return cell_;
+}
 
 void GlyphRenderer::CloseFace() {
   if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
@@ -170,7 +216,7 @@ void GlyphRenderer::OpenFace() {
     font = Match(pattern);
   }
   if (!font) {
-    DiagnosticF("glyphs: no font for '%s'", font_.face.c_str());
+    Note("glyphs: no font for '%s'", font_.face.c_str());
     return;
   }
 
@@ -188,35 +234,48 @@ void GlyphRenderer::OpenFace() {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   if (path.empty() || FT_Init_FreeType(&library) != 0) {
-    DiagnosticF("glyphs: cannot start FreeType for '%s'", font_.face.c_str());
+    Note("glyphs: cannot start FreeType for '%s'", font_.face.c_str());
     return;
   }
   library_ = library;
   if (FT_New_Face(library, path.c_str(), index, &face) != 0) {
-    DiagnosticF("glyphs: cannot load %s", path.c_str());
+    Note("glyphs: cannot load %s", path.c_str());
     return;
   }
   const int size = std::clamp(font_.size, 1, 1000);
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0) {
-    DiagnosticF("glyphs: %s has no size %d", path.c_str(), size);
+    Note("glyphs: %s has no size %d", path.c_str(), size);
     FT_Done_Face(face);
     return;
   }
   face_ = face;
   faceFile_ = path;
   ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
-  DiagnosticF("glyphs: '%s' size %d%s -> %s", font_.face.c_str(), size,
+  Note("glyphs: '%s' size %d%s -> %s", font_.face.c_str(), size,
               font_.bold ? (embolden_ ? " bold (emboldened)" : " bold") : "", path.c_str());
 }
 
 void GlyphRenderer::SetFont(FontSpec font) {
+  Settle();
   if (face_ && font == font_) return;
   font_ = std::move(font);
-  OpenFace();
-  RebuildCache();
+  auto load = [this] {
+    OpenFace();
+    FillCache();
+  };
+  try {
+    loading_ = std::async(std::launch::async, load);
+  } catch (const std::system_error&) {
+    load();  // no thread to be had: load here
+  }
 }
 
 void GlyphRenderer::RebuildCache() {
+  Settle();
+  FillCache();
+}
+
+void GlyphRenderer::FillCache() {
   cache_.clear();
   cacheIndex_.clear();
   for (uint16_t code : PrefillCodes()) Prepare(code);
@@ -327,7 +386,10 @@ void GlyphRenderer::BuildMasks() {
   }
 }
 
-void GlyphRenderer::PrepareGlyph(std::string_view character) { Prepare(CharacterCode(character)); }
+void GlyphRenderer::PrepareGlyph(std::string_view character) {
+  Settle();
+  Prepare(CharacterCode(character));
+}
 
 // Blends the 32 pixels from x on: in place when they all lie inside the row,
 // else through a scratch row so the part inside gets exactly the bytes the
@@ -350,6 +412,7 @@ void GlyphRenderer::BlendRow(uint8_t* row, int width, int x, const uint8_t* colo
 }
 
 void GlyphRenderer::DrawGlyph(Bitmap& target, int x, int y) const {
+  Settle();
   if (!ink_) return;
   static constexpr std::array<uint8_t, kRowBytes> kBlack{};
   const int width = target.Width(), height = target.Height();
@@ -402,6 +465,7 @@ void GlyphRenderer::DrawStringCentred(std::string_view text, int x, int y, Bitma
 }
 
 int GlyphRenderer::DrawText(std::string_view text, int x, int y, Bitmap& target, uint32_t colour) {
+  Settle();
   if (!face_) return 0;
   // The shared colour row changes for this text only.
   const uint32_t savedColour = textColour_;

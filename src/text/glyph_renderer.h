@@ -18,6 +18,13 @@
 // column right, and drawn one more pixel to the right in black under the
 // glyph.
 //
+// Finding a face (fontconfig's start alone takes tens of milliseconds) and
+// pre-filling the cache run on a worker thread of the renderer's own after
+// SetFont, so that the engine's first frame does not wait for them; every
+// call that needs the face or the cache waits for that work to end first.
+// Diagnostics of the work are told on the caller's thread when it is waited
+// for.
+//
 // The cache keeps up to 1000 cells in first-use order and never evicts; after
 // that, new characters are rasterised on every use. It is emptied and
 // pre-filled with the kana, the full-width digits and common punctuation when
@@ -28,6 +35,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -73,9 +81,9 @@ class GlyphRenderer {
   GlyphRenderer& operator=(const GlyphRenderer&) = delete;
 
   // False when no usable face was found: then every glyph is blank.
-  bool ready() const { return face_ != nullptr; }
+  bool ready() const;
   // The font file in use (empty when not ready).
-  std::string faceFile() const { return faceFile_; }
+  std::string faceFile() const;
 
   // Changes the face, size or weight and rebuilds the cache; the same font
   // again changes nothing.
@@ -104,8 +112,8 @@ class GlyphRenderer {
   // width drawn.
   int DrawText(std::string_view text, int x, int y, Bitmap& target, uint32_t colour);
 
-  size_t cacheSize() const { return cache_.size(); }
-  const GlyphCell& glyphCell() const { return cell_; }
+  size_t cacheSize() const;
+  const GlyphCell& glyphCell() const;
 
  private:
   struct CacheEntry {
@@ -117,6 +125,11 @@ class GlyphRenderer {
 
   void OpenFace();
   void CloseFace();
+  void FillCache();
+  // Waits for a face still loading and tells what its loading diagnosed.
+  void Settle() const;
+  // A diagnostic of the loading, kept for Settle.
+  void Note(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Rasterises `code` into cell_; false when it renders nothing.
   bool Rasterise(uint16_t code);
   void Prepare(uint16_t code);
@@ -125,6 +138,8 @@ class GlyphRenderer {
   static void BlendRow(uint8_t* row, int width, int x, const uint8_t* colour, const uint8_t* mask);
 
   FontSpec font_;
+  mutable std::future<void> loading_;  // the face being found and the cache filled
+  mutable std::vector<std::string> notes_;
   void* library_ = nullptr;  // FT_Library
   void* face_ = nullptr;     // FT_Face
   std::string faceFile_;

@@ -489,31 +489,47 @@ bool MessageWindow::ReadMarkSet(int32_t number) const {
 
 void MessageWindow::AnimateClickMark() {
   const GameConfig& c = config_;
-  if (markShown_) EraseClickMark();
   markStep_ += 1;
   const int frames = c.clickWaitPat, width = c.clickWaitSizeX, height = c.clickWaitSizeY;
-  if (frames <= 0 || width <= 0 || height <= 0) return;
-  const int frame = (markStep_ >> std::clamp(c.clickWaitTiming, 0, 30)) % frames;
-  if (FullScreenLayout()) {
-    GridPosition(state_.textRow, state_.textCol, markX_, markY_);
-  } else {
-    markX_ = c.clickWaitOfsX;
-    markY_ = c.clickWaitOfsY;
+  if (frames <= 0 || width <= 0 || height <= 0) {
+    EraseClickMark();
+    return;
   }
+  const int frame = (markStep_ >> std::clamp(c.clickWaitTiming, 0, 30)) % frames;
+  int x = c.clickWaitOfsX, y = c.clickWaitOfsY;
+  if (FullScreenLayout()) GridPosition(state_.textRow, state_.textCol, x, y);
+  // A mark that moved (the full-screen layout follows the text) goes from
+  // its old place first.
+  if (x != markX_ || y != markY_) EraseClickMark();
+  markX_ = x;
+  markY_ = y;
   // The frame's picture and mask must lie in the atlas, the mark on the stage.
   const int sx = frame * width;
-  if (sx + width > markAtlas_.Width() || 2 * height > markAtlas_.Height()) return;
+  if (sx + width > markAtlas_.Width() || 2 * height > markAtlas_.Height()) {
+    EraseClickMark();
+    return;
+  }
   const int left = std::max(0, -markX_), right = std::min(width, kW - markX_);
   if (right <= left) return;
+  // The mark is blended over the clean frame and put on the screen only
+  // where the screen does not show it already: a game waiting for a click
+  // with a mark whose frame stays the same costs no presents at all.
   Stage& stage = stage_;
+  const size_t bytes = 3 * static_cast<size_t>(right - left);
+  std::vector<uint8_t> row(bytes);
+  bool changed = false;
   for (int r = 0; r < height; ++r) {
-    const int y = markY_ + r;
-    if (y < 0 || y >= kH) continue;
-    const int x = markX_ + left;
-    BlendMaskPixels(stage.frameBitmap.Row(y) + 3 * x, markAtlas_.Row(r) + 3 * (sx + left), right - left,
-                    markAtlas_.Row(r + height) + 3 * (sx + left), stage.screen.Row(y) + 3 * x);
+    const int rowY = markY_ + r;
+    if (rowY < 0 || rowY >= kH) continue;
+    const int px = markX_ + left;
+    BlendMaskPixels(stage.frameBitmap.Row(rowY) + 3 * px, markAtlas_.Row(r) + 3 * (sx + left), right - left,
+                    markAtlas_.Row(r + height) + 3 * (sx + left), row.data());
+    uint8_t* screen = stage.screen.Row(rowY) + 3 * px;
+    if (std::memcmp(screen, row.data(), bytes) == 0) continue;
+    std::memcpy(screen, row.data(), bytes);
+    changed = true;
   }
-  stage.PresentScreen(Box(markX_, markY_, width, height));
+  if (changed) stage.PresentScreen(Box(markX_, markY_, width, height));
   markShown_ = true;
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "base/files.h"
@@ -132,6 +134,48 @@ TEST(GlobalData, WriteFailuresAreToldOncePerKind) {
   const std::string shown = testing::internal::GetCapturedStderr();
   EXPECT_NE(shown.find("was damaged"), std::string::npos) << shown;
   EXPECT_TRUE(damaged.engine->globalData.TakeNotices().empty());
+}
+
+// Every write is a new file renamed into place, so a file that keeps its
+// inode was not written. Syncs that change nothing (a start over existing
+// files, a close, another sync) write nothing; each change still reaches
+// its file, and a file gone from the folder is made again.
+TEST(GlobalData, OnlyChangesAreWritten) {
+  ScriptRun run({{"main", "Hi\n"}});
+  Engine& e = *run.engine;
+  const std::string global = run.game / "save/save0.dat", kaiso = run.game / "save/kaiso.dat";
+  auto inode = [](const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  const ino_t global0 = inode(global), kaiso0 = inode(kaiso);
+  ASSERT_NE(global0, 0u);
+  ASSERT_NE(kaiso0, 0u);
+
+  ScriptRun again({{"main", "Hi\n"}});  // another start over the same files
+  again.engine->globalData.SetDirectory(run.game / "save");
+  again.engine->globalData.SyncGlobalData();
+  e.globalData.SyncGlobalData();
+  e.EndRun();
+  EXPECT_EQ(inode(global), global0);
+  EXPECT_EQ(inode(kaiso), kaiso0);
+
+  e.messageWindow.Mark(12);
+  e.globalData.SyncGlobalData();
+  EXPECT_NE(inode(global), global0);
+  EXPECT_EQ(inode(kaiso), kaiso0);
+  auto file = ReadGlobal(global);
+  ASSERT_TRUE(file.ok() && file->checksumHolds);
+  EXPECT_EQ(file->blocks.readMarks[1], 0x10);
+
+  e.globalData.playlists.scenes[2][0] = 5;
+  e.globalData.SyncGlobalData();
+  EXPECT_NE(inode(kaiso), kaiso0);
+  EXPECT_EQ(ReadWholeFile(kaiso), save::EncodeKaisoFile(e.globalData.playlists));
+
+  std::filesystem::remove(kaiso);
+  e.globalData.SyncGlobalData();
+  EXPECT_EQ(ReadWholeFile(kaiso), save::EncodeKaisoFile(e.globalData.playlists));
 }
 
 TEST(GlobalData, GlobalVariablesGoToTheSettings) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/blend.h"
+#include "test_support.h"
 
 namespace kv {
 namespace {
@@ -76,6 +77,24 @@ TEST(GlyphFace, MissingOrLatinOnlyFacesFallBackToAJapaneseFace) {
     renderer.PrepareGlyph(kKanji);
     EXPECT_TRUE(HasInk(renderer.glyphCell()));
   }
+}
+
+// SetFont returns while the face is looked for and the cache filled on a
+// worker thread; the first use waits for them, and what the loading had to
+// say is told on the caller's thread.
+TEST(GlyphFace, AFaceLoadedInTheBackgroundDrawsAsOneLoadedAtOnce) {
+  test::CapturedDiagnostics captured;
+  GlyphRenderer atOnce(FontSpec{"IPAGothic", 24});
+  GlyphRenderer later;
+  later.SetFont(FontSpec{"IPAGothic", 24});
+  later.PrepareGlyph(kKanji);
+  atOnce.PrepareGlyph(kKanji);
+  EXPECT_EQ(later.glyphCell(), atOnce.glyphCell());
+  EXPECT_EQ(later.cacheSize(), atOnce.cacheSize());
+  const auto told = std::count_if(captured.messages.begin(), captured.messages.end(), [](const std::string& m) {
+    return m.find("glyphs: 'IPAGothic' size 24") != std::string::npos;
+  });
+  EXPECT_EQ(told, 2);
 }
 
 TEST_F(GlyphRendererTest, CachePreFillsOnlyTheCodesThatRender) {

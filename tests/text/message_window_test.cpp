@@ -125,6 +125,37 @@ TEST(MessageWindowDrawing, TheClickMarkIsOnTheScreenOnlyAndErasedWhole) {
   EXPECT_EQ(run.Rows()[1], "  \x82\xa0");
 }
 
+// A game waiting for a click must cost no presents while the mark looks the
+// same: only ticks that change the mark's frame reach the display.
+TEST(MessageWindowDrawing, TheClickMarkIsPresentedOnlyWhenItsFrameChanges) {
+  struct Case {
+    const char* config;
+    int presents;  // in the 20 ticks after the first
+  };
+  for (const Case& c : {Case{"CLICK_WAIT_PAT:1\n", 0}, Case{"CLICK_WAIT_TIMING:2\n", 5},
+                        Case{"CLICK_WAIT_TIMING:0\n", 20}}) {
+    // Two frames that differ: yellow, then red.
+    std::map<std::string, Bitmap> pictures = WindowPictures();
+    Bitmap& mark = pictures["sys_clickw"];
+    for (int y = 0; y < 32; ++y)
+      for (int x = 32; x < 64; ++x) std::memcpy(mark.Row(y) + 3 * x, "\x00\x00\xff", 3);
+    ScriptRun run({{"main", "\xe3\x81\x82\n=\n"}}, std::string(kWindowConfig) + c.config, pictures);
+    run.StepUntilWait();
+    ASSERT_EQ(run.e().clickWait, 2);
+    run.engine->Timer1Timer();
+    ASSERT_TRUE(run.engine->messageWindow.clickMarkShown());
+    const Bitmap shown = run.engine->stage.screen;
+    const int before = run.backend.display.presentCount();
+    for (int i = 0; i < 20; ++i) run.engine->Timer1Timer();
+    EXPECT_EQ(run.backend.display.presentCount() - before, c.presents) << c.config;
+    if (c.presents == 0) {
+      EXPECT_TRUE(SameArea(run.engine->stage.screen, shown, 0, 0, 800, 600));
+    }
+    // Whatever was skipped, the display shows the screen.
+    EXPECT_TRUE(SameArea(run.backend.display.frame(), run.engine->stage.screen, 0, 0, 800, 600)) << c.config;
+  }
+}
+
 TEST(MessageWindowDrawing, SkinTakesThePlayersColourWhereSys_tw1IsWhite) {
   // TXBG_R/G/B/A default to the game's window colour and opacity.
   ScriptRun run({{"main", "\xe3\x81\x82\n"}},

@@ -20,6 +20,7 @@ void HeadlessDisplay::Present(const Bitmap& stage, const Rect& area) {
       std::memcpy(frame_.Row(y) + left * 3, stage.Row(y) + left * 3, static_cast<size_t>(right - left) * 3);
   }
   ++presentCount_;
+  log_.Record(1, static_cast<int64_t>(right - left) * std::max(0, bottom - top));
 }
 
 const ScriptedEvent* EventQueue::NextDue(int64_t nowMs) {

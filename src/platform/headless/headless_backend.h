@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/display.h"
+#include "platform/present_log.h"
 #include "platform/event_source.h"
 #include "platform/headless/event_script.h"
 #include "platform/modal_dialogs.h"
@@ -86,6 +87,7 @@ class HeadlessDisplay final : public Display {
   int pointerX_ = 0, pointerY_ = 0, warpCount_ = 0;
   std::string title_;
   DisplayMode mode_ = DisplayMode::Windowed;
+  PresentLog log_;  // KV_PRESENT_LOG: what a benchmark compares the window with
   int presentCount_ = 0;
 };
 

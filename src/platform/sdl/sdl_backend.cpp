@@ -1,11 +1,16 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <dlfcn.h>
 #include <imgui.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +24,9 @@
 #include "platform/event_source.h"
 #include "platform/input.h"
 #include "platform/modal_dialogs.h"
+#include "platform/present_log.h"
+#include "platform/renderer_choice.h"
+#include "platform/screen_changes.h"
 #include "platform/sdl/stage_layout.h"
 #include "platform/terminate_signal.h"
 
@@ -77,54 +85,135 @@ class SdlClock final : public Clock {
   int64_t NowMs() override { return static_cast<int64_t>(SDL_GetTicks64() - startTicks_); }
 
   void SleepUntil(int64_t ms) override {
+    int64_t now = NowMs();
+    if (now >= ms) return;
+    // Whatever the engine presented reaches the screen before it rests, not
+    // at the next pump: the first frame is not held back by a tick's pacing.
+    if (beforeSleep_) {
+      beforeSleep_();
+      now = NowMs();
+    }
     // SDL_Delay may wake a little early; go round until the moment is here.
-    for (int64_t now = NowMs(); now < ms; now = NowMs()) SDL_Delay(static_cast<Uint32>(ms - now));
+    for (; now < ms; now = NowMs()) SDL_Delay(static_cast<Uint32>(ms - now));
   }
+
+  void SetBeforeSleep(std::function<void()> hook) { beforeSleep_ = std::move(hook); }
 
  private:
   Uint64 startTicks_;
+  std::function<void()> beforeSleep_;
 };
 
-// The window, its renderer and the stage texture, which doubles as the
-// backing store: the last presented frame stays in it for repaints.
+// Looks at the machine for the renderer choice (renderer_choice.h).
+RendererProbe ProbeGraphics(const std::string& setting) {
+  RendererProbe probe;
+  if (const char* v = std::getenv("KV_RENDERER")) probe.environment = v;
+  probe.setting = setting;
+  const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  const char* gallium = std::getenv("GALLIUM_DRIVER");
+  probe.softwareGlForced = (forced && *forced && std::strcmp(forced, "0") != 0 && std::strcmp(forced, "false") != 0) ||
+                           (gallium && IsSoftwareGalliumDriver(gallium));
+  // A GPU the process may use shows as a device node it can open.
+  probe.graphicsDevice = ::access("/dev/nvidiactl", R_OK | W_OK) == 0;
+  if (DIR* dri = probe.graphicsDevice ? nullptr : ::opendir("/dev/dri")) {
+    while (const dirent* entry = ::readdir(dri)) {
+      const std::string name = entry->d_name;
+      if (name.rfind("renderD", 0) != 0 && name.rfind("card", 0) != 0) continue;
+      if (::access(("/dev/dri/" + name).c_str(), R_OK | W_OK) == 0) {
+        probe.graphicsDevice = true;
+        break;
+      }
+    }
+    ::closedir(dri);
+  }
+  // An X server without DRI2 or DRI3 (Xvfb, Xvnc, most remote displays)
+  // leaves OpenGL to a software rasteriser in the client. libX11 is already
+  // loaded by SDL's X11 driver; it is asked through a connection of its own.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (probe.graphicsDevice && driver && std::strcmp(driver, "x11") == 0) {
+    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) x11 = ::dlopen("libX11.so.6", RTLD_LAZY);
+    if (x11) {
+      using OpenFn = void* (*)(const char*);
+      using QueryFn = int (*)(void*, const char*, int*, int*, int*);
+      using CloseFn = int (*)(void*);
+      auto open = reinterpret_cast<OpenFn>(::dlsym(x11, "XOpenDisplay"));
+      auto query = reinterpret_cast<QueryFn>(::dlsym(x11, "XQueryExtension"));
+      auto close = reinterpret_cast<CloseFn>(::dlsym(x11, "XCloseDisplay"));
+      if (open && query && close) {
+        if (void* display = open(nullptr)) {
+          int op = 0, event = 0, error = 0;
+          probe.directRendering = query(display, "DRI3", &op, &event, &error) ||
+                                  query(display, "DRI2", &op, &event, &error) ||
+                                  query(display, "NV-GLX", &op, &event, &error);
+          close(display);
+        }
+      }
+      ::dlclose(x11);
+    }
+  }
+  return probe;
+}
+
+// The window, its renderer and the stage texture.
 //
-// Presenting only updates the texture and marks the window dirty; the window
-// is drawn once when the events are next pumped (every idle tick and every
-// frame of a blocking loop). Typing presents one glyph cell at a time, and
-// skipping types thousands of glyphs per tick: drawing the window for each of
-// them would cost far more than the glyphs.
+// The window keeps two copies of the stage (screen_changes.h): what the
+// engine presented last and what the screen shows. Presenting only copies
+// pixels into the first and notes the rectangle; the window is drawn when
+// the engine next rests or pumps its events (every idle tick and every frame
+// of a blocking loop), and then only where the two copies differ. Typing presents one
+// glyph cell at a time and skipping thousands of glyphs per tick, and a mark
+// or a repaint may present pixels the screen shows already: none of that
+// costs more than a comparison, and a game waiting for a click with nothing
+// moving costs no drawing at all.
+//
+// With the software renderer the window's own pixels are drawn into and
+// only the changed rectangles are sent to the display server. The
+// accelerated renderer must draw the whole window for each present (its
+// back buffer holds nothing afterwards), but the texture is still updated
+// only where pixels changed. Covered and uncovered, resized, or after a
+// graphics reset, the window is drawn whole from what the screen showed.
+//
+// The window opens hidden and shows itself with the first frame the engine
+// presents (or the first dialog), never as an empty black box.
 class SdlWindow final : public Display {
  public:
-  SdlWindow() = default;
+  SdlWindow() : changes_(kStageW, kStageH) {}
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
   ~SdlWindow() override {
-    if (atlas_) SDL_DestroyTexture(atlas_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
+    DestroyRenderer();
     if (window_) SDL_DestroyWindow(window_);
+    if (presents_.count() > 0)
+      DiagnosticF("sdl: %lld presents (%lld whole, %lld stage pixels)", static_cast<long long>(presents_.count()),
+                  static_cast<long long>(wholePresents_), static_cast<long long>(presentedPixels_));
   }
 
-  bool Open(std::string* error) {
-    window_ = SDL_CreateWindow("kvengine", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStageW,
-                               kStageH + StageLayout::kStripHeight, SDL_WINDOW_RESIZABLE);
-    if (!window_) {
-      *error = std::string("cannot open the window: ") + SDL_GetError();
-      return false;
+  bool Open(const std::string& rendererSetting, std::string* error) {
+    const RendererChoice choice = ChooseRenderer(ProbeGraphics(rendererSetting));
+    // A window for OpenGL from the start: SDL would otherwise make the window
+    // over for its OpenGL renderer.
+    if (!CreateWindow(choice.kind == RendererKind::Accelerated ? SDL_WINDOW_OPENGL : 0, error)) return false;
+    std::string why = choice.reason;
+    if (choice.kind == RendererKind::Accelerated && !OpenAccelerated(choice.insisted, &why)) {
+      DiagnosticF("sdl: no accelerated renderer (%s)", why.c_str());
+      why = choice.insisted ? "the accelerated one failed" : why;
+      // The software renderer draws into a plain window, not one made for
+      // OpenGL. Nothing of it has been shown yet.
+      if (SDL_GetWindowFlags(window_) & SDL_WINDOW_OPENGL) {
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        if (!CreateWindow(0, error)) return false;
+      }
     }
-    SDL_SetWindowMinimumSize(window_, kStageW / 4, (kStageH + StageLayout::kStripHeight) / 4);
-    // No vsync: the engine paces its frames by the clock, and a present must
-    // not stall a transition that updates the stage many times per frame.
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) {
+    if (!renderer_ && !OpenSoftware()) {
       *error = std::string("cannot create a renderer: ") + SDL_GetError();
       return false;
     }
-    if (!CreateTexture()) {
-      *error = std::string("cannot create the stage texture: ") + SDL_GetError();
-      return false;
-    }
-    Repaint();
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    DiagnosticF("sdl: %s renderer (%s; %s)", software_ ? "software" : "accelerated", info.name ? info.name : "?",
+                why.c_str());
     return true;
   }
 
@@ -150,42 +239,26 @@ class SdlWindow final : public Display {
   // While a dialog is up the stage is drawn dimmed with the dialog over it.
   void SetOverlay(const DialogUi* dialog) {
     overlay_ = dialog;
-    dirty_ = true;
+    whole_ = true;
   }
 
-  // Draws the window at the next pump.
-  void MarkDirty() { dirty_ = true; }
-  // Draws the window now if anything changed since it was last drawn.
+  // The window needs drawing whole at the next pump (uncovered, resized).
+  void MarkDirty() { whole_ = true; }
+  // The window changed size: the software renderer's pixels go with it.
+  void SizeChanged() {
+    surfaceStale_ = true;
+    whole_ = true;
+  }
+  // Draws the window now if anything on it changed since it was last drawn.
   void Flush() {
-    if (dirty_) Repaint();
+    if (!visible_ && !changes_.anyPresented()) return;  // hidden until the engine's first frame
+    const bool changed = TakeChanges();
+    if (changed || whole_ || !visible_) Draw(whole_ || !visible_);
   }
-
-  // Draws strip and stage from the kept frame.
+  // Draws the whole window now.
   void Repaint() {
-    dirty_ = false;
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    const StageLayout l = ComputeStageLayout(w, h, stripShown_);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0xFF);
-    SDL_RenderClear(renderer_);
-    if (l.strip.h > 0) {
-      const SDL_Rect strip{l.strip.x, l.strip.y, l.strip.w, l.strip.h};
-      SetColour(kStripColour);
-      SDL_RenderFillRect(renderer_, &strip);
-      const int line = std::max(1, (l.strip.h + StageLayout::kStripHeight / 2) / StageLayout::kStripHeight);
-      const SDL_Rect shadow{l.strip.x, l.strip.y + l.strip.h - line, l.strip.w, line};
-      SetColour(kStripShadow);
-      SDL_RenderFillRect(renderer_, &shadow);
-    }
-    const SDL_Rect stage{l.stage.x, l.stage.y, l.stage.w, l.stage.h};
-    if (overlay_) {
-      const Uint8 dim = static_cast<Uint8>(std::min(255, DialogUi::kDimLevel));
-      SDL_SetTextureColorMod(texture_, dim, dim, dim);
-    }
-    SDL_RenderCopy(renderer_, texture_, nullptr, &stage);
-    SDL_SetTextureColorMod(texture_, 255, 255, 255);
-    if (overlay_) DrawDialog(*overlay_, l.stage);
-    SDL_RenderPresent(renderer_);
+    TakeChanges();
+    Draw(true);
   }
 
   // The dialog's triangles, scaled from stage pixels into the stage's box.
@@ -219,26 +292,16 @@ class SdlWindow final : public Display {
     SDL_RenderSetClipRect(renderer_, nullptr);
   }
 
-  // The renderer lost its textures (a graphics driver reset); the engine
-  // presents the whole stage again when it sees the expose that follows.
+  // The renderer lost its textures (a graphics driver reset): they are made
+  // again from what the screen showed.
   void ResetTexture() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = nullptr;
-    if (atlas_) SDL_DestroyTexture(atlas_);
-    atlas_ = nullptr;
+    DestroyTextures();
     if (!CreateTexture()) DiagnosticF("sdl: cannot recreate the stage texture: %s", SDL_GetError());
+    whole_ = true;
   }
 
   // Display
-  void Present(const Bitmap& stage, const Rect& area) override {
-    const int left = std::max(area.left, 0), top = std::max(area.top, 0);
-    const int right = std::min({area.right, stage.Width(), kStageW});
-    const int bottom = std::min({area.bottom, stage.Height(), kStageH});
-    if (right <= left || bottom <= top || !texture_) return;
-    const SDL_Rect r{left, top, right - left, bottom - top};
-    SDL_UpdateTexture(texture_, &r, stage.Row(top) + left * 3, stage.Stride());
-    dirty_ = true;
-  }
+  void Present(const Bitmap& stage, const Rect& area) override { changes_.Present(stage, area); }
 
   void SetTitle(const char* sjisTitle) override {
     SDL_SetWindowTitle(window_, SjisToUtf8(sjisTitle ? sjisTitle : "").c_str());
@@ -266,6 +329,7 @@ class SdlWindow final : public Display {
     } else {
       DiagnosticF("sdl: display mode %d failed: %s", static_cast<int>(mode), SDL_GetError());
     }
+    SizeChanged();
     Repaint();
     return ok;
   }
@@ -280,13 +344,193 @@ class SdlWindow final : public Display {
   int DesktopHeight() override { return DesktopMode().h; }
 
  private:
+  bool CreateWindow(Uint32 flags, std::string* error) {
+    window_ = SDL_CreateWindow("kvengine", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStageW,
+                               kStageH + StageLayout::kStripHeight, flags | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    if (!window_) {
+      *error = std::string("cannot open the window: ") + SDL_GetError();
+      return false;
+    }
+    SDL_SetWindowMinimumSize(window_, kStageW / 4, (kStageH + StageLayout::kStripHeight) / 4);
+    return true;
+  }
+
+  // The accelerated renderer, unless it turns out to be a software
+  // rasteriser behind OpenGL (then nothing is gained by it).
+  bool OpenAccelerated(bool insisted, std::string* why) {
+    // No vsync: the engine paces its frames by the clock, and a present must
+    // not stall a transition that updates the stage many times per frame.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) {
+      *why = SDL_GetError();
+      return false;
+    }
+    software_ = false;
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    if (!insisted && info.name && std::strncmp(info.name, "opengl", 6) == 0) {
+      using GetStringFn = const unsigned char* (*)(unsigned int);
+      constexpr unsigned int kGlRenderer = 0x1F01;
+      auto getString = reinterpret_cast<GetStringFn>(SDL_GL_GetProcAddress("glGetString"));
+      const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+      if (name && IsSoftwareRasteriser(reinterpret_cast<const char*>(name))) {
+        *why = std::string("OpenGL is ") + reinterpret_cast<const char*>(name);
+        DestroyRenderer();
+        return false;
+      }
+    }
+    if (!CreateTexture()) {
+      *why = std::string("no stage texture: ") + SDL_GetError();
+      DestroyRenderer();
+      return false;
+    }
+    return true;
+  }
+
+  // SDL's software renderer drawing straight into the window's pixels.
+  bool OpenSoftware() {
+    // The window's pixels must be plain memory, not a texture of yet another
+    // (OpenGL) renderer, which is what SDL would otherwise try first.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    software_ = true;
+    surface_ = SDL_GetWindowSurface(window_);
+    if (!surface_) return false;
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_ || !CreateTexture()) {
+      DestroyRenderer();
+      return false;
+    }
+    surfaceStale_ = false;
+    return true;
+  }
+
+  // The software renderer follows the window's pixels, which SDL replaces
+  // when the window changes size.
+  bool EnsureSurface() {
+    if (!software_) return renderer_ != nullptr;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (renderer_ && !surfaceStale_ && surface_ && surface_->w == w && surface_->h == h) return true;
+    DestroyRenderer();
+    if (!OpenSoftware()) {
+      DiagnosticF("sdl: cannot draw into the resized window: %s", SDL_GetError());
+      return false;
+    }
+    whole_ = true;
+    return true;
+  }
+
+  void DestroyTextures() {
+    if (atlas_) SDL_DestroyTexture(atlas_);
+    atlas_ = nullptr;
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+  }
+
+  void DestroyRenderer() {
+    DestroyTextures();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    surface_ = nullptr;
+  }
+
+  // The stage texture, holding what the screen shows.
   bool CreateTexture() {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, kStageW, kStageH);
     if (!texture_) return false;
-    // Black until the engine presents its first frame.
-    std::vector<uint8_t> black(static_cast<size_t>(kStageW) * 3 * kStageH, 0);
-    SDL_UpdateTexture(texture_, nullptr, black.data(), kStageW * 3);
+    SDL_UpdateTexture(texture_, nullptr, changes_.shown().Data(), changes_.shown().Stride());
     return true;
+  }
+
+  // Brings the texture up to date where what was presented differs from
+  // what the screen shows; `changed_` gets those stage rectangles. True when
+  // any differs.
+  bool TakeChanges() {
+    changed_ = changes_.Take();
+    const Bitmap& shown = changes_.shown();
+    for (const Rect& r : changed_) {
+      if (!texture_) break;
+      const SDL_Rect t{r.left, r.top, r.Width(), r.Height()};
+      SDL_UpdateTexture(texture_, &t, shown.Row(r.top) + 3 * r.left, shown.Stride());
+    }
+    return !changed_.empty();
+  }
+
+  // Draws the window: whole, or only over the changed stage rectangles.
+  void Draw(bool whole) {
+    if (!visible_) {
+      // Shown with its first frame; showing it exposes it, which is drawn whole.
+      SDL_ShowWindow(window_);
+      visible_ = true;
+      whole = true;
+    }
+    if (!EnsureSurface()) return;
+    if (whole_) whole = true;
+    whole_ = false;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const StageLayout l = ComputeStageLayout(w, h, stripShown_);
+    const SDL_Rect stage{l.stage.x, l.stage.y, l.stage.w, l.stage.h};
+    if (whole || overlay_ || !software_) {
+      DrawWhole(l);
+      if (software_) {
+        SDL_RenderFlush(renderer_);
+        SDL_UpdateWindowSurface(window_);
+      } else {
+        SDL_RenderPresent(renderer_);
+      }
+      ++wholePresents_;
+      presentedPixels_ += int64_t{kStageW} * kStageH;
+      presents_.Record(1, int64_t{kStageW} * kStageH);
+      return;
+    }
+    // Each changed rectangle, widened by a pixel for the scaling filter.
+    windowRects_.clear();
+    int64_t pixels = 0;
+    for (const Rect& r : changed_) {
+      int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      StageToWindow(l, std::max(0, r.left - 1), std::max(0, r.top - 1), &x0, &y0);
+      StageToWindow(l, std::min(kStageW, r.right + 1), std::min(kStageH, r.bottom + 1), &x1, &y1);
+      x0 = std::max(x0, stage.x);
+      y0 = std::max(y0, stage.y);
+      x1 = std::min(x1 + 1, stage.x + stage.w);
+      y1 = std::min(y1 + 1, stage.y + stage.h);
+      if (x1 <= x0 || y1 <= y0) continue;
+      const SDL_Rect clip{x0, y0, x1 - x0, y1 - y0};
+      SDL_RenderSetClipRect(renderer_, &clip);
+      SDL_RenderCopy(renderer_, texture_, nullptr, &stage);
+      windowRects_.push_back(clip);
+      pixels += int64_t{r.Width()} * r.Height();
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    if (windowRects_.empty()) return;
+    SDL_RenderFlush(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, windowRects_.data(), static_cast<int>(windowRects_.size()));
+    presentedPixels_ += pixels;
+    presents_.Record(static_cast<int>(windowRects_.size()), pixels);
+  }
+
+  // Strip, stage and dialog, all of the window.
+  void DrawWhole(const StageLayout& l) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0xFF);
+    SDL_RenderClear(renderer_);
+    if (l.strip.h > 0) {
+      const SDL_Rect strip{l.strip.x, l.strip.y, l.strip.w, l.strip.h};
+      SetColour(kStripColour);
+      SDL_RenderFillRect(renderer_, &strip);
+      const int line = std::max(1, (l.strip.h + StageLayout::kStripHeight / 2) / StageLayout::kStripHeight);
+      const SDL_Rect shadow{l.strip.x, l.strip.y + l.strip.h - line, l.strip.w, line};
+      SetColour(kStripShadow);
+      SDL_RenderFillRect(renderer_, &shadow);
+    }
+    const SDL_Rect stage{l.stage.x, l.stage.y, l.stage.w, l.stage.h};
+    if (overlay_) {
+      const Uint8 dim = static_cast<Uint8>(std::min(255, DialogUi::kDimLevel));
+      SDL_SetTextureColorMod(texture_, dim, dim, dim);
+    }
+    SDL_RenderCopy(renderer_, texture_, nullptr, &stage);
+    SDL_SetTextureColorMod(texture_, 255, 255, 255);
+    if (overlay_) DrawDialog(*overlay_, l.stage);
   }
 
   bool EnterExclusiveFullScreen() {
@@ -332,13 +576,22 @@ class SdlWindow final : public Display {
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
+  bool software_ = false;
+  SDL_Surface* surface_ = nullptr;  // the window's pixels, for the software renderer
+  bool surfaceStale_ = false;
   SDL_Texture* texture_ = nullptr;
   SDL_Texture* atlas_ = nullptr;
   uint32_t atlasVersion_ = 0;
   std::vector<float> xy_;
   const DialogUi* overlay_ = nullptr;
   bool stripShown_ = true;
-  bool dirty_ = false;
+  bool visible_ = false;
+  bool whole_ = false;      // draw the whole window at the next flush
+  ScreenChanges changes_;
+  std::vector<Rect> changed_;
+  std::vector<SDL_Rect> windowRects_;
+  PresentLog presents_;
+  int64_t wholePresents_ = 0, presentedPixels_ = 0;
 };
 
 KeyModifiers ModifiersOf(Uint16 sdlMods) {
@@ -459,9 +712,12 @@ class SdlEvents final : public EventSource {
           // SDL lets go of every held key (key-up events) when the focus
           // leaves, so a Ctrl skip ends with it.
           case SDL_WINDOWEVENT_FOCUS_LOST: sink.OnFocusChange(false); break;
-          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_EXPOSED: *exposed = true; break;
           case SDL_WINDOWEVENT_RESIZED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED: *exposed = true; break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            window_.SizeChanged();
+            *exposed = true;
+            break;
           default: break;
         }
         break;
@@ -658,11 +914,12 @@ class SdlBackend::Impl {
   std::unique_ptr<SdlDialogs> dialogs;
 };
 
-std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error) {
+std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error, const std::string& rendererSetting) {
   auto impl = std::make_unique<Impl>();
   if (!impl->session.Start(error)) return nullptr;
   impl->clock = std::make_unique<SdlClock>();
-  if (!impl->window.Open(error)) return nullptr;
+  if (!impl->window.Open(rendererSetting, error)) return nullptr;
+  impl->clock->SetBeforeSleep([window = &impl->window] { window->Flush(); });
   impl->events = std::make_unique<SdlEvents>(impl->window, *impl->clock);
   impl->audio = std::make_unique<SdlAudio>(impl->session.AudioReady());
   impl->dialogs = std::make_unique<SdlDialogs>(impl->window, *impl->events);

@@ -26,10 +26,12 @@ class EventSource;
 
 class SdlBackend {
  public:
-  // Initialises SDL and opens the window. Sound is optional: when the audio
-  // subsystem cannot start, audio().HasOutput() is false. Returns nullptr
-  // and sets *error when there is no window.
-  static std::unique_ptr<SdlBackend> Create(std::string* error);
+  // Initialises SDL and opens the window, hidden until the engine presents
+  // its first frame. Sound is optional: when the audio subsystem cannot
+  // start, audio().HasOutput() is false. `rendererSetting` is the player's
+  // Renderer setting ("software", "accelerated" or empty; renderer_choice.h).
+  // Returns nullptr and sets *error when there is no window.
+  static std::unique_ptr<SdlBackend> Create(std::string* error, const std::string& rendererSetting = "");
   ~SdlBackend();
 
   SdlBackend(const SdlBackend&) = delete;
@@ -40,7 +42,9 @@ class SdlBackend {
   // Present() keeps the frame, so the window repaints itself after it was
   // covered or resized; the engine is told through InputSink::OnExpose too.
   // What is presented reaches the screen at the next events().PumpEvents()
-  // (or before a message box), drawn once however many areas changed.
+  // (or before a message box), drawn once however many areas changed, and
+  // only where its pixels differ from what the screen shows: presenting the
+  // same pixels again costs no drawing.
   // SetDisplayMode(FullScreenExclusive) asks for an 800 x 600 display mode and
   // settles for a desktop-sized full screen when that cannot be had; both
   // count as success.
