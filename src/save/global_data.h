@@ -6,8 +6,8 @@
 //
 // The bit arrays live in "save0.dat" and are merged into memory with a
 // bitwise OR, so a bit once set stays set across all games; G0-G9 go to the
-// settings as "GV00".."GV09"; the playlists are dumped to "kaiso.dat" (which
-// nothing reads back). SyncGlobalData reads, merges and rewrites all of it:
+// settings as "GV00".."GV09"; the playlists go to "kaiso.dat" and are read
+// back from it at start-up. SyncGlobalData reads, merges and rewrites all of it:
 // at start-up, after every save, before and after every load, on "gameclr"
 // and when the program closes.
 
@@ -47,6 +47,10 @@ class GlobalData {
   // damaged file contributes nothing and is replaced; the arrays in memory
   // are kept. Nothing is written while no save folder is known.
   void SyncGlobalData();
+  // Takes the playlists "kaiso.dat" holds back into memory (at start-up,
+  // before the first sync rewrites the file): a missing or short file leaves
+  // them empty.
+  void ReadPlaylists();
 
   // Pictures seen in the gallery's list, and scenes seen: 2000 numbers
   // each, held as the file's 256 bytes so that no stored bit is dropped.

@@ -32,6 +32,10 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       choices(Choices::Peers{state, vars, config, settings, pictures, loader, expressions, stage, sound,
                              messageWindow, glyphs, frameClock, platformRef.clock, mouse, screenStack,
                              choiceScreen}),
+      screens(Screens::Peers{state, vars, config, settings, pictures, loader, stage, sound, messageWindow,
+                             quickButtons, choices, screenStack, frameClock, platformRef.clock,
+                             platformRef.dialogs, globalData.seenScenes, globalData.playlists,
+                             {options.gameDir, options.programDir}, [this] { saves.QuickLoad(); }}),
       saves(SaveSlots::Peers{state, vars, settings, config, archives, loader, pictures, stage, sound, backlog,
                              messageWindow, quickButtons, choices, globalData, screens, platformRef.clock,
                              platformRef.dialogs, platformRef.settings}),
@@ -58,6 +62,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       screens.DrawDatePlate(frame);
   });
   stage.onBackgroundShown = [this](std::string_view upperName) { screens.MarkPictureSeen(upperName); };
+  loader.onMainLoaded = [this](std::string_view upperName) { screens.MarkSceneSeen(upperName); };
 }
 
 void Engine::ProcessMessages() { platform.events.PumpEvents(*this); }
@@ -121,6 +126,7 @@ void Engine::InitEngine() {
   vars.S(sysvar::kNamesChanged) = NamesChanged(settings, config) ? 1 : 0;
   vars.S(sysvar::kDatePanelSetting) = settings.datePanel;
   vars.S(sysvar::kWindowStyle) = settings.txwStyle;
+  globalData.ReadPlaylists();
   globalData.SyncGlobalData();
   backlog.Clear();
 
@@ -344,6 +350,9 @@ void Engine::OnTerminate() {
   state.interruptRequest = 1;
   state.exitRequested = true;
   EndRun();
+}
+void Engine::OnMenuCommand(const std::string& item) {
+  if (!state.closed) screens.MenuCommand(item);
 }
 void Engine::OnTimer() {
   if (!state.closed) Timer1Timer();

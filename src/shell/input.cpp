@@ -80,6 +80,10 @@ void Engine::PBMouseDown(MouseButton button, int x, int y) {
   // Positions arrive in stage coordinates already; no offset to the screen
   // cursor needs keeping.
   if (ArmedClickAction(button)) return;
+  if (Screen* top = screenStack.Top(); top != nullptr && top->Priority()) {
+    top->MouseDown(button, x, y);
+    return;
+  }
   if (state.interruptible) {
     StopVoiceUnlessThrough();
     state.interruptRequest = 1;
@@ -180,6 +184,10 @@ void Engine::RightClickAction() {
 void Engine::PBMouseMove(int x, int y) {
   mouse.lastMouseX = x;
   mouse.lastMouseY = y;
+  if (Screen* top = screenStack.Top(); top != nullptr && top->Priority()) {
+    top->MouseMove(x, y);
+    return;
+  }
   if (state.busy || state.interruptible) return;
   // In full-screen display the toolbar strip is to show while the pointer is
   // in the band x < 400, y < 30; that belongs to the toolbar, still to come.
@@ -233,6 +241,10 @@ int SwapShiftCtrl(int keyCode, bool swap) {
 }  // namespace
 
 void Engine::FormKeyDown(int keyCode) {
+  if (Screen* top = screenStack.Top(); top != nullptr && top->Priority()) {
+    top->KeyDown(keyCode);
+    return;
+  }
   if (state.interruptible || state.busy) return;
   if (Screen* top = screenStack.Top(); top != nullptr && top->KeyDown(keyCode)) return;
   keyCode = SwapShiftCtrl(keyCode, settings.csSwap != 0);
@@ -280,6 +292,7 @@ void Engine::FormKeyUp(int keyCode) {
 void Engine::FormKeyPress(char c) {
   // Presses stand in for clicks and the voice replays even while a
   // transition runs; everything else waits for it.
+  if (Screen* top = screenStack.Top(); top != nullptr && top->Priority() && top->Char(c)) return;
   switch (c) {
     case '\r':
     case 'Z':
