@@ -24,6 +24,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       screenStack(state),
       stage(state, vars, config, pictures, platformRef.display, platformRef.clock, frameClock, transitions),
       transitions(state, vars, settings, stage, frameClock, platformRef.clock, random),
+      quickButtons(QuickButtons::Peers{state, vars, config, settings, pictures, stage, frameClock}, messageWindow),
       sound(settings, vars, state, archives, platformRef.audio, frameClock),
       messageWindow(state, vars, config, settings, pictures, stage, transitions, frameClock, glyphs, quickButtons,
                     backlog),
@@ -63,6 +64,17 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
   });
   stage.onBackgroundShown = [this](std::string_view upperName) { screens.MarkPictureSeen(upperName); };
   loader.onMainLoaded = [this](std::string_view upperName) { screens.MarkSceneSeen(upperName); };
+  QuickButtons::Actions& a = quickButtons.actions;
+  a.hideWindow = [this] { windowHiddenScreen.Open(); };
+  a.quickSave = [this] { saves.QuickSave(); };
+  a.askQuickLoad = [this] { screens.AskConfirm("Quickload?", ConfirmQuickLoad); };
+  a.openBacklog = [this] { backlogScreen.Open(); };
+  a.replayVoice = [this] { sound.ReplayLastVoice(); };
+  a.openSettings = [this] { screens.OpenSettings(); };
+  a.openSaveScreen = [this] { saves.OpenSaveScreen(); };
+  a.openLoadScreen = [this] { saves.OpenLoadScreen(); };
+  a.stepHistory = [this](int step) { historyScreen.Step(step); };
+  a.playSystemSound = [this](std::string_view name) { sound.PlaySystemSound(name); };
 }
 
 void Engine::ProcessMessages() { platform.events.PumpEvents(*this); }

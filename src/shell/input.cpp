@@ -200,12 +200,7 @@ void Engine::PBMouseUp(MouseButton button, int x, int y) {
   if (state.engineMode != ModeScript) return;
   // The quick-save, quick-load and backlog buttons show pressed until the
   // button is let go.
-  bool anyPressed = false;
-  for (int n : {kQuickSaveButton, kQuickLoadButton, kLogButton}) {
-    if (vars.S(n) != 0) anyPressed = true;
-    vars.S(n) = 0;
-  }
-  if (anyPressed) quickButtons.Redraw();
+  quickButtons.Release();
 }
 
 bool Engine::FormMouseWheel(int delta) {
