@@ -276,12 +276,14 @@ void Engine::FormKeyUp(int keyCode) {
   if (Screen* top = screenStack.Top(); top != nullptr && top->KeyUp(keyCode)) return;
   keyCode = SwapShiftCtrl(keyCode, settings.csSwap != 0);
   if (keyCode != key::Ctrl) return;
+  // Letting go of Ctrl ends skipping however it was started. Skip ends before
+  // the panel is drawn again, which would otherwise light the skip button
+  // anew for a skip that is still on.
+  state.skipMode = 0;
   if (state.engineMode == ModeScript) {
     vars.S(kSkipButton) = 0;
     if (!state.busy) quickButtons.Redraw();
   }
-  // Letting go of Ctrl ends skipping however it was started.
-  state.skipMode = 0;
 }
 
 void Engine::FormKeyPress(char c) {

@@ -66,7 +66,7 @@ Bitmap ReplayMenu(bool lit) {
   const Colour panel{30, 38, 84}, litPanel{90, 110, 190};
   // Category tabs.
   const char* const tabs[] = {"Harbour", "Lighthouse"};
-  for (int c = 0; c < 6; ++c) {
+  for (int c = 0; c < 4; ++c) {
     Box(bmp, 20, 20 + 30 * c, 198, 48 + 30 * c, lit ? litPanel : panel);
     if (c < 2) Label(font, tabs[c], bmp, 20, 20 + 30 * c, 178, 29, {235, 240, 255}, 14);
   }
@@ -76,7 +76,6 @@ Bitmap ReplayMenu(bool lit) {
   Box(bmp, 20, 150, 526, 580, {14, 18, 44});
   Box(bmp, 570, 152, 782, 514, {14, 18, 44});
   Box(bmp, 420, 100, 780, 140, {24, 30, 70});
-  big.DrawText("Scene replay", 212, 152 - 26, bmp, 0xE0E8FF);
   // Playlist buttons 1..10.
   for (int n = 0; n < 10; ++n) {
     const int x = 420 + 36 * (n % 5), y = 20 + 40 * (n / 5);
