@@ -74,7 +74,7 @@ void MessageWindow::LoadSystemPictures() {
   if (!pictures.LoadPicture("sys_tw", skin_)) skin_.Resize(windowBackground_.Width(), 2 * windowBackground_.Height());
   if (!pictures.LoadPicture("sys_tw1", skinColourMask_)) skinColourMask_.Resize(0, 0);
   ColourSkin();
-  quickButtons_.LoadPictures(skin_);
+  quickButtons_.LoadPictures();
   if (!pictures.LoadPicture("sys_clickw", markAtlas_)) markAtlas_.Resize(0, 0);
   plates_.clear();
   char name[16];

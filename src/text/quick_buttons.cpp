@@ -23,8 +23,10 @@ const QuickButtonSpec& Spec(int button) { return kQuickButtonTable[button - 1]; 
 
 int32_t& QuickButtons::State(int button) { return e_.vars.S(sysvar::kSkipButton + button - 1); }
 
-void QuickButtons::LoadPictures(const Bitmap& skin) {
+void QuickButtons::LoadPictures() {
   const GameConfig& c = e_.config;
+  Bitmap skin;
+  if (!e_.pictures.LoadPicture("sys_tw", skin)) skin.Resize(0, 0);
   base_.Resize(kPanelWidth, kPanelHeight);
   CopyClipped(base_, 0, 0, skin, kPanelX - c.txwOfsX, kPanelY - c.txwOfsY, kPanelWidth,
               std::min(kPanelHeight, skin.Height() / 2 - (kPanelY - c.txwOfsY)));
@@ -37,7 +39,9 @@ int QuickButtons::HitTest(int x, int y) {
   for (int b = 1; b <= kQuickButtons; ++b) {
     const QuickButtonSpec& s = Spec(b);
     if (s.x < 0) continue;
-    if (px >= s.x && px < s.x + s.width && py >= s.y && py < s.y + s.height) return b;
+    // The right and bottom edges count: the pixel column between the log and
+    // skip buttons belongs to the log button.
+    if (px >= s.x && px <= s.x + s.width && py >= s.y && py <= s.y + s.height) return b;
   }
   return 0;
 }

@@ -84,8 +84,9 @@ class QuickButtons {
   };
   QuickButtons(const Peers& peers, MessageWindow& window) : e_(peers), window_(window) {}
 
-  // Cuts the panel's base image from the window skin and loads "sys_qbtn".
-  void LoadPictures(const Bitmap& skin);
+  // Cuts the panel's base image from the window skin "sys_tw" as the game
+  // made it (before the player's colour) and loads "sys_qbtn".
+  void LoadPictures();
   Actions actions;
 
   // DrawQuickButtons with target 1: the stage (while the window is open)
