@@ -12,6 +12,7 @@
 #include "graphics/stage.h"
 #include "platform/dialogs.h"
 #include "sound/sound_system.h"
+#include "text/message_window.h"
 
 namespace kv {
 
@@ -546,8 +547,9 @@ void ReplayMenuScreen::LoadReplayScript(int index) {
   s.callDepth = 0;
   s.scriptName = std::string(CutSjis(name, kScriptNameSize - 1));
   ResetWaitState(s);
-  // The window is taken away without its closing fade.
-  s.windowOpen = false;
+  // The window is taken away without its closing fade, and the scene starts
+  // on an empty page (the text of the menu's script is not the scene's).
+  e_.messageWindow.TwSet(0);
   e_.loader.LoadScript(name, ScriptTarget::Main);
   s.menu.endReplayShown = true;
 }
@@ -595,7 +597,7 @@ void ReplayMenuScreen::ReturnToMenu() {
   // their resume positions, not only their names.
   s.callDepth = returnDepth_;
   s.callStack = returnFrames_;
-  s.windowOpen = false;
+  e_.messageWindow.TwSet(0);
   if (menu_.Width() == 0) LoadPictures();
   e_.screens.Push(*this);
   drag_ = Drag::None;

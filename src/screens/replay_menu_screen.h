@@ -44,6 +44,7 @@ class ReplayMenuScreen final : public Screen {
     Variables& vars;
     const PictureLoader& pictures;
     ScriptLoader& loader;
+    MessageWindow& messageWindow;
     Stage& stage;
     SoundSystem& sound;
     ScreenStack& screens;

@@ -23,7 +23,7 @@ constexpr char kRegistryScript[] = "sys_flashbak";
 
 Screens::Screens(Peers peers)
     : e_(std::move(peers)),
-      replayMenu(ReplayMenuScreen::Peers{e_.state, e_.vars, e_.pictures, e_.loader, e_.stage, e_.sound, e_.screens,
+      replayMenu(ReplayMenuScreen::Peers{e_.state, e_.vars, e_.pictures, e_.loader, e_.messageWindow, e_.stage, e_.sound, e_.screens,
                                          e_.dialogs, registry, e_.seenScenes, e_.playlists}),
       confirm(ConfirmScreen::Peers{e_.state, e_.stage, e_.quickButtons, e_.screens,
                                    [this](int kind) { Confirmed(kind); }}),
@@ -73,6 +73,8 @@ void Screens::ReturnToTitle() {
   replayMenu.Reset();
   e_.screens.Clear();
   e_.messageWindow.CloseWindow();
+  // The title starts on an empty page: nothing of the game's text is kept.
+  e_.messageWindow.TwSet(0);
 
   s.callDepth = 0;
   s.scriptName = kTitleScript;

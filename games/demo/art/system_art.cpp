@@ -51,7 +51,7 @@ Bitmap TitlePicture() {
   Box(bmp, 584, 132, 618, 152, {60, 50, 50});
   Disc(bmp, 601, 142, 10, {255, 244, 190});
   Box(bmp, 0, 420, 800, 600, {12, 16, 40});
-  kv::GlyphRenderer big({kFace, 44, true}), small({kFace, 18, false});
+  kv::GlyphRenderer big({kFace, 30, true}), small({kFace, 18, false});
   big.DrawText("The Lighthouse Town", 62, 462, bmp, 0x000000);
   big.DrawText("The Lighthouse Town", 60, 460, bmp, 0xF0F4FF);
   small.DrawText("a kvengine demo", 64, 520, bmp, 0xC8D2F0);
