@@ -77,6 +77,7 @@ std::string DumpStateJson(const Engine& engine) {
   TextRows(json, "backlog", engine.backlog.Rows());
   // Menus, prompts and the scene replay.
   json.Key("sysMenuOpen"); json.Int(s.sysMenuOpen);
+  json.Key("backlogOpen"); json.Bool(s.backlogOpen);
   json.Key("replayKind"); json.Int(s.replayKind);
   json.Key("menuItems");
   json.BeginObject();
