@@ -489,7 +489,9 @@ void ReplayMenuScreen::ShowNextPreviewLine() {
     Bitmap thumbnail;
     if (command == "GRA") {
       std::string name = line.size() > 5 ? line.substr(5) : std::string();
-      name = name.substr(0, name.find(','));
+      // The name ends at its comma, or at the blank before the transition
+      // kind ("*gra Aharbour 9").
+      name = name.substr(0, name.find_first_of(", "));
       if (name.empty()) return;
       const char first = static_cast<char>(name[0] & ~0x20);
       if (first == 'A') {

@@ -171,7 +171,7 @@ struct ReplayGame : test::ScriptRun {
   ReplayGame(const std::string& events = "")
       : test::ScriptRun({{"main", "*kaisou\nafter\n\\\n"},
                          {"sys_flashbak", kFlashbak},
-                         {"a", "seen a\n\\\n"},
+                         {"a", "*gra S00G 0\n*grb Bx\nseen a\n\\\n"},
                          {"k_a", "*music 2\n*seloop SEx\nreplay a\n\\\n*end\n"},
                          {"k_b", "replay b\n\\\n*exit\n"},
                          {"k_c", "*call sub\nreplay c\n\\\n*end\n"},
@@ -271,6 +271,22 @@ TEST(ReplayMenu, DoubleClickPlaysDragFillsThePlaylistAndEndReplayReturns) {
   EXPECT_TRUE(e.screens.MenuCommand("End scene replay"));
   EXPECT_EQ(run.e().engineMode, ModeSceneReplay);
   EXPECT_EQ(run.e().replayKind, 0);
+}
+
+TEST(ReplayMenu, RightButtonPreviewsTheScenesPictures) {
+  ReplayGame run;
+  run.engine->globalData.seenScenes.Set(2, true);
+  run.Step();
+  Engine& e = *run.engine;
+  const uint32_t menuPixel = test::PixelAt(e.stage.frameBitmap, 250, 60);
+  e.PBMouseDown(MouseButton::Right, 30, 175);
+  EXPECT_EQ(run.menu().previewLines(), (std::vector<std::string>{"*gra S00G 0", "*grb Bx"}));
+  e.Timer1Timer();
+  EXPECT_EQ(test::PixelAt(e.stage.frameBitmap, 250, 60), 0xFF0000u);  // the scene's blue, scaled down
+  // "GRB" lines are passed over; after the last line the menu shows again.
+  for (int i = 0; i < 10; ++i) e.Timer1Timer();
+  EXPECT_FALSE(run.menu().previewRunning());
+  EXPECT_EQ(test::PixelAt(e.stage.frameBitmap, 250, 60), menuPixel);
 }
 
 TEST(ReplayMenu, RenameKeepsThirtyBytesOrThePreviousTitle) {
