@@ -1,5 +1,6 @@
 // kvengine: plays a game from the folder holding its kv_*.kvl archives.
 
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +152,12 @@ int main(int argc, char** argv) {
   kv::IniSettingsStore store(cl.configDir.empty() ? kv::IniSettingsStore::DefaultRoot() : cl.configDir);
   kv::EngineOptions options;
   options.gameDir = cl.gameDir;
+  {
+    std::error_code ec;
+    std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec) program = std::filesystem::absolute(argv[0], ec);
+    options.programDir = program.parent_path().string();
+  }
   options.saveDir = cl.saveDir;
   options.loadSlot = static_cast<int>(cl.loadSlot);
   options.seed = cl.seed;

@@ -59,6 +59,17 @@ struct CallFrame {
   int32_t resumePos = 0;  // the caller's readPos after the call line
 };
 
+// The state of the pop-up menu items that follow the engine rather than the
+// player: the two items shown only while a scene is replayed, the four
+// items a replay disables, and the menus as a whole, which a prompt or a
+// notice takes away while it is up (a count: they nest).
+struct MenuItems {
+  bool sceneSkipShown = false;   // "Scene skip"
+  bool endReplayShown = false;   // "End scene replay"
+  bool saveLoadEnabled = true;   // "Quickload", "Quicksave", "Load", "Save"
+  int32_t disabled = 0;
+};
+
 struct EngineState {
   // Mode and gates.
   int32_t engineMode = ModeScript;
@@ -106,6 +117,7 @@ struct EngineState {
 
   // 0 none, 1 a scene replayed from the gallery, 2 one from the replay menu.
   int32_t replayKind = 0;
+  MenuItems menu;
   // The line being run (at most 2047 bytes), the next byte to type, and
   // whether a speaker name is being typed in the full-screen layout.
   std::string lineBuf;

@@ -28,6 +28,10 @@ class Screen {
   virtual bool HoldsScript() const { return true; }
   // Background animations go on under the screen (they draw by mode).
   virtual bool ShowsAnimations() const { return false; }
+  // The screen takes the pointer and the keys before anything else, even
+  // while the engine is busy or a transition runs (the prompt bar, the panic
+  // screen): the engine does not look at the events it takes.
+  virtual bool Priority() const { return false; }
 
   virtual bool MouseDown(MouseButton button, int x, int y) { return true; }
   virtual bool MouseMove(int x, int y) { return true; }

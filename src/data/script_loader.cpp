@@ -87,6 +87,7 @@ void ScriptLoader::Loaded(std::string_view name, ScriptTarget target) {
     state_.lineDone = true;
     state_.scriptRunning = true;
     vars_.S(sysvar::kChoiceReturn) = 0;
+    if (onMainLoaded) onMainLoaded(UpperSjis(name));
   } else {
     auxPos = 0;
   }

@@ -4,6 +4,7 @@
 // the definition script a subsystem is parsing.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,6 +59,9 @@ class ScriptLoader {
   int32_t scriptSize() const { return scriptSize_; }
   int32_t auxSize() const { return auxSize_; }
   int32_t auxPos = 0;
+  // Told the upper-cased name of every script loaded into the story buffer
+  // (the scene registry marks the scene seen).
+  std::function<void(std::string_view upperName)> onMainLoaded;
 
   // Lines, blocks and labels of the story script. Positions are byte
   // offsets into it; each search returns kNoPosition when there is no such

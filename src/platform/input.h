@@ -48,6 +48,8 @@ class InputSink {
   // Delivered once per signal, from whatever loop is pumping events, a modal
   // dialog's included (which has then already taken its dismissing answer).
   virtual void OnTerminate() = 0;
+  // An item of the window's pop-up menu, by its text (Shift-JIS).
+  virtual void OnMenuCommand(const std::string& item) {}
 };
 
 }  // namespace kv

@@ -54,6 +54,19 @@ std::string GlobalData::SetAsideDamaged(const std::string& path) const {
   return {};
 }
 
+void GlobalData::ReadPlaylists() {
+  if (directory_.empty()) return;
+  const std::string path = JoinPath(directory_, kPlaylistFileName);
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) return;
+  Result<save::Playlists> decoded = save::DecodeKaisoFile(*bytes);
+  if (!decoded.ok()) {
+    DiagnosticF("%s is not read: %s", path.c_str(), decoded.error().c_str());
+    return;
+  }
+  playlists = std::move(*decoded);
+}
+
 void GlobalData::SyncGlobalData() {
   const std::string& dir = directory_;
   if (dir.empty()) return;

@@ -6,9 +6,9 @@
 //
 // The bit arrays live in "save0.dat" and are merged into memory with a
 // bitwise OR, so a bit once set stays set across all games; G0-G9 go to the
-// settings as "GV00".."GV09"; the playlists are dumped to "kaiso.dat" (which
-// nothing reads back). SyncGlobalData reads, merges and brings the files up
-// to date: at start-up, after every save, before and after every load, on
+// settings as "GV00".."GV09"; the playlists go to "kaiso.dat" and are read
+// back from it at start-up. SyncGlobalData reads, merges and brings the files
+// up to date: at start-up, after every save, before and after every load, on
 // "gameclr" and when the program closes. A file that already holds what
 // memory holds is not written again, so a start or a close that changed
 // nothing costs no writes (and no waits for the disk).
@@ -50,6 +50,10 @@ class GlobalData {
   // damaged file contributes nothing and is replaced; the arrays in memory
   // are kept. Nothing is written while no save folder is known.
   void SyncGlobalData();
+  // Takes the playlists "kaiso.dat" holds back into memory (at start-up,
+  // before the first sync rewrites the file): a missing or short file leaves
+  // them empty.
+  void ReadPlaylists();
 
   // Pictures seen in the gallery's list, and scenes seen: 2000 numbers
   // each, held as the file's 256 bytes so that no stored bit is dropped.

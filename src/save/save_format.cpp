@@ -400,4 +400,23 @@ std::vector<uint8_t> EncodeKaisoFile(const Playlists& p) {
   return out;
 }
 
+Result<Playlists> DecodeKaisoFile(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kKaisoFileSize)
+    return Result<Playlists>::Fail("the file is " + std::to_string(bytes.size()) +
+                                    " bytes long; the playlists have " + std::to_string(kKaisoFileSize));
+  Playlists p;
+  for (int list = 0; list < kPlaylists; ++list) {
+    for (int i = 0; i < kPlaylistEntries; ++i) {
+      const int32_t index = ReadLE32(bytes, (list * kPlaylistEntries + i) * 4);
+      if (index <= 0 || index >= kReplayIndices) break;
+      p.scenes[list][i] = index;
+    }
+  }
+  const size_t titles = kPlaylists * kPlaylistEntries * 4;
+  for (int list = 0; list < kPlaylists; ++list)
+    p.titles[list] = std::string(CutSjisAtNul(GetText(bytes, titles + list * kPlaylistTitleSize, kPlaylistTitleSize),
+                                              kPlaylistTitleSize - 1));
+  return p;
+}
+
 }  // namespace kv::save

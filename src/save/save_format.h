@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "core/playlists.h"
 
 namespace kv {
 
@@ -311,16 +312,18 @@ Result<GlobalFile> DecodeGlobalFile(std::span<const uint8_t> bytes);
 
 // --- The playlist dump "kaiso.dat" ---------------------------------------------
 
-inline constexpr int kPlaylists = 10, kPlaylistEntries = 50;
-inline constexpr size_t kPlaylistTitleSize = 64;
+using kv::kPlaylistEntries;
+using kv::kPlaylists;
+using kv::kPlaylistTitleSize;
+using kv::Playlists;
 inline constexpr size_t kKaisoFileSize = kPlaylists * kPlaylistEntries * 4 + kPlaylists * kPlaylistTitleSize;
 static_assert(kKaisoFileSize == 2640);
 
-struct Playlists {
-  std::array<std::array<int32_t, kPlaylistEntries>, kPlaylists> scenes{};  // a list ends at its first 0
-  std::array<std::string, kPlaylists> titles;
-};
 std::vector<uint8_t> EncodeKaisoFile(const Playlists& playlists);
+// Reads the first kKaisoFileSize bytes back; a shorter file is refused. A
+// scene index outside the 2000 the seen bits number, or negative, ends its
+// list there, as does a title without its NUL (cut to 63 bytes).
+Result<Playlists> DecodeKaisoFile(std::span<const uint8_t> bytes);
 
 }  // namespace save
 }  // namespace kv

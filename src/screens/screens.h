@@ -1,20 +1,80 @@
 #pragma once
-// Entry points of the system screens still to come: staff rolls, the map
-// screen, the CG viewer and gallery, the scenario tree, name entry, the scene
-// replay menu and the title return, the notices, the panic screen and the
-// settings. Each will open a Screen of its own on the engine's stack; until
-// then these do nothing.
+// The system screens the engine, the scripts and the save code open: the
+// title return and the scene replay (registry, menu, replays), the Yes/No
+// prompts, the notices and the panic screen. Each screen is a Screen of its
+// own on the engine's stack; this class holds them and answers the entry
+// points.
+//
+// Still to come, and doing nothing until then: staff rolls, the map screen,
+// the CG viewer and gallery, the scenario tree, name entry and the settings.
 
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "screens/confirm_screen.h"
+#include "screens/notice_screen.h"
+#include "screens/panic_screen.h"
+#include "screens/replay_menu_screen.h"
+#include "screens/replay_registry.h"
 
 namespace kv {
 
+class Animations;
+class BitArray;
 class Bitmap;
+class Choices;
+class Clock;
+class Dialogs;
+class FrameClock;
+class MessageWindow;
+class PictureLoader;
+class QuickButtons;
+class ScreenStack;
+class ScriptLoader;
+class SoundSystem;
+class Stage;
+struct EngineState;
+struct GameConfig;
+struct Playlists;
+struct Settings;
+struct Variables;
 
 class Screens {
  public:
-  // Prepares the viewer pages and the title and map data at start-up.
-  void Prepare() {}
+  struct Peers {
+    EngineState& state;
+    Variables& vars;
+    const GameConfig& config;
+    const Settings& settings;
+    const PictureLoader& pictures;
+    ScriptLoader& loader;
+    Stage& stage;
+    SoundSystem& sound;
+    MessageWindow& messageWindow;
+    QuickButtons& quickButtons;
+    Choices& choices;
+    ScreenStack& screens;
+    FrameClock& frameClock;
+    Clock& clock;
+    Dialogs& dialogs;
+    BitArray& seenScenes;
+    Playlists& playlists;
+    // Where "panic.bmp" is looked for, in order.
+    std::vector<std::string> panicFolders;
+    // Loads the quick-save slot (a confirmed "Quickload?").
+    std::function<void()> quickLoad;
+  };
+  explicit Screens(Peers peers);
+
+ private:
+  Peers e_;
+
+ public:
+
+  // Prepares the title and replay data at start-up.
+  void Prepare() { LoadReplayRegistry(); }
   // A close request while a staff roll runs: a zoom roll is asked to stop,
   // a page roll paused (2), stopped (1) or resumed (3).
   void RequestRollStop() {}
@@ -25,7 +85,6 @@ class Screens {
   void Roll(std::string_view name) {}
   void ZoomRoll(std::string_view name) {}
   void OpenViewer(std::string_view page) {}
-  void OpenReplayMenu() {}
   // "setname": the modal name entry.
   void NameEntry() {}
   // A background was shown: the gallery notes it when it lists the picture.
@@ -34,22 +93,53 @@ class Screens {
   void DrawDatePlate(Bitmap& frame) {}
   // "cgfull": every picture of the gallery list counts as seen.
   void MarkAllPicturesSeen() {}
-
   // Settings: the configuration dialog or, with CONFIG_MODE 0, the simple
   // screen drawn on the stage.
   void OpenSettings() {}
+  // "rec": the scene being played can be replayed from the gallery.
+  void StartReplayableScene(std::string_view scriptName) {}
+
+  // --- Title and scene replay ---
+  // Reads "sys_flashbak" into the registry (empty without it).
+  void LoadReplayRegistry();
+  // Every script loaded into the story buffer: a registered scene and its
+  // heading count as seen.
+  void MarkSceneSeen(std::string_view upperName);
   // Back to the title: the game is reset and "STITLE" runs.
-  void ReturnToTitle() {}
+  void ReturnToTitle();
+  // "kaisou".
+  void OpenReplayMenu() { replayMenu.OpenReplayMenu(); }
+  // The end of a replayed scene: back to the viewer (1) or on with the
+  // replay menu's queue (2).
+  void EndReplayedScene(int replayKind);
+  // The pop-up items shown while a scene is replayed.
+  void SceneSkip();
+  void EndSceneReplay();
+
+  // --- Prompts and notices ---
+  // The Yes/No bar (kind: a ConfirmKind).
+  void AskConfirm(std::string_view question, int kind);
   // The notice banner over the stage for `ms` milliseconds ("Saved" after a
   // save, "Loading" before a load).
-  void ShowNotice(std::string_view text, int ms) {}
+  void ShowNotice(std::string_view text, int ms);
   // The panic screen: "panic.bmp" over the game, sound muted, until a press.
-  void OpenPanic() {}
+  void OpenPanic() { panic.OpenPanic(); }
 
-  // "rec": the scene being played can be replayed from here.
-  void StartReplayableScene(std::string_view scriptName) {}
-  // The end of a replayed scene: back to the viewer (1) or the replay menu (2).
-  void EndReplayedScene(int replayKind) {}
+  // A pop-up menu item chosen by its text ("Return to title", "Quickload",
+  // "Scene skip", "End scene replay"); nothing while the menus are away or
+  // for items the system screens do not own. True when it was carried out.
+  bool MenuCommand(std::string_view item);
+
+  ReplayRegistry registry;
+  ReplayMenuScreen replayMenu;
+  ConfirmScreen confirm;
+  NoticeScreen notice;
+  PanicScreen panic;
+
+ private:
+  // The message font's face (UTF-8): the prompts and notices use it.
+  std::string MessageFace() const;
+  void Confirmed(int kind);
 };
 
 }  // namespace kv

@@ -24,6 +24,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       screenStack(state),
       stage(state, vars, config, pictures, platformRef.display, platformRef.clock, frameClock, transitions),
       transitions(state, vars, settings, stage, frameClock, platformRef.clock, random),
+      quickButtons(QuickButtons::Peers{state, vars, config, settings, pictures, stage, frameClock}, messageWindow),
       sound(settings, vars, state, archives, platformRef.audio, frameClock),
       messageWindow(state, vars, config, settings, pictures, stage, transitions, frameClock, glyphs, quickButtons,
                     backlog),
@@ -35,6 +36,10 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       choices(Choices::Peers{state, vars, config, settings, pictures, loader, expressions, stage, sound,
                              messageWindow, glyphs, frameClock, platformRef.clock, mouse, screenStack,
                              choiceScreen}),
+      screens(Screens::Peers{state, vars, config, settings, pictures, loader, stage, sound, messageWindow,
+                             quickButtons, choices, screenStack, frameClock, platformRef.clock,
+                             platformRef.dialogs, globalData.seenScenes, globalData.playlists,
+                             {options.gameDir, options.programDir}, [this] { saves.QuickLoad(); }}),
       saves(SaveSlots::Peers{state, vars, settings, config, archives, loader, pictures, stage, sound, backlog,
                              messageWindow, quickButtons, choices, globalData, screens, platformRef.clock,
                              platformRef.dialogs, platformRef.settings}),
@@ -73,6 +78,18 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
     stage.PresentScreen({0, 0, Bitmap::kStageWidth, Bitmap::kStageHeight});
   };
   stage.onBackgroundShown = [this](std::string_view upperName) { screens.MarkPictureSeen(upperName); };
+  loader.onMainLoaded = [this](std::string_view upperName) { screens.MarkSceneSeen(upperName); };
+  QuickButtons::Actions& a = quickButtons.actions;
+  a.hideWindow = [this] { windowHiddenScreen.Open(); };
+  a.quickSave = [this] { saves.QuickSave(); };
+  a.askQuickLoad = [this] { screens.AskConfirm("Quickload?", ConfirmQuickLoad); };
+  a.openBacklog = [this] { backlogScreen.Open(); };
+  a.replayVoice = [this] { sound.ReplayLastVoice(); };
+  a.openSettings = [this] { screens.OpenSettings(); };
+  a.openSaveScreen = [this] { saves.OpenSaveScreen(); };
+  a.openLoadScreen = [this] { saves.OpenLoadScreen(); };
+  a.stepHistory = [this](int step) { historyScreen.Step(step); };
+  a.playSystemSound = [this](std::string_view name) { sound.PlaySystemSound(name); };
 }
 
 void Engine::ProcessMessages() { platform.events.PumpEvents(*this); }
@@ -136,6 +153,7 @@ void Engine::InitEngine() {
   vars.S(sysvar::kNamesChanged) = NamesChanged(settings, config) ? 1 : 0;
   vars.S(sysvar::kDatePanelSetting) = settings.datePanel;
   vars.S(sysvar::kWindowStyle) = settings.txwStyle;
+  globalData.ReadPlaylists();
   globalData.SyncGlobalData();
   backlog.Clear();
 
@@ -359,6 +377,9 @@ void Engine::OnTerminate() {
   state.interruptRequest = 1;
   state.exitRequested = true;
   EndRun();
+}
+void Engine::OnMenuCommand(const std::string& item) {
+  if (!state.closed) screens.MenuCommand(item);
 }
 void Engine::OnTimer() {
   if (!state.closed) Timer1Timer();

@@ -47,6 +47,7 @@ struct EngineOptions {
   int loadSlot = 0;                   // a saved game loaded right after boot (1..99; 0 none)
   std::optional<uint32_t> seed;       // random seed; default: from the time of day
   bool traceStep = false;             // each script line waits for a click
+  std::string programDir;             // the folder of the program (a panic picture may lie there)
 };
 
 class Engine final : public InputSink {
@@ -109,6 +110,7 @@ class Engine final : public InputSink {
   void OnExpose() override;
   // The system ends the program (SIGTERM, SIGINT, SIGHUP): no question.
   void OnTerminate() override;
+  void OnMenuCommand(const std::string& item) override;
 
   // Shared records and subsystems, in dependency order; each is handed the
   // peers it uses.

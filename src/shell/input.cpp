@@ -80,6 +80,10 @@ void Engine::PBMouseDown(MouseButton button, int x, int y) {
   // Positions arrive in stage coordinates already; no offset to the screen
   // cursor needs keeping.
   if (ArmedClickAction(button)) return;
+  if (Screen* top = screenStack.Top(); top != nullptr && top->Priority()) {
+    top->MouseDown(button, x, y);
+    return;
+  }
   if (state.interruptible) {
     StopVoiceUnlessThrough();
     state.interruptRequest = 1;
@@ -180,6 +184,10 @@ void Engine::RightClickAction() {
 void Engine::PBMouseMove(int x, int y) {
   mouse.lastMouseX = x;
   mouse.lastMouseY = y;
+  if (Screen* top = screenStack.Top(); top != nullptr && top->Priority()) {
+    top->MouseMove(x, y);
+    return;
+  }
   if (state.busy || state.interruptible) return;
   // In full-screen display the toolbar strip is to show while the pointer is
   // in the band x < 400, y < 30; that belongs to the toolbar, still to come.
@@ -192,12 +200,7 @@ void Engine::PBMouseUp(MouseButton button, int x, int y) {
   if (state.engineMode != ModeScript) return;
   // The quick-save, quick-load and backlog buttons show pressed until the
   // button is let go.
-  bool anyPressed = false;
-  for (int n : {kQuickSaveButton, kQuickLoadButton, kLogButton}) {
-    if (vars.S(n) != 0) anyPressed = true;
-    vars.S(n) = 0;
-  }
-  if (anyPressed) quickButtons.Redraw();
+  quickButtons.Release();
 }
 
 bool Engine::FormMouseWheel(int delta) {
@@ -233,6 +236,10 @@ int SwapShiftCtrl(int keyCode, bool swap) {
 }  // namespace
 
 void Engine::FormKeyDown(int keyCode) {
+  if (Screen* top = screenStack.Top(); top != nullptr && top->Priority()) {
+    top->KeyDown(keyCode);
+    return;
+  }
   if (state.interruptible || state.busy) return;
   if (Screen* top = screenStack.Top(); top != nullptr && top->KeyDown(keyCode)) return;
   keyCode = SwapShiftCtrl(keyCode, settings.csSwap != 0);
@@ -269,17 +276,20 @@ void Engine::FormKeyUp(int keyCode) {
   if (Screen* top = screenStack.Top(); top != nullptr && top->KeyUp(keyCode)) return;
   keyCode = SwapShiftCtrl(keyCode, settings.csSwap != 0);
   if (keyCode != key::Ctrl) return;
+  // Letting go of Ctrl ends skipping however it was started. Skip ends before
+  // the panel is drawn again, which would otherwise light the skip button
+  // anew for a skip that is still on.
+  state.skipMode = 0;
   if (state.engineMode == ModeScript) {
     vars.S(kSkipButton) = 0;
     if (!state.busy) quickButtons.Redraw();
   }
-  // Letting go of Ctrl ends skipping however it was started.
-  state.skipMode = 0;
 }
 
 void Engine::FormKeyPress(char c) {
   // Presses stand in for clicks and the voice replays even while a
   // transition runs; everything else waits for it.
+  if (Screen* top = screenStack.Top(); top != nullptr && top->Priority() && top->Char(c)) return;
   switch (c) {
     case '\r':
     case 'Z':

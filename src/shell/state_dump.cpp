@@ -75,6 +75,52 @@ std::string DumpStateJson(const Engine& engine) {
   TextRows(json, "strings", engine.vars.strings);
   TextRows(json, "textGrid", engine.messageWindow.TextRows());
   TextRows(json, "backlog", engine.backlog.Rows());
+  // Menus, prompts and the scene replay.
+  json.Key("sysMenuOpen"); json.Int(s.sysMenuOpen);
+  json.Key("backlogOpen"); json.Bool(s.backlogOpen);
+  json.Key("replayKind"); json.Int(s.replayKind);
+  json.Key("menuItems");
+  json.BeginObject();
+  json.Key("sceneSkip"); json.Bool(s.menu.sceneSkipShown);
+  json.Key("endSceneReplay"); json.Bool(s.menu.endReplayShown);
+  json.Key("saveLoadEnabled"); json.Bool(s.menu.saveLoadEnabled);
+  json.Key("disabled"); json.Bool(s.menu.disabled > 0);
+  json.EndObject();
+  json.Key("panicShown"); json.Bool(engine.screens.panic.panicShown());
+  json.Key("hoveredQuickButton"); json.Int(engine.quickButtons.hoveredButton());
+  SetBits(json, "seenScenes", engine.globalData.seenScenes);
+  const ReplayMenuScreen& menu = engine.screens.replayMenu;
+  json.Key("replayMenu");
+  json.BeginObject();
+  json.Key("category"); json.Int(menu.category());
+  json.Key("page"); json.Int(menu.page());
+  json.Key("playlist"); json.Int(menu.playlist());
+  // The unlocked scenes of the page shown: cell and name.
+  json.Key("cells");
+  json.BeginArray();
+  for (const GridItem& item : menu.grid().items) {
+    json.BeginObject();
+    json.Key("cell"); json.Int(item.cell);
+    json.Key("heading"); json.Bool(item.heading);
+    json.Key("name"); json.String(SjisToUtf8(engine.screens.registry.entries[item.index]));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("queuePosition"); json.Int(menu.queuePosition());
+  json.EndObject();
+  json.Key("playlists");
+  json.BeginArray();
+  for (int n = 0; n < kPlaylists; ++n) {
+    json.BeginObject();
+    json.Key("title"); json.String(SjisToUtf8(engine.globalData.playlists.titles[n]));
+    json.Key("scenes");
+    json.BeginArray();
+    for (int i = 0; i < kPlaylistRows && engine.globalData.playlists.scenes[n][i] != 0; ++i)
+      json.Int(engine.globalData.playlists.scenes[n][i]);
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
   json.EndObject();
   return json.str() + "\n";
 }

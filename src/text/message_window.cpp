@@ -74,6 +74,7 @@ void MessageWindow::LoadSystemPictures() {
   if (!pictures.LoadPicture("sys_tw", skin_)) skin_.Resize(windowBackground_.Width(), 2 * windowBackground_.Height());
   if (!pictures.LoadPicture("sys_tw1", skinColourMask_)) skinColourMask_.Resize(0, 0);
   ColourSkin();
+  quickButtons_.LoadPictures();
   if (!pictures.LoadPicture("sys_clickw", markAtlas_)) markAtlas_.Resize(0, 0);
   plates_.clear();
   char name[16];
@@ -138,12 +139,12 @@ void MessageWindow::NewPage() {
     if (stage.textPageBitmap.Width() != kW) BuildWindowBackground();
     if (s.windowOpen) {
       stage.frameBitmap = stage.textPageBitmap;
-      quickButtons_.Draw(stage.frameBitmap);
+      quickButtons_.DrawOnFrame(stage.frameBitmap);
       RedrawPage();
     } else {
       stage.previousFrameBitmap = stage.frameBitmap;
       stage.frameBitmap = stage.textPageBitmap;
-      quickButtons_.Draw(stage.frameBitmap);
+      quickButtons_.DrawOnFrame(stage.frameBitmap);
       if (!Skipping()) transitions_.TimedCrossFade(1);
       s.windowOpen = true;
     }
@@ -385,8 +386,13 @@ void MessageWindow::PasteWindow() {
     CopyClipped(stage.frameBitmap, config_.txwOfsX, config_.txwOfsY, windowBackground_, 0, 0,
                 windowBackground_.Width(), windowBackground_.Height());
   }
-  quickButtons_.Draw(stage.frameBitmap);
+  quickButtons_.DrawOnFrame(stage.frameBitmap);
   RedrawPage();
+}
+
+void MessageWindow::PutOnWindowImage(const Bitmap& picture, int x, int y) {
+  CopyClipped(windowBackground_, x, y, picture, 0, 0, picture.Width(), picture.Height());
+  CopyClipped(windowCache_, x, y, picture, 0, 0, picture.Width(), picture.Height());
 }
 
 void MessageWindow::PresentOnFrame() {

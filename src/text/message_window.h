@@ -87,6 +87,9 @@ class MessageWindow {
   void ComposeWindow();
   // Pastes the window (or the text page) into the frame and draws the page.
   void PasteWindow();
+  // Puts a picture (the quick-button panel) into the window image and its
+  // cached copy at a window position.
+  void PutOnWindowImage(const Bitmap& picture, int x, int y);
   // Called by the stage for every new frame it composes.
   void PresentOnFrame();
 

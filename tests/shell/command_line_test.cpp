@@ -21,8 +21,9 @@ TEST(CommandLine, HeadlessDemoRunWritesState) {
                       " --save-dir " + (out / "save") + " --dump-state " + (out / "s.json") + " --dump-frame " + (out / "f.png"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   std::string json = test::ReadText(out / "s.json");
-  for (const char* field : {"\"engineMode\":0", "\"scriptName\":\"main\"", "\"loadedName\":\"main\"",
-                            "\"callDepth\":0", "\"V\":[", "\"S\":[0,", "\"G\":[", "\"F\":[]", "\"strings\":[\"Aoi\"",
+  // The demo starts at its title screen, which leaves the menus to loading.
+  for (const char* field : {"\"engineMode\":0", "\"scriptName\":\"stitle\"", "\"loadedName\":\"stitle\"",
+                            "\"callDepth\":0", "\"V\":[", "\"S\":[1,", "\"G\":[", "\"F\":[]", "\"strings\":[\"Aoi\"",
                             "\"textGrid\":[", "\"backlog\":["})
     EXPECT_NE(json.find(field), std::string::npos) << field;
   std::string png = test::ReadText(out / "f.png");
@@ -158,8 +159,9 @@ TEST(CommandLine, DemoStoryTakesItsBranches) {
   // second: text moves on, a choice in the window takes its last option (Down
   // puts the pointer there), a full-screen choice the option under the
   // pointer, the town map the church the first time and its timeout after.
-  std::string events;
-  for (int t = 1000; t <= 230000; t += 500)
+  // First "Start" on the title screen.
+  std::string events = "1500 click 400 155\n";
+  for (int t = 2500; t <= 230000; t += 500)
     for (const char* e : {" move 400 100\n", " key Down\n", " key Return\n"}) events += std::to_string(t) + e;
   test::WriteText(out / "events.txt", events);
   auto r = RunCommand(kEngine + " --headless " + KV_DEMO_DIR + " --run-ms 240000 --seed 3 --events " +

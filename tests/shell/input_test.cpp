@@ -77,7 +77,9 @@ TEST(MousePress, RoutingByState) {
        },
        MouseButton::Left,
        [&](Engine& e) {
-         waitKept(e);
+         // The page is left behind: the title script runs from its start.
+         EXPECT_EQ(e.state.clickWait, 0);
+         EXPECT_EQ(e.state.scriptName, "STITLE");
          EXPECT_EQ(e.vars.S(56), 0);
          EXPECT_EQ(e.state.stepHold, 0);
        }},

@@ -2,7 +2,8 @@
 // and seeded noise, so the build reproduces it byte for byte. Writes PNG
 // files that kvtool packs like any game maker's art.
 //
-//   make_art OUT_DIR CONFIG     writes OUT_DIR/NAME.png for every picture
+//   make_art OUT_DIR CONFIG [PANIC_BMP]   writes OUT_DIR/NAME.png for every picture
+//                                         and the panic picture as a plain bitmap
 //
 // CONFIG is the game's configuration script (UTF-8): the message window, the
 // click-wait mark and the name plates take their sizes from it, and each
@@ -25,59 +26,13 @@
 #include "base/sjis.h"
 #include "data/game_config.h"
 #include "text/glyph_renderer.h"
+#include "art_common.h"
+#include "system_art.h"
 
 namespace {
 
 using kv::Bitmap;
-
-struct Colour {
-  double r, g, b;
-};
-
-Colour Mix(Colour a, Colour b, double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-
-void Put(Bitmap& bmp, int x, int y, Colour c) {
-  if (x < 0 || y < 0 || x >= bmp.Width() || y >= bmp.Height()) return;
-  uint8_t* p = bmp.Row(y) + x * 3;
-  p[0] = static_cast<uint8_t>(std::clamp(c.b, 0.0, 255.0));
-  p[1] = static_cast<uint8_t>(std::clamp(c.g, 0.0, 255.0));
-  p[2] = static_cast<uint8_t>(std::clamp(c.r, 0.0, 255.0));
-}
-
-Colour Get(const Bitmap& bmp, int x, int y) {
-  const uint8_t* p = bmp.Row(y) + x * 3;
-  return {double(p[2]), double(p[1]), double(p[0])};
-}
-
-void Shade(Bitmap& bmp, const std::function<Colour(int, int)>& f) {
-  for (int y = 0; y < bmp.Height(); ++y)
-    for (int x = 0; x < bmp.Width(); ++x) Put(bmp, x, y, f(x, y));
-}
-
-void Disc(Bitmap& bmp, double cx, double cy, double r, Colour c, double alpha = 1.0) {
-  for (int y = int(cy - r - 1); y <= int(cy + r + 1); ++y)
-    for (int x = int(cx - r - 1); x <= int(cx + r + 1); ++x) {
-      if (x < 0 || y < 0 || x >= bmp.Width() || y >= bmp.Height()) continue;
-      const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-      const double cover = std::clamp(r - d + 0.5, 0.0, 1.0) * alpha;
-      if (cover > 0) Put(bmp, x, y, Mix(Get(bmp, x, y), c, cover));
-    }
-}
-
-void Box(Bitmap& bmp, int x0, int y0, int x1, int y1, Colour c) {
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) Put(bmp, x, y, c);
-}
-
-void Save(const std::string& dir, const std::string& name, const Bitmap& bmp) {
-  if (!kv::WritePng(dir + "/" + name + ".png", bmp)) {
-    std::fprintf(stderr, "make_art: cannot write %s\n", name.c_str());
-    std::exit(1);
-  }
-}
+using namespace demo_art;
 
 // The harbour at dusk: sky gradient, sea, the lighthouse on its hill, town lights.
 Bitmap Harbour() {
@@ -434,6 +389,7 @@ void WindowPictures(const std::string& dir, const kv::GameConfig& config) {
   Require(config.npSzX > 0 && config.npSzY > 0, "NP_SZ_X and NP_SZ_Y");
   Bitmap skin, tint;
   WindowSkin(config.txwSizeX, config.txwSizeY, skin, tint);
+  QuickButtonFaces(skin, tint, config.txwOfsX, config.txwOfsY);
   Save(dir, "sys_tw", skin);
   Save(dir, "sys_tw1", tint);
   Save(dir, "sys_clickw", ClickWaitMark(config.clickWaitSizeX, config.clickWaitSizeY, config.clickWaitPat));
@@ -673,8 +629,8 @@ void BacklogPictures(const std::string& dir) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_art OUT_DIR CONFIG\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: make_art OUT_DIR CONFIG [PANIC_BMP]\n");
     return 2;
   }
   const std::string dir = argv[1];
@@ -701,5 +657,7 @@ int main(int argc, char** argv) {
   kv::GlyphRenderer mapFont(kv::FontSpec{"IPAPGothic", 16, false});
   Save(dir, "Atownmap", TownMap(false, mapFont));
   Save(dir, "townmap_lit", TownMap(true, mapFont));
+  SystemScreenPictures(dir);
+  if (argc == 4) WritePanicPicture(argv[3]);
   return 0;
 }

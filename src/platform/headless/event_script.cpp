@@ -43,7 +43,7 @@ Result<std::vector<ScriptedEvent>> ParseEventScript(const std::string& text) {
                 {"move", Kind::Move},       {"wheel", Kind::Wheel},
                 {"keydown", Kind::KeyDown}, {"keyup", Kind::KeyUp},       {"key", Kind::Key},
                 {"char", Kind::Char},       {"close", Kind::Close},       {"dialog", Kind::Dialog},
-                {"signal", Kind::Signal}};
+                {"signal", Kind::Signal},   {"menu", Kind::Menu}};
 
   std::vector<ScriptedEvent> events;
   std::istringstream lines(text);
@@ -118,6 +118,14 @@ Result<std::vector<ScriptedEvent>> ParseEventScript(const std::string& text) {
         words >> name;
         if (!IsTerminateSignalName(name.c_str())) return fail("signal needs TERM, INT or HUP");
         event.text = name;
+        break;
+      }
+      case Kind::Menu: {
+        std::string item;
+        std::getline(words, item);
+        const size_t start = item.find_first_not_of(' ');
+        if (start == std::string::npos) return fail("menu needs an item");
+        event.text = Utf8ToSjis(item.substr(start));
         break;
       }
       case Kind::Close:

@@ -4,6 +4,7 @@
 //   <ms> rpress X Y | rrelease X Y
 //   <ms> wheel DELTA | keydown KEY | keyup KEY | key KEY | char C
 //   <ms> close | dialog ANSWER | signal TERM|INT|HUP
+//   <ms> menu ITEM        a pop-up menu item by its text ("Return to title")
 // Times count from the start of the run; X and Y are stage coordinates.
 
 #include <cstdint>
@@ -18,13 +19,13 @@ namespace kv {
 struct ScriptedEvent {
   enum class Kind {
     Click, RightClick, Press, Release, RightPress, RightRelease, Move,
-    Wheel, KeyDown, KeyUp, Key, Char, Close, Dialog, Signal
+    Wheel, KeyDown, KeyUp, Key, Char, Close, Dialog, Signal, Menu
   };
   int64_t timeMs = 0;
   Kind kind = Kind::Click;
   int x = 0, y = 0;     // positions; Wheel keeps its delta in x (> 0: away from the player)
   int keyCode = 0;
-  std::string text;     // Char: Shift-JIS bytes; Dialog: the answer; Signal: its name
+  std::string text;     // Char: Shift-JIS bytes; Dialog: the answer; Signal: its name; Menu: the item
   int line = 0;
 };
 

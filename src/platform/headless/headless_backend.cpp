@@ -143,6 +143,9 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
       case Kind::Signal:
         RaiseTerminateSignal(e->text.c_str());
         break;
+      case Kind::Menu:
+        sink.OnMenuCommand(e->text);
+        break;
       case Kind::Dialog:
         break;
     }

@@ -1,0 +1,69 @@
+#pragma once
+// Drawing helpers shared by the demo's art generators: colours mixed in
+// doubles, pixels put with clipping, boxes, discs and gradients, and the PNG
+// writer every picture leaves through.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "base/bitmap.h"
+#include "base/png.h"
+
+namespace demo_art {
+
+using kv::Bitmap;
+
+struct Colour {
+  double r, g, b;
+};
+
+inline Colour Mix(Colour a, Colour b, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+inline void Put(Bitmap& bmp, int x, int y, Colour c) {
+  if (x < 0 || y < 0 || x >= bmp.Width() || y >= bmp.Height()) return;
+  uint8_t* p = bmp.Row(y) + x * 3;
+  p[0] = static_cast<uint8_t>(std::clamp(c.b, 0.0, 255.0));
+  p[1] = static_cast<uint8_t>(std::clamp(c.g, 0.0, 255.0));
+  p[2] = static_cast<uint8_t>(std::clamp(c.r, 0.0, 255.0));
+}
+
+inline Colour Get(const Bitmap& bmp, int x, int y) {
+  const uint8_t* p = bmp.Row(y) + x * 3;
+  return {double(p[2]), double(p[1]), double(p[0])};
+}
+
+inline void Shade(Bitmap& bmp, const std::function<Colour(int, int)>& f) {
+  for (int y = 0; y < bmp.Height(); ++y)
+    for (int x = 0; x < bmp.Width(); ++x) Put(bmp, x, y, f(x, y));
+}
+
+inline void Disc(Bitmap& bmp, double cx, double cy, double r, Colour c, double alpha = 1.0) {
+  for (int y = int(cy - r - 1); y <= int(cy + r + 1); ++y)
+    for (int x = int(cx - r - 1); x <= int(cx + r + 1); ++x) {
+      if (x < 0 || y < 0 || x >= bmp.Width() || y >= bmp.Height()) continue;
+      const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+      const double cover = std::clamp(r - d + 0.5, 0.0, 1.0) * alpha;
+      if (cover > 0) Put(bmp, x, y, Mix(Get(bmp, x, y), c, cover));
+    }
+}
+
+inline void Box(Bitmap& bmp, int x0, int y0, int x1, int y1, Colour c) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) Put(bmp, x, y, c);
+}
+
+inline void Save(const std::string& dir, const std::string& name, const Bitmap& bmp) {
+  if (!kv::WritePng(dir + "/" + name + ".png", bmp)) {
+    std::fprintf(stderr, "make_art: cannot write %s\n", name.c_str());
+    std::exit(1);
+  }
+}
+
+}  // namespace demo_art
