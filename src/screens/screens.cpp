@@ -8,6 +8,7 @@
 #include "data/game_config.h"
 #include "data/script_loader.h"
 #include "data/settings.h"
+#include "graphics/animations.h"
 #include "graphics/stage.h"
 #include "logic/choices.h"
 #include "sound/sound_system.h"
@@ -54,6 +55,7 @@ void Screens::ReturnToTitle() {
   EngineState& s = e_.state;
   Variables& v = e_.vars;
   v.S(sysvar::kDatePlate) = 0;
+  e_.animations.StopBgAnim();
   e_.sound.SetMusic(0);
   // Choice recording goes back to recording, keeping what was replayed.
   v.S(sysvar::kRecordState) = 1;

@@ -51,6 +51,7 @@ class Screens {
     const PictureLoader& pictures;
     ScriptLoader& loader;
     Stage& stage;
+    Animations& animations;
     SoundSystem& sound;
     MessageWindow& messageWindow;
     QuickButtons& quickButtons;

@@ -36,7 +36,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       choices(Choices::Peers{state, vars, config, settings, pictures, loader, expressions, stage, sound,
                              messageWindow, glyphs, frameClock, platformRef.clock, mouse, screenStack,
                              choiceScreen}),
-      screens(Screens::Peers{state, vars, config, settings, pictures, loader, stage, sound, messageWindow,
+      screens(Screens::Peers{state, vars, config, settings, pictures, loader, stage, animations, sound, messageWindow,
                              quickButtons, choices, screenStack, frameClock, platformRef.clock,
                              platformRef.dialogs, globalData.seenScenes, globalData.playlists,
                              {options.gameDir, options.programDir}, [this] { saves.QuickLoad(); }}),
