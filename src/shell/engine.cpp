@@ -65,6 +65,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
     if (state.engineMode == ModeScript && vars.S(sysvar::kDatePlate) != 0 && vars.S(sysvar::kTextLayout) == 0)
       screens.DrawDatePlate(frame);
   });
+  animations.paintWindowSkin = [this](Bitmap& frame) { messageWindow.PaintSkinOver(frame); };
   animations.onWindowReset = [this] {
     messageWindow.ComposeWindow();
     messageWindow.NewPage();

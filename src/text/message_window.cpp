@@ -337,7 +337,8 @@ void MessageWindow::BuildWindowBackground() {
   // skin's own opacity. Parts of the window outside the stage stay black.
   windowBackground_.Fill(0);
   const int height = windowBackground_.Height(), width = windowBackground_.Width();
-  const int skinRows = std::min(height, skin_.Height() / 2);
+  // The skin is its picture over its opacity mask, each half its height.
+  const int skinHalf = skin_.Height() / 2, skinRows = std::min(height, skinHalf);
   for (int r = 0; r < height; ++r) {
     const int sy = c.txwOfsY + r;
     if (sy < 0 || sy >= kH) continue;
@@ -348,7 +349,7 @@ void MessageWindow::BuildWindowBackground() {
     std::memcpy(out, scene, 3 * static_cast<size_t>(right - left));
     const int skinRight = std::min(right, skin_.Width());
     if (r < skinRows && skinRight > left)
-      BlendMaskPixels(out, skin_.Row(r) + 3 * left, skinRight - left, skin_.Row(r + height) + 3 * left, out);
+      BlendMaskPixels(out, skin_.Row(r) + 3 * left, skinRight - left, skin_.Row(r + skinHalf) + 3 * left, out);
   }
   quickButtons_.Draw(windowBackground_);
   windowCache_ = windowBackground_;
@@ -374,6 +375,22 @@ void MessageWindow::ComposeWindow() {
   }
   BuildWindowBackground();
   PasteWindow();
+}
+
+void MessageWindow::PaintSkinOver(Bitmap& frame) {
+  if (FullScreenLayout() || frame.Width() != kW || frame.Height() != kH) return;
+  const GameConfig& c = config_;
+  const int skinHalf = skin_.Height() / 2, skinRows = std::min(windowBackground_.Height(), skinHalf);
+  const int left = std::max(0, -c.txwOfsX);
+  const int right = std::min({windowBackground_.Width(), kW - c.txwOfsX, skin_.Width()});
+  if (right <= left) return;
+  for (int r = 0; r < skinRows; ++r) {
+    const int sy = c.txwOfsY + r;
+    if (sy < 0 || sy >= kH) continue;
+    uint8_t* out = frame.Row(sy) + 3 * (c.txwOfsX + left);
+    BlendMaskPixels(out, skin_.Row(r) + 3 * left, right - left, skin_.Row(r + skinHalf) + 3 * left, out);
+  }
+  quickButtons_.DrawOnFrame(frame);
 }
 
 void MessageWindow::PasteWindow() {

@@ -92,6 +92,10 @@ class MessageWindow {
   void PutOnWindowImage(const Bitmap& picture, int x, int y);
   // Called by the stage for every new frame it composes.
   void PresentOnFrame();
+  // Blends the window's skin and the quick-button panel over the window area
+  // of `frame` (a stage-sized picture such as a background animation's
+  // frame), as the open window shows over the scene.
+  void PaintSkinOver(Bitmap& frame);
 
   void OpenWindow();
   void CloseWindow();

@@ -87,6 +87,36 @@ TEST(MessageWindowDrawing, GlyphsGoOverTheSkinAtTheirGridPositionInTheSpeakersCo
   EXPECT_TRUE(SameArea(run.backend.display.frame(), frame, 0, 0, 800, 600));
 }
 
+TEST(MessageWindowDrawing, TheSkinPaintsOverAnotherPictureAsOverTheScene) {
+  // What a background animation's frames get while the window shows: the
+  // window area as the open window looks over that picture.
+  WindowRun run(">Aoi\n\xe3\x81\x82\n\\\n");
+  run.Step();
+  Bitmap frame = Solid(800, 600, 0);
+  run.window().PaintSkinOver(frame);
+  EXPECT_EQ(PixelAt(frame, 5, 405), PixelAt(run.stage().frameBitmap, 5, 405));
+  EXPECT_EQ(PixelAt(frame, 5, 405), 0x7F0000u);
+  EXPECT_EQ(PixelAt(frame, 5, 395), 0u);
+  Bitmap small = Solid(100, 100, 0);  // not a stage-sized picture: left alone
+  run.window().PaintSkinOver(small);
+  EXPECT_EQ(PixelAt(small, 5, 5), 0u);
+}
+
+TEST(MessageWindowDrawing, ASkinShorterThanTheWindowTakesItsOwnMask) {
+  // A 100-row skin in a 200-row window: its mask is its own lower half, and
+  // the rows below it show the bare scene.
+  std::map<std::string, Bitmap> pictures = WindowPictures();
+  pictures["sys_tw"] = Stacked(800, 100, kBlue, 0x808080);
+  ScriptRun run({{"main", ">Aoi\n\xe3\x81\x82\n\\\n"}}, kWindowConfig, pictures);
+  run.Step();
+  EXPECT_EQ(PixelAt(run.engine->stage.frameBitmap, 5, 405), 0x7F0000u);
+  EXPECT_EQ(PixelAt(run.engine->stage.frameBitmap, 5, 510), 0u);
+  Bitmap frame = Solid(800, 600, 0);
+  run.engine->messageWindow.PaintSkinOver(frame);
+  EXPECT_EQ(PixelAt(frame, 5, 405), 0x7F0000u);
+  EXPECT_EQ(PixelAt(frame, 5, 510), 0u);
+}
+
 TEST(MessageWindowDrawing, UnknownSpeakersGetNoPlateAndKeepTheColour) {
   WindowRun run(">Nobody\n\xe3\x81\x82\n");
   run.Step();
