@@ -18,7 +18,7 @@ constexpr int kHiddenBit = 0x100;
 constexpr int kPressedFlashMs = 50;
 constexpr int kMaxAutoLevel = 10;
 constexpr int kDefaultAutoLevel = 6;
-const QuickButtonSpec& Spec(int button) { return kQuickButtonTable[button - 1]; }
+const QuickButtonPlace& Place(int button) { return kQuickButtonTable[button - 1]; }
 }  // namespace
 
 int32_t& QuickButtons::State(int button) { return e_.vars.S(sysvar::kSkipButton + button - 1); }
@@ -37,7 +37,7 @@ void QuickButtons::LoadPictures() {
 int QuickButtons::HitTest(int x, int y) {
   const int px = x - kPanelX, py = y - kPanelY;
   for (int b = 1; b <= kQuickButtons; ++b) {
-    const QuickButtonSpec& s = Spec(b);
+    const QuickButtonPlace& s = Place(b);
     if (s.x < 0) continue;
     // The right and bottom edges count: the pixel column between the log and
     // skip buttons belongs to the log button.
@@ -50,7 +50,7 @@ void QuickButtons::ComposePanel() {
   if (e_.state.skipMode != 0 && State(QbSkip) == 0) State(QbSkip) = 2;
   panel_ = base_;
   for (int b = 1; b <= kQuickButtons; ++b) {
-    const QuickButtonSpec& s = Spec(b);
+    const QuickButtonPlace& s = Place(b);
     const int32_t state = State(b);
     if (s.x < 0 || state == 0 || (state & kHiddenBit) != 0) continue;
     CopyClipped(panel_, s.x, s.y, sprites_, s.spriteX, state == 1 ? kQuickButtonStripHeight : 2 * kQuickButtonStripHeight,

@@ -38,11 +38,11 @@ inline constexpr int kPanelX = 707, kPanelY = 464, kPanelWidth = 78, kPanelHeigh
 inline constexpr int kQuickButtons = 12;
 inline constexpr int kQuickButtonStripHeight = 24;
 
-struct QuickButtonSpec {
+struct QuickButtonPlace {
   int x, y, width, height, spriteX;  // x < 0: not on the panel
 };
 // Buttons 1..12 at [0..11]; positions relative to the panel.
-inline constexpr std::array<QuickButtonSpec, kQuickButtons> kQuickButtonTable = {{
+inline constexpr std::array<QuickButtonPlace, kQuickButtons> kQuickButtonTable = {{
     {39, 96, 38, 24, 238},    // 1 skip on/off
     {-99, -99, 64, 24, 398},  // 2 auto mode on/off
     {-99, -99, 64, 24, 590},  // 3 hide the window

@@ -27,7 +27,7 @@ void Append32(Bytes& b, uint32_t v) {
   Put32(b, b.size() - 4, v);
 }
 
-struct HeaderSpec {
+struct HeaderFields {
   int channels = 1;
   uint32_t frames = 0;
   uint32_t decodedSize = 0;
@@ -37,7 +37,7 @@ struct HeaderSpec {
   int bits = 16;
 };
 
-Bytes Header(const HeaderSpec& s) {
+Bytes Header(const HeaderFields& s) {
   Bytes b(48, 0);
   std::copy_n("WADY", 4, b.begin());
   b[5] = s.multiplier;
@@ -214,7 +214,7 @@ TEST(WadyByteDelta, StopsAtTheShorterSpan) {
 TEST(WadyAnimationSound, DecodesTheFrameCountFromZeroIntoTheHeadersBuffer) {
   struct Case {
     const char* name;
-    HeaderSpec header;
+    HeaderFields header;
     Bytes data;
     Samples expected;
     PcmFormat format;

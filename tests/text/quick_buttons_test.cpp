@@ -178,7 +178,7 @@ TEST(QuickButtons, DemoPanelMatchesTheSpriteSheet) {
   EXPECT_TRUE(matches(skin, kPanelX - c.txwOfsX, kPanelY - c.txwOfsY, kPanelX, kPanelY, kPanelWidth, kPanelHeight));
   for (int b : {QbSkip, QbQuickSave, QbQuickLoad, QbBacklog, QbSettings}) {
     SCOPED_TRACE(b);
-    const QuickButtonSpec& s = kQuickButtonTable[b - 1];
+    const QuickButtonPlace& s = kQuickButtonTable[b - 1];
     engine.PBMouseMove(kPanelX + s.x + 2, kPanelY + s.y + 2);
     EXPECT_TRUE(matches(sheet, s.spriteX, 24, kPanelX + s.x, kPanelY + s.y, s.width, 24));
     engine.vars.S(59 + b) = 2;

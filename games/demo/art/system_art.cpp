@@ -116,7 +116,7 @@ Bitmap QuickButtonSheet() {
   // Buttons whose columns overlap others (the save and load screens, not on
   // the panel) are drawn first, so the panel's own faces win.
   for (int b : {11, 12, 2, 3, 7, 9, 10, 8, 4, 5, 6, 1}) {
-    const kv::QuickButtonSpec& s = kv::kQuickButtonTable[b - 1];
+    const kv::QuickButtonPlace& s = kv::kQuickButtonTable[b - 1];
     for (int look = 0; look < 3; ++look)
       ButtonFace(font, bmp, s.spriteX, look * kv::kQuickButtonStripHeight, s.width, kv::kQuickButtonStripHeight,
                  kButtonLabels[b - 1], look);
@@ -139,7 +139,7 @@ void QuickButtonFaces(Bitmap& skin, Bitmap& tint, int windowX, int windowY) {
       Put(tint, px + x, py + y, {0, 0, 0});
     }
   for (int b = 1; b <= kv::kQuickButtons; ++b) {
-    const kv::QuickButtonSpec& s = kv::kQuickButtonTable[b - 1];
+    const kv::QuickButtonPlace& s = kv::kQuickButtonTable[b - 1];
     if (s.x < 0) continue;
     ButtonFace(font, skin, px + s.x, py + s.y, s.width, s.height, kButtonLabels[b - 1], 0);
   }
