@@ -165,4 +165,16 @@ void ScriptLoader::GoToLabel(std::string_view name) {
   state_.lineDone = true;
 }
 
+std::vector<std::string_view> ScriptLines(std::string_view buffer) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  while (start < buffer.size()) {
+    size_t end = buffer.find('\0', start);
+    if (end == std::string_view::npos) end = buffer.size();
+    lines.push_back(buffer.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace kv

@@ -94,4 +94,7 @@ class ScriptLoader {
   int32_t auxSize_ = 0;
 };
 
+// The lines of a loaded script buffer (lines end in NUL; the last may not).
+std::vector<std::string_view> ScriptLines(std::string_view buffer);
+
 }  // namespace kv

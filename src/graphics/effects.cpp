@@ -30,18 +30,6 @@ void EnsureStageSize(Bitmap& b) {
   if (b.Width() != kW || b.Height() != kH) b.Resize(kW, kH);
 }
 
-// The lines of a NUL-separated script.
-std::vector<std::string_view> Lines(std::string_view script) {
-  std::vector<std::string_view> lines;
-  size_t pos = 0;
-  while (pos < script.size()) {
-    size_t end = script.find('\0', pos);
-    if (end == std::string_view::npos) end = script.size();
-    lines.push_back(script.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return lines;
-}
 
 // A colour digit: 0-9 and A-F times 16, G full.
 uint32_t Digit(char c) {
@@ -55,7 +43,7 @@ uint32_t Digit(char c) {
 
 int ParseEffectDefinition(std::string_view script, std::string_view name,
                           std::array<EffectStep, kMaxEffectSteps>& table) {
-  const std::vector<std::string_view> lines = Lines(script);
+  const std::vector<std::string_view> lines = ScriptLines(script);
   const std::string header = ":" + UpperSjis(name);
   size_t i = 0;
   while (i < lines.size() && lines[i] != header) ++i;

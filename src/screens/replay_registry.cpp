@@ -5,25 +5,9 @@
 #include "base/sjis.h"
 #include "core/variables.h"
 #include "data/game_config.h"
+#include "data/script_loader.h"
 
 namespace kv {
-
-namespace {
-
-// The lines of a script buffer: NUL-terminated, a last one possibly not.
-std::vector<std::string_view> Lines(std::string_view script) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start < script.size()) {
-    size_t end = script.find('\0', start);
-    if (end == std::string_view::npos) end = script.size();
-    lines.push_back(script.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-}  // namespace
 
 int ReplayRegistry::FindScene(std::string_view name) const {
   if (name.empty()) return -1;
@@ -46,7 +30,7 @@ ReplayRegistry ParseReplayRegistry(std::string_view script) {
     r.entries.push_back(std::move(entry));
     r.labels.push_back(std::move(label));
   };
-  for (std::string_view raw : Lines(script)) {
+  for (std::string_view raw : ScriptLines(script)) {
     if (raw.empty()) continue;
     const std::string line = UpperSjis(raw);
     if (line == ":END") {
