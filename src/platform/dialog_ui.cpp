@@ -18,6 +18,9 @@ namespace {
 
 constexpr float kStageW = 800, kStageH = 600;
 constexpr float kFontSize = 20;
+// Texture ids in the draw data: 1 is the font atlas, kFirstImage + n a form's
+// picture n.
+constexpr intptr_t kAtlasTexture = 1, kFirstImage = 16;
 
 // The look: a dark slate panel with a warm accent, soft off-white text.
 constexpr ImU32 kPanel = IM_COL32(34, 38, 48, 246);
@@ -159,6 +162,12 @@ DialogUi::DialogUi(std::string fontFamily) : fontFamily_(std::move(fontFamily)) 
   io.KeyMap[ImGuiKey_Enter] = key::Return;
   io.KeyMap[ImGuiKey_Escape] = key::Escape;
   io.KeyMap[ImGuiKey_Tab] = key::Tab;
+  io.KeyMap[ImGuiKey_Space] = key::Space;
+  io.KeyMap[ImGuiKey_Delete] = key::Delete;
+  io.KeyMap[ImGuiKey_Home] = key::Home;
+  io.KeyMap[ImGuiKey_End] = key::End;
+  io.KeyMap[ImGuiKey_PageUp] = key::PageUp;
+  io.KeyMap[ImGuiKey_PageDown] = key::PageDown;
   io.KeyMap[ImGuiKey_A] = 'A';
   ApplyStyle(ImGui::GetStyle());
   AddCharacters(" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~");
@@ -221,12 +230,13 @@ void DialogUi::RebuildAtlasIfNeeded() {
   unsigned char* pixels = nullptr;
   atlas->GetTexDataAsAlpha8(&pixels, &atlasWidth_, &atlasHeight_);
   atlasPixels_ = pixels;
-  atlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(1)));
+  atlas->SetTexID(reinterpret_cast<ImTextureID>(kAtlasTexture));
   ++atlasVersion_;
 }
 
 void DialogUi::OpenMessage(const std::string& textSjis, const std::string& captionSjis, DialogButtons buttons,
                            DialogIcon icon) {
+  form_ = nullptr;
   entry_ = false;
   body_ = SjisToUtf8(textSjis);
   caption_ = SjisToUtf8(captionSjis);
@@ -243,6 +253,7 @@ void DialogUi::OpenMessage(const std::string& textSjis, const std::string& capti
 
 void DialogUi::OpenTextEntry(const std::string& captionSjis, const std::string& promptSjis,
                              const std::string& initialSjis, size_t maxBytes) {
+  form_ = nullptr;
   entry_ = true;
   body_ = SjisToUtf8(promptSjis);
   caption_ = SjisToUtf8(captionSjis);
@@ -257,6 +268,22 @@ void DialogUi::OpenTextEntry(const std::string& captionSjis, const std::string& 
   SyncTextLength();
   focus_ = -1;
   focusFieldNow_ = true;
+  Open();
+}
+
+void DialogUi::OpenForm(DialogForm& form) {
+  form_ = &form;
+  entry_ = false;
+  caption_ = form.Caption();
+  body_.clear();
+  icon_ = DialogIcon::None;
+  buttons_.clear();
+  fieldRect_ = {};
+  buttonRects_.clear();
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(context_);
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  ImGui::SetCurrentContext(previous);
   Open();
 }
 
@@ -279,6 +306,15 @@ void DialogUi::Open() {
 
 void DialogUi::Close() {
   open_ = false;
+  if (form_) {
+    form_ = nullptr;
+    images_.clear();
+    ++imagesVersion_;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(context_);
+    ImGui::GetIO().ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+    ImGui::SetCurrentContext(previous);
+  }
   changed_ = true;
 }
 
@@ -287,10 +323,19 @@ std::string DialogUi::text() const {
   return std::string(CutSjis(Utf8ToSjis(field_.data()), maxBytes_));
 }
 
-DialogAnswer DialogUi::DefaultAnswer() const { return buttons_.empty() ? DialogAnswer::Ok : buttons_.front(); }
-DialogAnswer DialogUi::DismissAnswer() const { return buttons_.empty() ? DialogAnswer::Ok : buttons_.back(); }
+// A form has no buttons of the layer's own: any answer from outside (a
+// scripted line, the end of the input, the program ending) dismisses it.
+DialogAnswer DialogUi::DefaultAnswer() const {
+  if (form_) return DialogAnswer::Cancel;
+  return buttons_.empty() ? DialogAnswer::Ok : buttons_.front();
+}
+DialogAnswer DialogUi::DismissAnswer() const {
+  if (form_) return DialogAnswer::Cancel;
+  return buttons_.empty() ? DialogAnswer::Ok : buttons_.back();
+}
 
 void DialogUi::Answer(DialogAnswer answer, std::optional<std::string> textSjis) {
+  if (form_ && !form_->Finished()) form_->Dismiss();
   if (entry_ && textSjis) {
     const std::string utf8 = SjisToUtf8(CutSjis(*textSjis, maxBytes_));
     std::fill(field_.begin(), field_.end(), '\0');
@@ -338,6 +383,23 @@ void DialogUi::KeyDown(int keyCode, KeyModifiers mods) {
   ImGuiIO& io = ImGui::GetIO();
   io.KeyShift = mods.shift;
   io.KeyCtrl = mods.ctrl;
+  if (form_) {
+    if (keyCode == key::Escape && !form_->WantsEscape()) {
+      form_->Dismiss();
+      answer_ = DialogAnswer::Cancel;
+      Frame();
+      return;
+    }
+    if (keyCode < 0 || keyCode >= 512) return;
+    // A repeated key-down is a new press (held arrows, Backspace).
+    if (io.KeysDown[keyCode]) {
+      io.KeysDown[keyCode] = false;
+      Frame();
+    }
+    io.KeysDown[keyCode] = true;
+    Frame();
+    return;
+  }
   const bool inField = focus_ == -1;
   switch (keyCode) {
     case key::Escape:
@@ -398,13 +460,54 @@ void DialogUi::KeyUp(int keyCode) {
 }
 
 void DialogUi::Char(const std::string& sjis) {
-  if (!open_ || answer_ || !entry_ || focus_ != -1 || sjis.empty()) return;
+  if (!open_ || answer_ || sjis.empty()) return;
+  if (!form_ && (!entry_ || focus_ != -1)) return;
   if (static_cast<uint8_t>(sjis[0]) < 0x20 || sjis[0] == 0x7F) return;  // Return, Tab, ... are keys here
   const std::string utf8 = SjisToUtf8(sjis);
   AddCharacters(utf8);
   ImGui::SetCurrentContext(context_);
   ImGui::GetIO().AddInputCharactersUTF8(utf8.c_str());
   Frame();
+}
+
+void DialogUi::Wheel(int delta) {
+  if (!open_ || !form_) return;
+  ImGui::SetCurrentContext(context_);
+  ImGui::GetIO().MouseWheel = static_cast<float>(delta) / 120;
+  Frame();
+  ImGui::GetIO().MouseWheel = 0;
+}
+
+void DialogUi::RightButton(bool down, int x, int y) {
+  if (!open_ || !form_) return;
+  ImGui::SetCurrentContext(context_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = ImVec2(static_cast<float>(x), static_cast<float>(y));
+  io.MouseDown[1] = down;
+  Frame();
+}
+
+const char* DialogUi::Glyphs(const std::string& utf8) {
+  AddCharacters(utf8);
+  return utf8.c_str();
+}
+
+void DialogUi::SetImage(int slot, const Bitmap& picture) {
+  if (slot < 0 || slot > 255) return;
+  if (images_.size() <= static_cast<size_t>(slot)) images_.resize(static_cast<size_t>(slot) + 1);
+  images_[static_cast<size_t>(slot)] = picture;
+  ++imagesVersion_;
+  changed_ = true;
+}
+
+void* DialogUi::ImageTexture(int slot) { return reinterpret_cast<void*>(kFirstImage + slot); }
+
+const Bitmap* DialogUi::ImageOf(const void* textureId) const {
+  const intptr_t id = reinterpret_cast<intptr_t>(textureId);
+  if (id < kFirstImage) return nullptr;
+  const auto slot = static_cast<size_t>(id - kFirstImage);
+  if (slot >= images_.size() || images_[slot].Width() == 0) return nullptr;
+  return &images_[slot];
 }
 
 int DialogUi::TextCallback(ImGuiInputTextCallbackData* data) {
@@ -446,10 +549,25 @@ void DialogUi::Frame() {
   RebuildAtlasIfNeeded();
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = ImVec2(kStageW, kStageH);
-  io.DeltaTime = 1.0f / 30;
+  // Forms tell a double click from two clicks by the time between them:
+  // the backend's clock when it gives one, else a thirtieth per event.
+  if (nowMs_ >= 0) {
+    io.DeltaTime = lastFrameMs_ >= 0 && nowMs_ > lastFrameMs_ ? static_cast<float>(nowMs_ - lastFrameMs_) / 1000 : 1e-4f;
+    lastFrameMs_ = nowMs_;
+  } else {
+    io.DeltaTime = 1.0f / 30;
+  }
   ImGui::NewFrame();
   if (open_) Build();
   ImGui::Render();
+  if (atlasDirty_ && form_) {
+    // The form showed characters the atlas lacked: again, with them.
+    RebuildAtlasIfNeeded();
+    ImGui::NewFrame();
+    Build();
+    ImGui::Render();
+  }
+  if (form_ && form_->Finished() && !answer_) answer_ = DialogAnswer::Ok;
   // The picture changed when its triangles did.
   uint64_t hash = 1469598103934665603ull;
   auto mix = [&hash](const void* p, size_t n) {
@@ -469,6 +587,10 @@ void DialogUi::Frame() {
 }
 
 void DialogUi::Build() {
+  if (form_) {
+    BuildForm();
+    return;
+  }
   constexpr float pad = 20, captionH = 40, iconSize = 36, gap = 16, buttonW = 104, buttonH = 34, buttonGap = 12,
                   wrap = 480, fieldW = 380, rounding = 8;
   const bool hasIcon = icon_ != DialogIcon::None;
@@ -568,6 +690,49 @@ void DialogUi::Build() {
   ImGui::End();
 }
 
+void DialogUi::BuildForm() {
+  constexpr float captionH = 36, rounding = 8;
+  const float cw = static_cast<float>(form_->Width()), ch = static_cast<float>(form_->Height());
+  const float bandH = caption_.empty() ? 0 : captionH;
+  const float w = cw, h = ch + bandH;
+  float x = std::round((kStageW - w) / 2), y = std::round((kStageH - h) / 2);
+  if (int left = 0, top = 0; form_->Place(&left, &top)) {
+    // Kept on the stage, as a window is kept on the screen.
+    x = std::clamp(static_cast<float>(left), 0.0f, std::max(0.0f, kStageW - w));
+    y = std::clamp(static_cast<float>(top), 0.0f, std::max(0.0f, kStageH - h));
+  }
+  panelRect_ = {static_cast<int>(x), static_cast<int>(y), static_cast<int>(x + w), static_cast<int>(y + h)};
+
+  ImGui::SetNextWindowPos(ImVec2(x, y));
+  ImGui::SetNextWindowSize(ImVec2(w, h));
+  ImGui::Begin("##formpanel", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->AddRectFilled(ImVec2(x + 3, y + 5), ImVec2(x + w + 3, y + h + 5), kShadow, rounding);
+  dl->AddRectFilled(ImVec2(x, y), ImVec2(x + w, y + h), kPanel, rounding);
+  if (bandH > 0) {
+    dl->AddRectFilled(ImVec2(x, y), ImVec2(x + w, y + bandH), kCaptionBand, rounding, ImDrawFlags_RoundCornersTop);
+    dl->AddLine(ImVec2(x, y + bandH), ImVec2(x + w, y + bandH), kAccent, 2);
+    dl->AddText(ImVec2(x + 16, y + std::round((bandH - kFontSize) / 2)), kCaptionText, caption_.c_str());
+  }
+  dl->AddRect(ImVec2(x, y), ImVec2(x + w, y + h), kBorder, rounding, 0, 1);
+  ImGui::End();
+
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10, 8));
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 6));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(6, 3));
+  ImGui::SetNextWindowPos(ImVec2(x, y + bandH));
+  ImGui::SetNextWindowSize(ImVec2(cw, ch));
+  ImGui::Begin("##form", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBackground);
+  form_->Build(*this);
+  ImGui::End();
+  ImGui::PopStyleVar(3);
+}
+
 void DialogUi::SetPixelScale(float scale) {
   const float quantised = std::clamp(std::round(scale * 4) / 4, 1.0f, 4.0f);
   if (quantised == pixelScale_) return;
@@ -620,6 +785,8 @@ void DialogUi::RasterizeInto(Bitmap& frame) const {
       const int cx1 = std::min(fw, static_cast<int>(std::ceil(cmd.ClipRect.z)));
       const int cy1 = std::min(fh, static_cast<int>(std::ceil(cmd.ClipRect.w)));
       if (cx1 <= cx0 || cy1 <= cy0) continue;
+      const Bitmap* image = ImageOf(cmd.TextureId);
+      if (!image && reinterpret_cast<intptr_t>(cmd.TextureId) != kAtlasTexture) continue;
       for (unsigned t = 0; t + 2 < cmd.ElemCount; t += 3) {
         const ImDrawVert* v[3];
         for (int k = 0; k < 3; ++k) v[k] = &list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + t + k]];
@@ -653,17 +820,28 @@ void DialogUi::RasterizeInto(Bitmap& frame) const {
             const float b0 = w0 / area, b1 = w1 / area, b2 = w2 / area;
             const float u = b0 * v[0]->uv.x + b1 * v[1]->uv.x + b2 * v[2]->uv.x;
             const float vv = b0 * v[0]->uv.y + b1 * v[1]->uv.y + b2 * v[2]->uv.y;
-            const int tx = std::clamp(static_cast<int>(u * atlasWidth_), 0, atlasWidth_ - 1);
-            const int ty = std::clamp(static_cast<int>(vv * atlasHeight_), 0, atlasHeight_ - 1);
-            const float texel = atlasPixels_[static_cast<size_t>(ty) * atlasWidth_ + tx] / 255.0f;
             auto channel = [&](int shift) {
               return b0 * ((v[0]->col >> shift) & 0xFF) + b1 * ((v[1]->col >> shift) & 0xFF) +
                      b2 * ((v[2]->col >> shift) & 0xFF);
             };
+            float r = channel(IM_COL32_R_SHIFT), g = channel(IM_COL32_G_SHIFT), b = channel(IM_COL32_B_SHIFT);
+            float texel = 1;
+            if (image) {
+              // A form's picture: its colour, tinted by the vertex colour.
+              const int ix = std::clamp(static_cast<int>(u * image->Width()), 0, image->Width() - 1);
+              const int iy = std::clamp(static_cast<int>(vv * image->Height()), 0, image->Height() - 1);
+              const uint8_t* q = image->Row(iy) + ix * 3;
+              b = b * q[0] / 255;
+              g = g * q[1] / 255;
+              r = r * q[2] / 255;
+            } else {
+              const int tx = std::clamp(static_cast<int>(u * atlasWidth_), 0, atlasWidth_ - 1);
+              const int ty = std::clamp(static_cast<int>(vv * atlasHeight_), 0, atlasHeight_ - 1);
+              texel = atlasPixels_[static_cast<size_t>(ty) * atlasWidth_ + tx] / 255.0f;
+            }
             const float alpha = channel(IM_COL32_A_SHIFT) / 255.0f * texel;
             if (alpha <= 0) continue;
             uint8_t* p = row + px * 3;  // blue, green, red
-            const float r = channel(IM_COL32_R_SHIFT), g = channel(IM_COL32_G_SHIFT), b = channel(IM_COL32_B_SHIFT);
             p[0] = static_cast<uint8_t>(std::lround(p[0] + (b - p[0]) * alpha));
             p[1] = static_cast<uint8_t>(std::lround(p[1] + (g - p[1]) * alpha));
             p[2] = static_cast<uint8_t>(std::lround(p[2] + (r - p[2]) * alpha));

@@ -29,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bitmap.h"
+#include "platform/dialog_form.h"
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/input.h"
@@ -59,6 +61,13 @@ class DialogUi {
                    DialogIcon icon);
   void OpenTextEntry(const std::string& captionSjis, const std::string& promptSjis, const std::string& initialSjis,
                      size_t maxBytes);
+  // A form (save list, settings, name entry, pop-up menu): it builds its
+  // own widgets inside the panel; the answer is Ok once it has finished.
+  // While a form is up every key goes to ImGui (Tab and the arrows move
+  // between its controls, Space and Return press them) except Escape,
+  // which dismisses it unless the form wants it.
+  void OpenForm(DialogForm& form);
+  DialogForm* form() const { return form_; }
   // Forgets the dialog (after its answer was taken).
   void Close();
 
@@ -81,11 +90,30 @@ class DialogUi {
   void KeyDown(int keyCode, KeyModifiers mods);
   void KeyUp(int keyCode);
   void Char(const std::string& sjis);
+  // delta > 0: turned away from the player (forms scroll with it).
+  void Wheel(int delta);
+  void RightButton(bool down, int x, int y);
+
+  // For forms: registers the characters of `utf8` with the font atlas and
+  // returns it as a C string for ImGui. A text that brings new characters
+  // makes the frame run again with the rebuilt atlas.
+  const char* Glyphs(const std::string& utf8);
+  // For forms: a picture to show with ImGui::Image (a thumbnail), kept until
+  // replaced or the form closes. Slots are the form's own small numbers.
+  void SetImage(int slot, const Bitmap& picture);
+  static void* ImageTexture(int slot);
+  // The picture behind a texture id of the draw data (nullptr: the atlas).
+  const Bitmap* ImageOf(const void* textureId) const;
+  // Changes whenever a picture was set, so a backend uploads them again.
+  uint32_t imagesVersion() const { return imagesVersion_; }
 
   // How many window pixels one stage pixel takes where the dialog is shown.
   // The glyphs are rasterised at that size (in steps of a quarter), so text
   // stays sharp in a large window; the layout in stage pixels is unchanged.
   void SetPixelScale(float scale);
+  // The backend's time, set before each batch of events: it paces ImGui's
+  // frames (a double click is two clicks close in time).
+  void SetNowMs(int64_t ms) { nowMs_ = ms; }
 
   // True once after every change of the picture (and after opening).
   bool TakeChanged();
@@ -120,6 +148,7 @@ class DialogUi {
   void RebuildAtlasIfNeeded();
   void Frame();
   void Build();
+  void BuildForm();
   void MoveFocus(int delta);
   int FocusCount() const;
   void Press(size_t button);
@@ -143,6 +172,9 @@ class DialogUi {
 
   bool open_ = false;
   bool entry_ = false;
+  DialogForm* form_ = nullptr;
+  std::vector<Bitmap> images_;  // by slot
+  uint32_t imagesVersion_ = 0;
   std::string caption_, body_;  // UTF-8
   DialogIcon icon_ = DialogIcon::None;
   std::vector<DialogAnswer> buttons_;
@@ -157,6 +189,7 @@ class DialogUi {
   std::vector<Rect> buttonRects_;
   Rect fieldRect_, panelRect_;
   uint64_t drawnHash_ = 0;
+  int64_t nowMs_ = -1, lastFrameMs_ = -1;
   bool changed_ = false;
 };
 

@@ -6,6 +6,7 @@
 
 namespace kv {
 
+class DialogForm;
 class InputSink;
 
 enum class DialogButtons { Ok, OkCancel, YesNo };
@@ -40,6 +41,10 @@ class Dialogs {
   // on Cancel. The field starts with `initialSjis` (cut the same way).
   virtual std::optional<std::string> TextEntry(const std::string& caption, const std::string& prompt,
                                                const std::string& initialSjis, size_t maxBytes) = 0;
+
+  // A form (platform/dialog_form.h): shown until it has finished or was
+  // dismissed (Escape, the program ending). True when it finished by itself.
+  virtual bool RunForm(DialogForm& form) = 0;
 };
 
 }  // namespace kv

@@ -41,12 +41,24 @@ std::optional<std::string> ModalDialogs::TextEntry(const std::string& caption, c
   return text;
 }
 
+bool ModalDialogs::RunForm(DialogForm& form) {
+  ui_.OpenForm(form);
+  Run();
+  if (!ui_.answer()) ui_.Answer(DialogAnswer::Cancel);
+  const bool finished = ui_.answer() == DialogAnswer::Ok;
+  ui_.Close();
+  return finished;
+}
+
 void ModalDialogs::Router::OnMouseDown(MouseButton button, int x, int y, KeyModifiers) {
   if (button == MouseButton::Left) owner_.ui_.MouseButton(true, x, y);
+  if (button == MouseButton::Right) owner_.ui_.RightButton(true, x, y);
 }
 void ModalDialogs::Router::OnMouseUp(MouseButton button, int x, int y, KeyModifiers) {
   if (button == MouseButton::Left) owner_.ui_.MouseButton(false, x, y);
+  if (button == MouseButton::Right) owner_.ui_.RightButton(false, x, y);
 }
+void ModalDialogs::Router::OnWheel(int delta, int, int, KeyModifiers) { owner_.ui_.Wheel(delta); }
 void ModalDialogs::Router::OnMouseMove(int x, int y, KeyModifiers) { owner_.ui_.MouseMove(x, y); }
 void ModalDialogs::Router::OnKeyDown(int keyCode, KeyModifiers mods) { owner_.ui_.KeyDown(keyCode, mods); }
 void ModalDialogs::Router::OnKeyUp(int keyCode, KeyModifiers) { owner_.ui_.KeyUp(keyCode); }

@@ -22,6 +22,7 @@ class ModalDialogs : public Dialogs {
                           DialogIcon icon) override;
   std::optional<std::string> TextEntry(const std::string& caption, const std::string& prompt,
                                        const std::string& initialSjis, size_t maxBytes) override;
+  bool RunForm(DialogForm& form) override;
 
   DialogUi& ui() { return ui_; }
 
@@ -44,7 +45,7 @@ class ModalDialogs : public Dialogs {
     void OnMouseDown(MouseButton button, int x, int y, KeyModifiers mods) override;
     void OnMouseUp(MouseButton button, int x, int y, KeyModifiers mods) override;
     void OnMouseMove(int x, int y, KeyModifiers mods) override;
-    void OnWheel(int delta, int x, int y, KeyModifiers mods) override {}
+    void OnWheel(int delta, int x, int y, KeyModifiers mods) override;
     void OnKeyDown(int keyCode, KeyModifiers mods) override;
     void OnKeyUp(int keyCode, KeyModifiers mods) override;
     void OnChar(const std::string& sjis) override;

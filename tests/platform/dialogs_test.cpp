@@ -8,6 +8,9 @@
 
 #include "base/bitmap.h"
 #include "base/sjis.h"
+#include <imgui.h>
+
+#include "platform/dialog_form.h"
 #include "platform/dialog_ui.h"
 #include "platform/headless/headless_backend.h"
 
@@ -185,6 +188,91 @@ TEST(DialogUi, TheFontAtlasHoldsOnlyTheCharactersShown) {
   EXPECT_EQ(SjisToUtf8(ui.text()), "漢");
   ui.Char(Utf8ToSjis("日"));  // already there
   EXPECT_EQ(ui.atlasCharacters(), ascii + 8);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// A small form: a Japanese label, a picture, a button that finishes it and a
+// list whose double-clicked row is remembered.
+struct SampleForm : DialogForm {
+  std::string Caption() const override { return "Sample"; }
+  int Width() const override { return 300; }
+  int Height() const override { return 220; }
+  void Build(DialogUi& ui) override {
+    ImGui::TextUnformatted(ui.Glyphs(SjisToUtf8("\x83\x5a\x81\x5b\x83\x75")));  // "セーブ"
+    ImGui::Image(DialogUi::ImageTexture(0), ImVec2(40, 30));
+    imageRect = RectOfItem();
+    if (ImGui::Button("Done", ImVec2(80, 24))) finished = true;
+    buttonRect = RectOfItem();
+    for (int i = 0; i < 3; ++i) {
+      const std::string label = "Row " + std::to_string(i);
+      ImGui::Selectable(label.c_str(), false, ImGuiSelectableFlags_AllowDoubleClick);
+      if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(0)) doubleClicked = i;
+      rowRects[i] = RectOfItem();
+    }
+  }
+  bool Finished() const override { return finished; }
+  void Dismiss() override { dismissed = finished = true; }
+  static Rect RectOfItem() {
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    return {static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x), static_cast<int>(b.y)};
+  }
+  bool finished = false, dismissed = false;
+  int doubleClicked = -1;
+  Rect imageRect, buttonRect, rowRects[3];
+};
+
+TEST(HeadlessDialogs, FormsRunUntilTheyFinishOrAreDismissed) {
+  // The layout, from a form opened once.
+  Rect button, row1, image;
+  {
+    DialogUi layout;
+    SampleForm form;
+    layout.OpenForm(form);
+    button = form.buttonRect;
+    row1 = form.rowRects[1];
+    image = form.imageRect;
+    EXPECT_GT(layout.atlasCharacters(), 95u + 2);  // the label's characters joined the atlas
+  }
+  ASSERT_GT(button.Width(), 0);
+  const struct {
+    std::string events;
+    bool finishedByItself, dismissed;
+    int doubleClicked;
+  } cases[] = {
+      {"200 click " + At(button) + "\n", true, false, -1},
+      {"200 key Escape\n", false, true, -1},
+      {"200 dialog cancel\n", false, true, -1},
+      // Two clicks 100 ms apart are a double click; 2 s apart they are not.
+      {"200 click " + At(row1) + "\n300 click " + At(row1) + "\n900 key Escape\n", false, true, 1},
+      {"200 click " + At(row1) + "\n2200 click " + At(row1) + "\n2900 key Escape\n", false, true, -1},
+  };
+  for (const auto& c : cases) {
+    DialogRun run(c.events);
+    SampleForm form;
+    Bitmap red(40, 30);
+    red.Fill(0x0000FF);
+    run.backend.dialogs.ui().SetImage(0, red);
+    EXPECT_EQ(run.backend.dialogs.RunForm(form), c.finishedByItself) << c.events;
+    EXPECT_EQ(form.dismissed, c.dismissed) << c.events;
+    EXPECT_EQ(form.doubleClicked, c.doubleClicked) << c.events;
+    EXPECT_FALSE(run.host.busy);
+  }
+  // The picture is drawn in its place.
+  DialogRun shown("5000 key Escape\n");
+  shown.backend.dialogs.SetRunEnd(1000);
+  SampleForm form;
+  Bitmap red(40, 30);
+  red.Fill(0x0000FF);
+  shown.backend.dialogs.ui().SetImage(0, red);
+  shown.backend.dialogs.RunForm(form);
+  const uint8_t* p = shown.backend.display.frame().Row((image.top + image.bottom) / 2) + (image.left + image.right) / 2 * 3;
+  EXPECT_EQ(p[2], 255);
+  EXPECT_EQ(p[1], 0);
 }
 
 }  // namespace

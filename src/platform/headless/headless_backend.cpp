@@ -202,6 +202,7 @@ void HeadlessDialogs::RunModal() {
   dialog.TakeChanged();
   Draw();
   for (;;) {
+    dialog.SetNowMs(clock_.NowMs());
     events_.PumpEvents(router());
     if (dialog.answer()) break;
     const int64_t now = clock_.NowMs();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -275,6 +276,11 @@ class SdlWindow final : public Display {
       }
       for (const ImDrawCmd& cmd : list->CmdBuffer) {
         if (cmd.UserCallback) continue;
+        SDL_Texture* texture = atlas_;
+        if (const Bitmap* image = dialog.ImageOf(cmd.TextureId)) {
+          texture = ImageTexture(dialog, cmd.TextureId, *image);
+          if (!texture) continue;
+        }
         const int x0 = box.x + static_cast<int>(std::floor(cmd.ClipRect.x * sx));
         const int y0 = box.y + static_cast<int>(std::floor(cmd.ClipRect.y * sy));
         const int x1 = box.x + static_cast<int>(std::ceil(cmd.ClipRect.z * sx));
@@ -283,7 +289,7 @@ class SdlWindow final : public Display {
         const SDL_Rect clip{x0, y0, x1 - x0, y1 - y0};
         SDL_RenderSetClipRect(renderer_, &clip);
         const ImDrawVert* v = list->VtxBuffer.Data + cmd.VtxOffset;
-        SDL_RenderGeometryRaw(renderer_, atlas_, xy_.data() + 2 * cmd.VtxOffset, 2 * sizeof(float),
+        SDL_RenderGeometryRaw(renderer_, texture, xy_.data() + 2 * cmd.VtxOffset, 2 * sizeof(float),
                               reinterpret_cast<const SDL_Color*>(&v->col), sizeof(ImDrawVert), &v->uv.x,
                               sizeof(ImDrawVert), list->VtxBuffer.Size - static_cast<int>(cmd.VtxOffset),
                               list->IdxBuffer.Data + cmd.IdxOffset, static_cast<int>(cmd.ElemCount), sizeof(ImDrawIdx));
@@ -421,6 +427,8 @@ class SdlWindow final : public Display {
   }
 
   void DestroyTextures() {
+    for (auto& [key, texture] : images_) SDL_DestroyTexture(texture);
+    images_.clear();
     if (atlas_) SDL_DestroyTexture(atlas_);
     atlas_ = nullptr;
     if (texture_) SDL_DestroyTexture(texture_);
@@ -554,6 +562,24 @@ class SdlWindow final : public Display {
 
   void SetColour(SDL_Color c) { SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a); }
 
+  // A form's picture as a texture, made again when the form set new pictures.
+  SDL_Texture* ImageTexture(const DialogUi& dialog, const void* id, const Bitmap& image) {
+    if (imagesVersion_ != dialog.imagesVersion()) {
+      for (auto& [key, texture] : images_) SDL_DestroyTexture(texture);
+      images_.clear();
+      imagesVersion_ = dialog.imagesVersion();
+    }
+    auto found = images_.find(id);
+    if (found != images_.end()) return found->second;
+    SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STATIC,
+                                             image.Width(), image.Height());
+    if (!texture) return nullptr;
+    SDL_UpdateTexture(texture, nullptr, image.Data(), image.Stride());
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    images_[id] = texture;
+    return texture;
+  }
+
   // The dialog font atlas as a white texture with the glyphs' coverage as
   // alpha, uploaded again whenever the dialogs rebuilt it.
   bool UploadAtlas(const DialogUi& dialog) {
@@ -582,6 +608,8 @@ class SdlWindow final : public Display {
   SDL_Texture* texture_ = nullptr;
   SDL_Texture* atlas_ = nullptr;
   uint32_t atlasVersion_ = 0;
+  std::map<const void*, SDL_Texture*> images_;
+  uint32_t imagesVersion_ = 0;
   std::vector<float> xy_;
   const DialogUi* overlay_ = nullptr;
   bool stripShown_ = true;
@@ -806,6 +834,7 @@ class SdlDialogs final : public ModalDialogs {
     window_.Repaint();
     PlaceInputMethod(dialog);
     while (!dialog.answer()) {
+      dialog.SetNowMs(static_cast<int64_t>(SDL_GetTicks64()));
       events_.PumpEvents(router());
       if (dialog.answer()) break;
       dialog.SetPixelScale(window_.StageScale());
