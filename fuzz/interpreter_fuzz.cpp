@@ -10,6 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kvfuzz::KeptEngine kept;
   kv::Engine& engine = kept.Fresh();
+  // Inputs that loop without a wait would otherwise draw 200,000 glyphs a step.
+  engine.interpreter.stepBudget = 2000;
   engine.loader.LoadScriptText("main", std::span(data, size));
   for (int i = 0; i < 120 && !engine.closed(); ++i) {
     engine.interpreter.StepScript();

@@ -187,7 +187,7 @@ bool Interpreter::FetchLine() {
 void Interpreter::StepScript() {
   EngineState& s = e_.state;
   bool passed = false;
-  for (int budget = kStepBudget; budget > 0; --budget) {
+  for (int budget = stepBudget; budget > 0; --budget) {
     if (traceStep) {
       if (passed) {
         s.lineDone = true;
@@ -209,7 +209,7 @@ void Interpreter::StepScript() {
     if (flow == Flow::EndStep || e_.state.closed) return;
   }
   DiagnosticF("script %s: %d lines and glyphs without a wait; the step ends here", s.scriptName.c_str(),
-              kStepBudget);
+              stepBudget);
 }
 
 Interpreter::Flow Interpreter::RunLine() {

@@ -89,6 +89,9 @@ class Interpreter {
   // Lines and glyphs one step may run before it gives the window back, so a
   // script that jumps in a circle without waiting cannot hang the engine.
   static constexpr int kStepBudget = 200000;
+  // The budget in force (a fuzzing harness lowers it: its inputs loop on
+  // purpose, and a full budget per step would spend its time drawing).
+  int stepBudget = kStepBudget;
 
  private:
   enum class Flow { Next, EndStep };
