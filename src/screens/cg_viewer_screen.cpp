@@ -306,7 +306,7 @@ bool CgViewerScreen::MouseDown(MouseButton button, int x, int y) {
   if (h >= kHitTab) {
     char name[16];
     std::snprintf(name, sizeof name, "VIEW_%d", h - kHitTab);
-    FreeViewPictures();
+    // The view opens in place; one the script lacks leaves this one up.
     OpenView(name);
     return true;
   }
@@ -462,10 +462,7 @@ void CgViewerScreen::StartScene(int n) {
   EngineState& s = e_.state;
   Variables& v = e_.vars;
   const ViewEntry& entry = view_.pages[page_].entries[n];
-  returnName_ = s.scriptName;
-  returnPos_ = s.readPos;
-  returnDepth_ = s.callDepth;
-  returnFrames_ = s.callStack;
+  returnPoint_.Keep(s);
   e_.screens.Remove(*this);
   s.replayKind = 1;
   s.callDepth = 0;
@@ -499,12 +496,7 @@ void CgViewerScreen::ReturnToViewer() {
   e_.sound.StopVoice();
   s.replayKind = 0;
   ResetWaitState(s);
-  e_.loader.LoadScript(returnName_, ScriptTarget::Main);
-  s.scriptName = returnName_;
-  s.readPos = returnPos_;
-  s.lineDone = true;
-  s.callDepth = returnDepth_;
-  s.callStack = returnFrames_;
+  returnPoint_.Resume(s, e_.loader);
   e_.messageWindow.TwSet(0);
   v.S(sysvar::kTextLayout) = 0;
   v.S(sysvar::kDatePlate) = 0;

@@ -31,6 +31,7 @@
 #include "core/engine_state.h"
 #include "core/screen.h"
 #include "screens/gallery.h"
+#include "screens/return_point.h"
 #include "screens/view_definition.h"
 #include "text/glyph_renderer.h"
 
@@ -162,9 +163,7 @@ class CgViewerScreen final : public Screen {
   std::array<int, kHits> glow_{};
 
   // Where the script was when a scene started from the list.
-  std::string returnName_;
-  int32_t returnPos_ = 0, returnDepth_ = 0;
-  std::array<CallFrame, kMaxCallDepth> returnFrames_;
+  ReturnPoint returnPoint_;
 };
 
 }  // namespace kv

@@ -11,12 +11,6 @@
 namespace kv {
 namespace {
 
-std::string Lines(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c == '\n') c = '\0';
-  return out;
-}
 
 const char* const kTrees =
     "; routes\n"
@@ -29,7 +23,7 @@ const char* const kTrees =
     ":2\n0,0,Second\nEND\nALLEND\n:3\n0,0,After the end\n";
 
 TEST(ScenarioTree, ReadsTreesAndIgnoresHostileLines) {
-  Result<TreeDefinitions> r = ParseTreeDefinitions(Lines(kTrees));
+  Result<TreeDefinitions> r = ParseTreeDefinitions(test::NulLines(kTrees));
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_TRUE(r->diagnostics.empty());
   ASSERT_EQ(r->trees.size(), 2u);  // nothing after ALLEND
@@ -47,7 +41,7 @@ TEST(ScenarioTree, ReadsTreesAndIgnoresHostileLines) {
                               "9,1,too deep\n-1,1,negative\n0,10000,no such flag\n0,-5,negative flag\n"
                               "a,b,not numbers\n0,99999999999,huge\n"
                               "0,1," + longName + "\n";
-  Result<TreeDefinitions> h = ParseTreeDefinitions(Lines(hostile));
+  Result<TreeDefinitions> h = ParseTreeDefinitions(test::NulLines(hostile));
   ASSERT_TRUE(h.ok());
   const ScenarioTree* five = h->Find(5);
   ASSERT_NE(five, nullptr);
@@ -57,14 +51,14 @@ TEST(ScenarioTree, ReadsTreesAndIgnoresHostileLines) {
 
   std::string many = ":1\n0,0,T\n";
   for (int i = 0; i < kMaxTreeEntries + 5; ++i) many += "0,1,e\n";
-  EXPECT_EQ(ParseTreeDefinitions(Lines(many))->trees[0].entries.size(), static_cast<size_t>(kMaxTreeEntries));
+  EXPECT_EQ(ParseTreeDefinitions(test::NulLines(many))->trees[0].entries.size(), static_cast<size_t>(kMaxTreeEntries));
 
-  EXPECT_FALSE(ParseTreeDefinitions(Lines("; nothing\nALLEND\n")).ok());
+  EXPECT_FALSE(ParseTreeDefinitions(test::NulLines("; nothing\nALLEND\n")).ok());
   EXPECT_FALSE(ParseTreeDefinitions("").ok());
 }
 
 TEST(ScenarioTree, ListsOnlyReachedRoutes) {
-  const TreeDefinitions defs = *ParseTreeDefinitions(Lines(kTrees));
+  const TreeDefinitions defs = *ParseTreeDefinitions(test::NulLines(kTrees));
   const ScenarioTree& t = *defs.Find(1);
   BitArray routes(10000);
   EXPECT_TRUE(ListedRows(t, routes).empty());

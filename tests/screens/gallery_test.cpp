@@ -13,14 +13,6 @@
 namespace kv {
 namespace {
 
-// NUL-terminated lines, as the script buffer holds them.
-std::string Lines(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c == '\n') c = '\0';
-  return out;
-}
-
 const char* const kView =
     ":VIEW_0\n{\nM1:0,0,10,10\nM2:10,0,20,10\nm3:20,0,30,10\n}\n"
     ":view_1\n{\nTYPE:0\nGRA:pn,pl\nPLATE:cover\nPLATE2:half\nSET:2\nMUSIC:4\nTHM_SIZE:100,100\n"
@@ -28,13 +20,13 @@ const char* const kView =
     "1:100,100\n2:300,100\nP1:400,500,500,600,0,0,1\nM2:10,0,20,20\n}\n"
     "{\n1:a1\n2:a2,a3,a4,a5,a6\n}\n"
     "{\nGRA:pn2,pl\n1:atall\n2:awide\n}\n"
-    ":VIEW_2\n{\nTYPE:1\nGRA:pn,pl\nSET:1\nMUSIC:3\nCAPTION:200,300,600,340\nEXIT:0,500,100,600\n1:100,100\n2:300,100\n}\n"
+    ":VIEW_2\n{\nTYPE:1\nGRA:pn,pl\nSET:1\nMUSIC:3\nTHM_SIZE:100,100\nCAPTION:200,300,600,340\nEXIT:0,500,100,600\n1:100,100\n2:300,100\n}\n"
     "{\n1:5,k_sc:there,the scene\n2:6,k_sc,locked\n}\n"
     ":VIEW_3\n{\nTYPE:3\nGRA:pn,pl\nSET:1\nMUSIC:0\nNEXT:700,500,800,600\nPREV:600,500,700,600\n"
     "EXIT:0,500,100,600\n1:100,100\n2:300,100\n}\n{\n}\n";
 
 TEST(ViewDefinition, ReadsHeaderSetsAndDefaults) {
-  Result<ViewDefinition> r = ParseViewDefinition(Lines(kView), "View_1");
+  Result<ViewDefinition> r = ParseViewDefinition(test::NulLines(kView), "View_1");
   ASSERT_TRUE(r.ok()) << r.error();
   const ViewDefinition& v = *r;
   EXPECT_TRUE(v.diagnostics.empty());
@@ -65,14 +57,14 @@ TEST(ViewDefinition, ReadsHeaderSetsAndDefaults) {
   EXPECT_EQ(v.entryX[3], kViewOffStage);
   EXPECT_EQ(v.entryX[50], kViewOffStage);
 
-  Result<ViewDefinition> scenes = ParseViewDefinition(Lines(kView), "VIEW_2");
+  Result<ViewDefinition> scenes = ParseViewDefinition(test::NulLines(kView), "VIEW_2");
   ASSERT_TRUE(scenes.ok());
   EXPECT_EQ(scenes->pages[0].entries[1].flag, 5);
   EXPECT_EQ(scenes->pages[0].entries[1].scene, "K_SC:THERE");
   EXPECT_EQ(scenes->pages[0].entries[1].caption, "THE SCENE");
 
-  EXPECT_FALSE(ParseViewDefinition(Lines(kView), "VIEW_9").ok());
-  EXPECT_FALSE(ParseViewDefinition(Lines(":VIEW_1\n{\nSET:1\n}\n"), "VIEW_1").ok());  // no defaults block
+  EXPECT_FALSE(ParseViewDefinition(test::NulLines(kView), "VIEW_9").ok());
+  EXPECT_FALSE(ParseViewDefinition(test::NulLines(":VIEW_1\n{\nSET:1\n}\n"), "VIEW_1").ok());  // no defaults block
   EXPECT_FALSE(ParseViewDefinition("", "VIEW_1").ok());
 }
 
@@ -122,16 +114,18 @@ TEST(ViewDefinition, HostileLinesAreIgnoredOrCut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string script = ":VIEW_0\n{\n}\n:VIEW_1\n{\n" + c.header + "}\n{\n" + c.set + "}\n{\n1:next\n}\n";
-    Result<ViewDefinition> r = ParseViewDefinition(Lines(script), "VIEW_1");
+    Result<ViewDefinition> r = ParseViewDefinition(test::NulLines(script), "VIEW_1");
     ASSERT_TRUE(r.ok()) << r.error();
     c.check(*r);
-    if (std::string(c.name) != "fifty entries and a GRA fill one set") EXPECT_FALSE(r->diagnostics.empty());
+    if (std::string(c.name) != "fifty entries and a GRA fill one set") {
+      EXPECT_FALSE(r->diagnostics.empty());
+    }
   }
 }
 
 TEST(ViewDefinition, SetBlockWithoutItsCloseEndsAtTheNextBlock) {
   Result<ViewDefinition> r =
-      ParseViewDefinition(Lines(":VIEW_0\n{\n}\n:VIEW_1\n{\nSET:2\n}\n{\n1:a\n{\n1:b\n}\n"), "VIEW_1");
+      ParseViewDefinition(test::NulLines(":VIEW_0\n{\n}\n:VIEW_1\n{\nSET:2\n}\n{\n1:a\n{\n1:b\n}\n"), "VIEW_1");
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->pages[0].entries[1].text, "A");
   EXPECT_EQ(r->pages[1].entries[1].text, "B");
@@ -139,7 +133,7 @@ TEST(ViewDefinition, SetBlockWithoutItsCloseEndsAtTheNextBlock) {
 }
 
 TEST(Gallery, HalfSeenEntriesAndThePercentage) {
-  const ViewDefinition v = *ParseViewDefinition(Lines(kView), "VIEW_1");
+  const ViewDefinition v = *ParseViewDefinition(test::NulLines(kView), "VIEW_1");
   BitArray seen(2048), flags(1024);
   // Two of the five pictures of entry 2.
   MarkPictureSeen(seen, 2);

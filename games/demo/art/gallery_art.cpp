@@ -22,17 +22,6 @@ constexpr int kExitX = 640, kExitY = 540, kExitW = 140, kExitH = 44;
 constexpr int kRowX = 150, kRowY = 100, kRowPitch = 60, kRowW = 500, kRowH = 48;
 constexpr int kDigitW = 24, kDigitH = 32;
 
-uint32_t Packed(Colour c) {
-  return static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16;
-}
-
-void Label(kv::GlyphRenderer& font, std::string_view text, Bitmap& target, int x0, int y0, int w, int h,
-           Colour colour, int size) {
-  Bitmap measure(1, 1);
-  const int width = font.DrawText(text, 0, 0, measure, 0);
-  font.DrawText(text, x0 + (w - width) / 2, y0 + (h - size) / 2 - 2, target, Packed(colour));
-}
-
 void CopyInto(Bitmap& to, const Bitmap& from, int x0, int y0) {
   for (int y = 0; y < from.Height(); ++y)
     for (int x = 0; x < from.Width(); ++x) Put(to, x0 + x, y0 + y, Get(from, x, y));
@@ -233,7 +222,7 @@ Bitmap Digits(kv::GlyphRenderer& font) {
 }
 
 // The tree's background: a veil of night over the stage, stacked over its mask.
-Bitmap TreeBackground(kv::GlyphRenderer& font) {
+Bitmap TreeBackground() {
   const int w = 722, h = 578;
   Bitmap bmp(w, 2 * h);
   for (int y = 0; y < h; ++y)
@@ -244,7 +233,6 @@ Bitmap TreeBackground(kv::GlyphRenderer& font) {
       if (edge) Put(bmp, x, y, {200, 180, 120});
       Put(bmp, x, h + y, {m, m, m});
     }
-  Label(font, "The way you came", bmp, 0, 10, w, 40, {235, 220, 180}, 18);
   return bmp;
 }
 
@@ -270,7 +258,7 @@ void GalleryPictures(const std::string& dir) {
   Save(dir, "sc_plate", Cover(kRowW, kRowH, false, font));
   Save(dir, "mu_page", RowsPage(2, kPieceNames, 2, false, font, true));
   Save(dir, "mu_page_lit", RowsPage(2, kPieceNames, 2, true, font, true));
-  Save(dir, "treelv0", TreeBackground(font));
+  Save(dir, "treelv0", TreeBackground());
 }
 
 }  // namespace demo_art
