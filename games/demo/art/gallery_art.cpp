@@ -229,7 +229,7 @@ Bitmap TreeBackground() {
     for (int x = 0; x < w; ++x) {
       Put(bmp, x, y, Mix({20, 26, 64}, {8, 10, 30}, double(y) / h));
       const bool edge = x < 3 || y < 3 || x >= w - 3 || y >= h - 3;
-      const double m = edge ? 255 : 210;
+      const double m = edge ? 255 : 235;
       if (edge) Put(bmp, x, y, {200, 180, 120});
       Put(bmp, x, h + y, {m, m, m});
     }
