@@ -43,6 +43,13 @@ inline std::string ReadText(const std::string& path) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
+// Text with its newlines turned into NULs: the lines of a script buffer.
+inline std::string NulLines(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = '\0';
+  return text;
+}
+
 // Builds a game folder from UTF-8 script sources (name -> text).
 inline void MakeGame(const std::string& gameDir, const std::map<std::string, std::string>& scripts) {
   TempDir src;

@@ -117,10 +117,7 @@ void ReplayMenuScreen::OpenReplayMenu() {
   category_ = 0;
   for (int& p : pages_) p = std::max(p, 0);
   EngineState& s = e_.state;
-  returnName_ = s.scriptName;
-  returnPos_ = s.readPos;
-  returnDepth_ = s.callDepth;
-  returnFrames_ = s.callStack;
+  returnPoint_.Keep(s);
   e_.screens.Push(*this);
   DrawAll();
 }
@@ -591,14 +588,7 @@ void ReplayMenuScreen::ReturnToMenu() {
   EngineState& s = e_.state;
   s.replayKind = 0;
   ResetWaitState(s);
-  e_.loader.LoadScript(returnName_, ScriptTarget::Main);
-  s.scriptName = returnName_;
-  s.readPos = returnPos_;
-  s.lineDone = true;
-  // The whole frames come back: a call inside the replayed scene wrote over
-  // their resume positions, not only their names.
-  s.callDepth = returnDepth_;
-  s.callStack = returnFrames_;
+  returnPoint_.Resume(s, e_.loader);
   e_.messageWindow.TwSet(0);
   if (menu_.Width() == 0) LoadPictures();
   e_.screens.Push(*this);

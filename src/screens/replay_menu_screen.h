@@ -23,6 +23,7 @@
 #include "platform/display.h"
 #include "screens/playlist_edit.h"
 #include "screens/replay_registry.h"
+#include "screens/return_point.h"
 #include "text/glyph_renderer.h"
 
 namespace kv {
@@ -162,9 +163,7 @@ class ReplayMenuScreen final : public Screen {
   // the menu opened.
   std::array<int32_t, kPlaylistEntries> queue_{};
   int queuePos_ = 0;
-  std::string returnName_;
-  int32_t returnPos_ = 0, returnDepth_ = 0;
-  std::array<CallFrame, kMaxCallDepth> returnFrames_;
+  ReturnPoint returnPoint_;
 };
 
 }  // namespace kv

@@ -29,7 +29,12 @@ Screens::Screens(Peers peers)
       confirm(ConfirmScreen::Peers{e_.state, e_.stage, e_.quickButtons, e_.screens,
                                    [this](int kind) { Confirmed(kind); }}),
       notice(NoticeScreen::Peers{e_.state, e_.stage, e_.frameClock, e_.clock, e_.screens}),
-      panic(PanicScreen::Peers{e_.state, e_.stage, e_.sound, e_.screens, e_.panicFolders}) {}
+      panic(PanicScreen::Peers{e_.state, e_.stage, e_.sound, e_.screens, e_.panicFolders}),
+      viewer(CgViewerScreen::Peers{e_.state, e_.vars, e_.config, e_.settings, e_.pictures, e_.loader, e_.stage,
+                                   e_.animations, e_.sound, e_.messageWindow, e_.screens, e_.frameClock,
+                                   e_.seenPictures}),
+      tree(TreeScreen::Peers{e_.state, e_.vars, e_.config, e_.settings, e_.pictures, e_.loader, e_.stage,
+                             e_.messageWindow, e_.screens}) {}
 
 std::string Screens::MessageFace() const {
   return SjisToUtf8(e_.settings.fontName.empty() ? e_.config.fontName : e_.settings.fontName);
@@ -73,6 +78,8 @@ void Screens::ReturnToTitle() {
   }
   e_.choices.Drop();
   replayMenu.Reset();
+  viewer.Reset();
+  tree.Reset();
   e_.screens.Clear();
   e_.messageWindow.CloseWindow();
   // The title starts on an empty page: nothing of the game's text is kept.
@@ -89,7 +96,7 @@ void Screens::ReturnToTitle() {
 }
 
 void Screens::EndReplayedScene(int replayKind) {
-  // A scene replayed from the gallery returns there once the gallery exists.
+  if (replayKind == 1) viewer.ReturnToViewer();
   if (replayKind == 2) replayMenu.AdvanceReplay();
 }
 
@@ -106,6 +113,7 @@ void Screens::EndSceneReplay() {
   // From the replay menu the end of the replay is the menu again, whatever
   // the queue still holds; the gallery's replays return to the gallery.
   if (e_.state.replayKind == 2) replayMenu.ReturnToMenu();
+  if (e_.state.replayKind == 1) viewer.ReturnToViewer();
 }
 
 // --- Prompts and notices --------------------------------------------------------------

@@ -5,19 +5,22 @@
 // own on the engine's stack; this class holds them and answers the entry
 // points.
 //
-// Still to come, and doing nothing until then: staff rolls, the map screen,
-// the CG viewer and gallery, the scenario tree, name entry and the settings.
+// The CG viewer with its gallery and the scenario tree are screens of their
+// own too. Still to come, and doing nothing until then: staff rolls, the map
+// screen, name entry and the settings.
 
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "screens/cg_viewer_screen.h"
 #include "screens/confirm_screen.h"
 #include "screens/notice_screen.h"
 #include "screens/panic_screen.h"
 #include "screens/replay_menu_screen.h"
 #include "screens/replay_registry.h"
+#include "screens/tree_screen.h"
 
 namespace kv {
 
@@ -61,6 +64,7 @@ class Screens {
     Clock& clock;
     Dialogs& dialogs;
     BitArray& seenScenes;
+    BitArray& seenPictures;
     Playlists& playlists;
     // Where "panic.bmp" is looked for, in order.
     std::vector<std::string> panicFolders;
@@ -75,25 +79,28 @@ class Screens {
  public:
 
   // Prepares the title and replay data at start-up.
-  void Prepare() { LoadReplayRegistry(); }
+  void Prepare() {
+    LoadReplayRegistry();
+    viewer.RegisterViewPictures("VIEW_1");
+  }
   // A close request while a staff roll runs: a zoom roll is asked to stop,
   // a page roll paused (2), stopped (1) or resumed (3).
   void RequestRollStop() {}
   void PageRollControl(int action) {}
 
   void OpenMap(std::string_view operand) {}
-  void OpenScenarioTree(int number) {}
+  void OpenScenarioTree(int number) { tree.OpenTree(number); }
   void Roll(std::string_view name) {}
   void ZoomRoll(std::string_view name) {}
-  void OpenViewer(std::string_view page) {}
+  void OpenViewer(std::string_view page) { viewer.OpenView(page); }
   // "setname": the modal name entry.
   void NameEntry() {}
   // A background was shown: the gallery notes it when it lists the picture.
-  void MarkPictureSeen(std::string_view upperName) {}
+  void MarkPictureSeen(std::string_view upperName) { viewer.MarkPictureSeen(upperName); }
   // The date plate over the frame (while S004 is set).
   void DrawDatePlate(Bitmap& frame) {}
   // "cgfull": every picture of the gallery list counts as seen.
-  void MarkAllPicturesSeen() {}
+  void MarkAllPicturesSeen() { viewer.MarkAllPicturesSeen(); }
   // Settings: the configuration dialog or, with CONFIG_MODE 0, the simple
   // screen drawn on the stage.
   void OpenSettings() {}
@@ -136,6 +143,8 @@ class Screens {
   ConfirmScreen confirm;
   NoticeScreen notice;
   PanicScreen panic;
+  CgViewerScreen viewer;
+  TreeScreen tree;
 
  private:
   // The message font's face (UTF-8): the prompts and notices use it.

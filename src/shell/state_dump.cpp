@@ -89,6 +89,46 @@ std::string DumpStateJson(const Engine& engine) {
   json.Key("panicShown"); json.Bool(engine.screens.panic.panicShown());
   json.Key("hoveredQuickButton"); json.Int(engine.quickButtons.hoveredButton());
   SetBits(json, "seenScenes", engine.globalData.seenScenes);
+  SetBits(json, "seenPictures", engine.globalData.seenPictures);
+  // The CG viewer: the view, its page and what its entries show.
+  const CgViewerScreen& viewer = engine.screens.viewer;
+  json.Key("viewer");
+  json.BeginObject();
+  json.Key("view"); json.String(SjisToUtf8(viewer.view().name));
+  json.Key("type"); json.Int(viewer.view().type);
+  json.Key("page"); json.Int(viewer.page());
+  json.Key("viewing"); json.Bool(viewer.viewing());
+  json.Key("playing"); json.Int(viewer.playing());
+  json.Key("total"); json.Int(viewer.unlock().total);
+  json.Key("seen"); json.Int(viewer.unlock().seen);
+  json.Key("percentDigits");
+  json.BeginArray();
+  for (int d : viewer.percentDigits()) json.Int(d);
+  json.EndArray();
+  // Entry states of the page shown, entries 1..50 (0 none, 1 locked, 2 half, 3 open).
+  json.Key("entries");
+  json.BeginArray();
+  const auto& states = viewer.unlock().states;
+  for (int n = 1; n <= kViewEntries; ++n)
+    json.Int(viewer.page() < static_cast<int>(states.size()) ? states[viewer.page()][n] : 0);
+  json.EndArray();
+  json.EndObject();
+  // The scenario tree while it is open: the routes listed.
+  const TreeScreen& tree = engine.screens.tree;
+  json.Key("tree");
+  json.BeginObject();
+  json.Key("open"); json.Bool(tree.open());
+  json.Key("rows");
+  json.BeginArray();
+  if (const ScenarioTree* t = tree.tree())
+    for (int i : tree.rows()) json.String(SjisToUtf8(t->entries[i].name));
+  json.EndArray();
+  json.Key("subEntries");
+  json.BeginArray();
+  if (const ScenarioTree* t = tree.tree())
+    for (int i : tree.subEntries()) json.String(SjisToUtf8(t->entries[i].name));
+  json.EndArray();
+  json.EndObject();
   const ReplayMenuScreen& menu = engine.screens.replayMenu;
   json.Key("replayMenu");
   json.BeginObject();

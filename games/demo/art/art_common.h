@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/bitmap.h"
 #include "base/png.h"
+#include "text/glyph_renderer.h"
 
 namespace demo_art {
 
@@ -57,6 +59,18 @@ inline void Disc(Bitmap& bmp, double cx, double cy, double r, Colour c, double a
 inline void Box(Bitmap& bmp, int x0, int y0, int x1, int y1, Colour c) {
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x) Put(bmp, x, y, c);
+}
+
+inline uint32_t Packed(Colour c) {
+  return static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16;
+}
+
+// Text centred in a box, in a colour; `size` is the font's height.
+inline void Label(kv::GlyphRenderer& font, std::string_view text, Bitmap& target, int x0, int y0, int w, int h,
+                  Colour colour, int size) {
+  Bitmap measure(1, 1);
+  const int width = font.DrawText(text, 0, 0, measure, 0);
+  font.DrawText(text, x0 + (w - width) / 2, y0 + (h - size) / 2 - 2, target, Packed(colour));
 }
 
 inline void Save(const std::string& dir, const std::string& name, const Bitmap& bmp) {

@@ -27,6 +27,7 @@
 #include "data/game_config.h"
 #include "text/glyph_renderer.h"
 #include "art_common.h"
+#include "gallery_art.h"
 #include "system_art.h"
 
 namespace {
@@ -658,6 +659,12 @@ int main(int argc, char** argv) {
   Save(dir, "Atownmap", TownMap(false, mapFont));
   Save(dir, "townmap_lit", TownMap(true, mapFont));
   SystemScreenPictures(dir);
+  GalleryPictures(dir);
+  // The scenario tree's plates: the title and its rows, plain and lit.
+  Save(dir, "tree1a", ChoicePlate(262, 36, false));
+  Save(dir, "tree1b", ChoicePlate(262, 36, true));
+  Save(dir, "tree2a", PagePlate(262, 36, false));
+  Save(dir, "tree2b", PagePlate(262, 36, true));
   if (argc == 4) WritePanicPicture(argv[3]);
   return 0;
 }

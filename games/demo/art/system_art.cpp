@@ -17,18 +17,6 @@ constexpr char kFace[] = "IPAPGothic";
 const char* const kButtonLabels[kv::kQuickButtons] = {"Skip", "Auto",  "Hide",  "Q.Save", "Q.Load", "Log",
                                                       "Voice", "Config", "Auto+", "Auto-", "Save", "Load"};
 
-uint32_t Packed(Colour c) {
-  return static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16;
-}
-
-// Text centred in a box, in a 0x00BBGGRR colour.
-void Label(kv::GlyphRenderer& font, std::string_view text, Bitmap& target, int x0, int y0, int w, int h,
-           Colour colour, int size) {
-  Bitmap measure(1, 1);
-  const int width = font.DrawText(text, 0, 0, measure, 0);
-  font.DrawText(text, x0 + (w - width) / 2, y0 + (h - size) / 2 - 2, target, Packed(colour));
-}
-
 // A rounded button face: 0 plain, 1 lit, 2 pressed.
 void ButtonFace(kv::GlyphRenderer& font, Bitmap& bmp, int x0, int y0, int w, int h, std::string_view text, int look) {
   const Colour top = look == 0 ? Colour{44, 58, 112} : look == 1 ? Colour{96, 120, 200} : Colour{200, 150, 60};
