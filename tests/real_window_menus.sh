@@ -28,46 +28,9 @@ engine=${1:?usage: real_window_menus.sh KVENGINE KVTOOL}
 kvtool=${2:?usage: real_window_menus.sh KVENGINE KVTOOL}
 shot_dir=${KV_SHOT_DIR:-$PWD}
 
-skip() {
-  echo "real_window_menus: SKIPPED: $*"
-  exit 77
-}
-fail() {
-  echo "real_window_menus: FAILED: $*" >&2
-  if [[ -s ${work:-}/engine.log ]]; then
-    echo "--- engine output ---" >&2
-    tail -n 40 "$work/engine.log" >&2
-  fi
-  exit 1
-}
-say() { echo "real_window_menus: $*"; }
-
-for tool in Xvfb xdotool import convert xlsfonts; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-
-work=$(mktemp -d)
-xvfb_pid=""
-engine_pid=""
-cleanup() {
-  set +e
-  [[ -n $engine_pid ]] && kill -KILL "$engine_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-poll() {
-  local seconds=$1
-  shift
-  local i
-  for ((i = 0; i < seconds * 10; ++i)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-engine_running() { kill -0 "$engine_pid" 2>/dev/null; }
+test_name=real_window_menus
+source "$(dirname "${BASH_SOURCE[0]}")/real_window_support.sh"
+say() { echo "$test_name: $*"; }
 
 # --- The game: the menus unlocked, a green stage waiting for a click.
 mkdir -p "$work/src/scripts"
@@ -75,31 +38,8 @@ printf 'TITLE:Menus\nMAKER_REG:Software\\KvTest\\Menus\nGAME_ID:Menus\n' >"$work
 printf '!S000=0\n!S028=1\n*gra S0g0\n\\\n\\\n' >"$work/src/scripts/main.txt"
 "$kvtool" build "$work/src" "$work/game" >/dev/null || fail "kvtool could not build the test game"
 
-mkdir -p "$work/no-fonts"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -fp "$work/no-fonts" \
-  3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-poll 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-other_fonts=$(xlsfonts 2>/dev/null | grep -v -E '^(fixed|cursor|6x13|-misc-fixed-.*)$' || true)
-[[ -z $other_fonts ]] || fail "the X server has core fonts: $other_fonts"
+start_xvfb 1920x1080x24
 
-mkdir -p "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
-find_window() {
-  window=$(xdotool search --onlyvisible --pid "$engine_pid" 2>/dev/null | head -n 1)
-  [[ -n $window ]]
-}
-start_engine() {
-  XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy \
-    "$engine" "$work/game" --config-dir "$work/config" --trace >"$work/engine.log" 2>&1 &
-  engine_pid=$!
-  window=""
-  poll 30 find_window || fail "no engine window appeared within 30 s"
-  geometry
-}
 stop_engine() {
   kill -TERM "$engine_pid" 2>/dev/null
   wait "$engine_pid" 2>/dev/null || true
@@ -155,7 +95,6 @@ keep_window_shot() {
 strip=D4D0C8
 green=00FF00
 black=000000
-mismatches=""
 
 # --- The toolbar strip.
 start_engine

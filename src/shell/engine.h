@@ -188,6 +188,8 @@ class Engine final : public InputSink {
   MenuInputs CurrentMenuInputs() const;
   void RunPopupMenu(const std::vector<std::optional<MenuItem>>& layout, int x, int y);
   void StopSkipAndAuto();
+  // The save screen (true) or the load screen, with its interface sound.
+  void OpenSaveScreen(bool save);
   void StartSkip();
   void StartAuto();
   // In full screen the strip shows while the pointer is near the stage's top left.

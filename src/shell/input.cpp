@@ -317,17 +317,11 @@ void Engine::FormKeyPress(char c) {
       break;
     case 'L':
     case 'l':
-      if (vars.S(kMenuLock) <= 1 && menusFree) {
-        sound.PlaySystemSound("SSE06");
-        saves.OpenLoadScreen();
-      }
+      if (vars.S(kMenuLock) <= 1 && menusFree) OpenSaveScreen(false);
       break;
     case 'S':
     case 's':
-      if (vars.S(kMenuLock) <= 0 && menusFree) {
-        sound.PlaySystemSound("SSE05");
-        saves.OpenSaveScreen();
-      }
+      if (vars.S(kMenuLock) <= 0 && menusFree) OpenSaveScreen(true);
       break;
     case 'Q':
     case 'q':

@@ -70,6 +70,15 @@ void Engine::StartAuto() {
   quickButtons.Redraw();
 }
 
+void Engine::OpenSaveScreen(bool save) {
+  sound.PlaySystemSound(save ? "SSE05" : "SSE06");
+  if (save) {
+    saves.OpenSaveScreen();
+  } else {
+    saves.OpenLoadScreen();
+  }
+}
+
 void Engine::OpenSettings() {
   sound.PlaySystemSound("SSE07");
   const bool wasBusy = state.busy;
@@ -95,14 +104,8 @@ bool Engine::MenuCommand(MenuItem item) {
     case HideTextbox: windowHiddenScreen.Open(); break;
     case PlayLastVoice: sound.ReplayLastVoice(); break;
     case Quicksave: saves.QuickSave(); break;
-    case LoadItem:
-      sound.PlaySystemSound("SSE06");
-      saves.OpenLoadScreen();
-      break;
-    case SaveItem:
-      sound.PlaySystemSound("SSE05");
-      saves.OpenSaveScreen();
-      break;
+    case LoadItem: OpenSaveScreen(false); break;
+    case SaveItem: OpenSaveScreen(true); break;
     case SettingsItem: OpenSettings(); break;
     case End:
     case EndGame: Close(); break;
@@ -132,14 +135,8 @@ void Engine::ToolbarPress(MenuItem button) {
       StopSkipAndAuto();
       OpenSettings();
       break;
-    case SaveButton:
-      sound.PlaySystemSound("SSE05");
-      saves.OpenSaveScreen();
-      break;
-    case LoadButton:
-      sound.PlaySystemSound("SSE06");
-      saves.OpenLoadScreen();
-      break;
+    case SaveButton: OpenSaveScreen(true); break;
+    case LoadButton: OpenSaveScreen(false); break;
     default: break;
   }
 }
