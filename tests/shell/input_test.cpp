@@ -192,7 +192,7 @@ TEST(MousePress, RoutingByState) {
        [&](Engine& e) {
          waitKept(e);
          EXPECT_EQ(e.state.clickCooldown, 0);
-         EXPECT_EQ(e.mouse.popupX, 26);  // the menu showed (and closed: nothing answered it)
+         EXPECT_EQ(e.mouse.popupX, 16);  // the menu showed at the pointer (and closed: nothing answered it)
        }},
   };
   for (const auto& c : cases) {
