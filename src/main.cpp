@@ -201,7 +201,8 @@ int main(int argc, char** argv) {
   if (!lock.Acquire()) return 1;  // another engine is running: leave silently
   // The renderer the player insists on, if any (KV_RENDERER comes first).
   const std::string renderer = store.ReadString("kvengine", "Display", "Renderer", "");
-  auto backend = kv::SdlBackend::Create(&error, renderer);
+  const kv::ScaleFilter filter = kv::ScaleFilterNamed(store.ReadString("kvengine", "Display", "ScaleFilter", ""));
+  auto backend = kv::SdlBackend::Create(&error, renderer, filter);
   if (!backend) {
     std::fprintf(stderr, "kvengine: %s\n", error.c_str());
     return 1;

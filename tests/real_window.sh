@@ -34,52 +34,11 @@ kvtool=${2:?usage: real_window.sh KVENGINE KVTOOL SEND_CLOSE}
 send_close=${3:?usage: real_window.sh KVENGINE KVTOOL SEND_CLOSE}
 shot_dir=${KV_SHOT_DIR:-$PWD}
 
-skip() {
-  echo "real_window: SKIPPED: $*"
-  exit 77
-}
-fail() {
-  echo "real_window: FAILED: $*" >&2
-  if [[ -s ${work:-}/engine.log ]]; then
-    echo "--- engine output ---" >&2
-    tail -n 40 "$work/engine.log" >&2
-  fi
-  exit 1
-}
-
-for tool in Xvfb xdotool import convert xlsfonts; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+test_name=real_window
+source "$(dirname "${BASH_SOURCE[0]}")/real_window_support.sh"
 [[ -x $engine ]] || fail "no engine binary at $engine"
 [[ -x $kvtool ]] || fail "no kvtool binary at $kvtool"
 [[ -x $send_close ]] || fail "no close-request helper at $send_close"
-
-work=$(mktemp -d)
-mismatches=""
-xvfb_pid=""
-engine_pid=""
-cleanup() {
-  set +e
-  [[ -n $engine_pid ]] && kill -KILL "$engine_pid" 2>/dev/null
-  # Taking the server away also ends a message box still showing.
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Polls "$@" every 0.1 s for up to $1 seconds; true once it succeeds.
-poll() {
-  local seconds=$1
-  shift
-  local i
-  for ((i = 0; i < seconds * 10; ++i)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-engine_running() { kill -0 "$engine_pid" 2>/dev/null; }
 
 # --- The game: a green stage that waits for a click, then a blue one that
 # waits for a key, then green again with a choice of three options (no plate
@@ -89,44 +48,11 @@ mkdir -p "$work/src/scripts"
 printf 'TITLE:ウィンドウ試験\n' >"$work/src/scripts/_config.txt"
 printf '*gra S0g0\n\\\n*gra S00g\n\\\n*gra S0g0\n*select\n{a\n{b\n{c\n}\n' >"$work/src/scripts/main.txt"
 "$kvtool" build "$work/src" "$work/game" >/dev/null || fail "kvtool could not build the test game"
-game="$work/game"
 
-# --- X server: -displayfd lets Xvfb pick a free display and tell us which.
-# The font path is an empty folder, so the server has no core fonts but its
-# compiled-in "fixed" and "cursor".
-mkdir -p "$work/no-fonts"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -fp "$work/no-fonts" \
-  3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-poll 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-other_fonts=$(xlsfonts 2>/dev/null | grep -v -E '^(fixed|cursor|6x13|-misc-fixed-.*)$' || true)
-[[ -z $other_fonts ]] || fail "the X server has core fonts: $other_fonts"
+start_xvfb 1024x768x24
 echo "real_window: X server without core fonts ($(xlsfonts 2>/dev/null | wc -l) built-in names only)"
 
-# --- Start the engine. A runtime directory of its own gives it its own
-# single-instance lock, so a game the developer is playing does not stop it.
-mkdir -p "$work/config" "$work/runtime"
-chmod 700 "$work/runtime"
-# Reads WIDTH, HEIGHT and the window's position X, Y on the screen (there
-# is no window manager, so no frame: the window is the client area).
-geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
-find_window() {
-  window=$(xdotool search --onlyvisible --pid "$engine_pid" 2>/dev/null | head -n 1)
-  [[ -n $window ]]
-}
-start_engine() {
-  XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy \
-    "$engine" "$game" --config-dir "$work/config" --trace >"$work/engine.log" 2>&1 &
-  engine_pid=$!
-  window=""
-  poll 30 find_window || {
-    engine_running || fail "the engine exited before opening its window"
-    fail "no engine window appeared within 30 s"
-  }
-  geometry
-}
+# --- Start the engine.
 start_engine
 
 # --- The renderer: the one asked for, else the software one (Xvfb's OpenGL

@@ -40,6 +40,8 @@ class DialogForm {
   // True when Escape is the form's own key (a nested prompt inside it);
   // otherwise Escape dismisses the form.
   virtual bool WantsEscape() const { return false; }
+  // False for a form that leaves the stage behind it undimmed (a pop-up menu).
+  virtual bool DimsStage() const { return true; }
 };
 
 }  // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace kv {
 
@@ -16,6 +18,12 @@ struct Rect {
 // with the display mode changed to 800 x 600, or a borderless window covering
 // the desktop without a mode change.
 enum class DisplayMode { Windowed = 0, FullScreenExclusive = 1, FullScreenBorderless = 2 };
+
+// A button of the toolbar strip above the stage.
+struct ToolbarButton {
+  std::string caption;  // Shift-JIS
+  bool enabled = true;
+};
 
 // The window's stage area.
 class Display {
@@ -33,6 +41,14 @@ class Display {
   virtual void WarpPointer(int x, int y) = 0;
   virtual int DesktopWidth() = 0;
   virtual int DesktopHeight() = 0;
+  // The toolbar strip's buttons, left to right, and whether the strip takes
+  // presses at all. A press on an enabled button reaches the engine as
+  // InputSink::OnToolbarButton with its index. Windows without a strip (the
+  // headless one) ignore it.
+  virtual void SetToolbar(const std::vector<ToolbarButton>& buttons, bool panelEnabled) {}
+  // In full screen the strip is hidden and shows over the stage's top edge
+  // while the engine asks for it (the pointer near it).
+  virtual void ShowToolbarOverStage(bool shown) {}
 };
 
 }  // namespace kv

@@ -13,7 +13,7 @@ enum class MouseButton { Left, Right, Middle };
 // Key codes, numbered like the virtual keys the games' key handling was
 // written against, so the engine's tables read naturally.
 namespace key {
-constexpr int Backspace = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Ctrl = 0x11, Escape = 0x1B,
+constexpr int Backspace = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Ctrl = 0x11, Alt = 0x12, Escape = 0x1B,
               Space = 0x20, PageUp = 0x21, PageDown = 0x22, End = 0x23, Home = 0x24, Left = 0x25, Up = 0x26,
               Right = 0x27, Down = 0x28, Delete = 0x2E, F1 = 0x70, F11 = 0x7A, F12 = 0x7B;
 // Letters are their upper-case ASCII codes ('A'..'Z'), digits '0'..'9'.
@@ -22,6 +22,7 @@ constexpr int Backspace = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Ctrl = 
 struct KeyModifiers {
   bool shift = false;
   bool ctrl = false;
+  bool alt = false;
 };
 
 class InputSink {
@@ -51,6 +52,8 @@ class InputSink {
   virtual void OnTerminate() = 0;
   // An item of the window's pop-up menu, by its text (Shift-JIS).
   virtual void OnMenuCommand(const std::string& item) {}
+  // A press on the toolbar strip's button `index` (Display::SetToolbar).
+  virtual void OnToolbarButton(int index) {}
 };
 
 }  // namespace kv

@@ -57,9 +57,8 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
   interpreter.traceStep = options.traceStep;
   // Dialogs keep the timer running into the engine, and hold `busy`, while up.
   platform.dialogs.SetHost(*this, state.busy);
-  // Storing S000 or S028 re-applies which menus are enabled; the menus
-  // themselves arrive with the toolbar.
-  expressions.onMenuStateChanged = [] {};
+  // Storing S000 or S028 re-applies which menus are enabled.
+  expressions.onMenuStateChanged = [this] { UpdateMenuState(); };
   // Over every composed frame: the message window, then the date plate.
   stage.AddOverlay([this](Bitmap&) { messageWindow.PresentOnFrame(); });
   stage.AddOverlay([this](Bitmap& frame) {
@@ -87,14 +86,19 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
   a.askQuickLoad = [this] { screens.AskConfirm("Quickload?", ConfirmQuickLoad); };
   a.openBacklog = [this] { backlogScreen.Open(); };
   a.replayVoice = [this] { sound.ReplayLastVoice(); };
-  a.openSettings = [this] { screens.OpenSettings(); };
+  a.openSettings = [this] { OpenSettings(); };
   a.openSaveScreen = [this] { saves.OpenSaveScreen(); };
   a.openLoadScreen = [this] { saves.OpenLoadScreen(); };
   a.stepHistory = [this](int step) { historyScreen.Step(step); };
   a.playSystemSound = [this](std::string_view name) { sound.PlaySystemSound(name); };
 }
 
-void Engine::ProcessMessages() { platform.events.PumpEvents(*this); }
+void Engine::ProcessMessages() {
+  // Every change of the mode, the menu lock or the screens shows on the
+  // toolbar before the window is drawn again.
+  UpdateMenuState();
+  platform.events.PumpEvents(*this);
+}
 
 void Engine::FormCreate() {
   state.exitRequested = false;
@@ -222,6 +226,8 @@ void Engine::SwitchDisplay(DisplayMode mode) {
     if (mode != DisplayMode::Windowed) pause();
   }
   if (mode != DisplayMode::Windowed && platform.display.SetDisplayMode(mode)) currentDisplay_ = mode;
+  // The strip over the stage shows again only when the pointer comes near.
+  toolbarOverStage_ = false;
   PBPaint();
   state.busy = wasBusy;
 }
@@ -379,9 +385,6 @@ void Engine::OnTerminate() {
   state.interruptRequest = 1;
   state.exitRequested = true;
   EndRun();
-}
-void Engine::OnMenuCommand(const std::string& item) {
-  if (!state.closed) screens.MenuCommand(item);
 }
 void Engine::OnTimer() {
   if (!state.closed) Timer1Timer();

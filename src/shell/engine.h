@@ -33,6 +33,7 @@
 #include "screens/screens.h"
 #include "screens/window_hidden_screen.h"
 #include "script/interpreter.h"
+#include "shell/menu_state.h"
 #include "sound/sound_system.h"
 #include "text/backlog.h"
 #include "text/glyph_renderer.h"
@@ -111,6 +112,22 @@ class Engine final : public InputSink {
   // The system ends the program (SIGTERM, SIGINT, SIGHUP): no question.
   void OnTerminate() override;
   void OnMenuCommand(const std::string& item) override;
+  void OnToolbarButton(int index) override;
+
+  // Menus, toolbar and display mode (menus.cpp).
+  // Recomputes which buttons and items are enabled; the strip shows it.
+  void UpdateMenuState();
+  const MenuState& menuState() const { return menuState_; }
+  // An item of either pop-up menu; false when it is not enabled now.
+  bool MenuCommand(MenuItem item);
+  // A press on a toolbar button.
+  void ToolbarPress(MenuItem button);
+  // The right-click menu, next to the pointer.
+  void OpenGameMenu();
+  // The settings, from the toolbar, the menu, the "C" key and the quick buttons.
+  void OpenSettings();
+  // Full screen on or off (F11, Alt+Enter).
+  void ToggleFullScreen();
 
   // Shared records and subsystems, in dependency order; each is handed the
   // peers it uses.
@@ -167,6 +184,20 @@ class Engine final : public InputSink {
   // The script-mode bindings of a press no screen took.
   void ScriptPress(MouseButton button);
   bool TypewriterOn() const { return settings.delay == 0; }
+  // Menus (menus.cpp).
+  MenuInputs CurrentMenuInputs() const;
+  void RunPopupMenu(const std::vector<std::optional<MenuItem>>& layout, int x, int y);
+  void StopSkipAndAuto();
+  // The save screen (true) or the load screen, with its interface sound.
+  void OpenSaveScreen(bool save);
+  void StartSkip();
+  void StartAuto();
+  // In full screen the strip shows while the pointer is near the stage's top left.
+  void RevealToolbar(int x, int y);
+  MenuState menuState_;
+  bool toolbarShown_ = false;     // the strip has been given its buttons
+  bool toolbarOverStage_ = false;
+  bool switchingDisplay_ = false;
   DisplayMode currentDisplay_ = DisplayMode::Windowed;
   bool startupFailed_ = false;
 };

@@ -13,7 +13,6 @@ namespace {
 
 using namespace sysvar;
 constexpr int kClickCooldown = 5;
-constexpr int kPopupOffsetX = 16;  // the pop-up menu opens this far right of the pointer
 
 }  // namespace
 
@@ -153,25 +152,16 @@ void Engine::RightClickAction() {
   }
   switch (settings.rcMode) {
     case 0:
-      // The menu itself is drawn by the menu code; its first four items
-      // ("Autoplay", "Skip", "Log", "Hide Textbox") are enabled each time.
-      mouse.popupX = mouse.lastMouseX + kPopupOffsetX;
-      mouse.popupY = mouse.lastMouseY;
-      mouse.popupOpen = true;
+      OpenGameMenu();
       break;
     case 1:
       windowHiddenScreen.Open();
       break;
     case 2:
-      sound.StopVoice();
-      vars.S(kSkipButton) = 2;
-      quickButtons.Redraw();
-      state.skipMode = 1;
+      StartSkip();
       break;
     case 3:
-      if (vars.S(kLastAutoLevel) == 0) vars.S(kLastAutoLevel) = 5;
-      vars.S(kAutoLevel) = vars.S(kLastAutoLevel);
-      quickButtons.Redraw();
+      StartAuto();
       break;
     case 4:
       screens.OpenPanic();
@@ -189,8 +179,7 @@ void Engine::PBMouseMove(int x, int y) {
     return;
   }
   if (state.busy || state.interruptible) return;
-  // In full-screen display the toolbar strip is to show while the pointer is
-  // in the band x < 400, y < 30; that belongs to the toolbar, still to come.
+  RevealToolbar(x, y);
   if (Screen* top = screenStack.Top(); top != nullptr && top->MouseMove(x, y)) return;
   if (state.engineMode == ModeScript && state.skipMode == 0) quickButtons.QuickButtonHover(x, y);
 }
@@ -323,25 +312,16 @@ void Engine::FormKeyPress(char c) {
     case 'C':
     case 'c':
       // As the toolbar's "Settings": skip and auto mode stop first.
-      state.skipMode = 0;
-      vars.S(kSkipButton) = vars.S(kAutoButton) = 0;
-      vars.S(kAutoLevel) = 0;
-      quickButtons.Redraw();
-      screens.OpenSettings();
+      StopSkipAndAuto();
+      OpenSettings();
       break;
     case 'L':
     case 'l':
-      if (vars.S(kMenuLock) <= 1 && menusFree) {
-        sound.PlaySystemSound("SSE06");
-        saves.OpenLoadScreen();
-      }
+      if (vars.S(kMenuLock) <= 1 && menusFree) OpenSaveScreen(false);
       break;
     case 'S':
     case 's':
-      if (vars.S(kMenuLock) <= 0 && menusFree) {
-        sound.PlaySystemSound("SSE05");
-        saves.OpenSaveScreen();
-      }
+      if (vars.S(kMenuLock) <= 0 && menusFree) OpenSaveScreen(true);
       break;
     case 'Q':
     case 'q':
@@ -373,7 +353,14 @@ void Engine::OnMouseMove(int x, int y, KeyModifiers) {
   if (OnStage(x, y)) PBMouseMove(x, y);
 }
 void Engine::OnWheel(int delta, int, int, KeyModifiers) { FormMouseWheel(delta); }
-void Engine::OnKeyDown(int keyCode, KeyModifiers) { FormKeyDown(keyCode); }
+void Engine::OnKeyDown(int keyCode, KeyModifiers mods) {
+  // F11 and Alt+Enter switch between the window and full screen.
+  if (keyCode == key::F11 || (keyCode == key::Return && mods.alt)) {
+    ToggleFullScreen();
+    return;
+  }
+  FormKeyDown(keyCode);
+}
 void Engine::OnKeyUp(int keyCode, KeyModifiers) { FormKeyUp(keyCode); }
 // A two-byte character (from an input method) has no binding; only the name
 // entry reads those.

@@ -81,5 +81,38 @@ TEST(StageLayout, WarpedPointersLandOnTheirStagePixel) {
   }
 }
 
+// The scaling filters: smooth and sharp fill the window (sharp differs only
+// in how pixels are sampled); pixel-exact takes the largest whole scale that
+// fits and centres it, falling back to filling a window smaller than the stage.
+TEST(StageLayout, ScalingFilters) {
+  struct Case {
+    int w, h;
+    bool strip;
+    ScaleFilter filter;
+    LayoutBox stage;
+  } cases[] = {
+      {1920, 1080, false, ScaleFilter::Smooth, {240, 0, 1440, 1080}},
+      {1920, 1080, false, ScaleFilter::Sharp, {240, 0, 1440, 1080}},
+      {1920, 1080, false, ScaleFilter::PixelExact, {560, 240, 800, 600}},
+      {2560, 1440, false, ScaleFilter::PixelExact, {480, 120, 1600, 1200}},
+      {3840, 2160, false, ScaleFilter::PixelExact, {720, 180, 2400, 1800}},
+      {1000, 700, true, ScaleFilter::PixelExact, {100, 62, 800, 600}},    // strip 100, 38
+      {1600, 1248, true, ScaleFilter::PixelExact, {0, 48, 1600, 1200}},   // exactly twice
+      {700, 500, true, ScaleFilter::PixelExact, {29, 19, 641, 481}},      // smaller: filled
+  };
+  for (const auto& c : cases) {
+    const auto l = ComputeStageLayout(c.w, c.h, c.strip, c.filter);
+    EXPECT_TRUE(Same(l.stage, c.stage)) << c.w << "x" << c.h << " filter " << static_cast<int>(c.filter) << ": "
+                                        << l.stage.x << "," << l.stage.y << " " << l.stage.w << "x" << l.stage.h;
+    // 4:3 whatever the filter (within the rounding of a scaled strip).
+    EXPECT_LE(std::abs(l.stage.w * 3 - l.stage.h * 4), 4) << c.w << "x" << c.h;
+  }
+  EXPECT_EQ(ScaleFilterNamed("Pixel-Exact"), ScaleFilter::PixelExact);
+  EXPECT_EQ(ScaleFilterNamed("SHARP"), ScaleFilter::Sharp);
+  EXPECT_EQ(ScaleFilterNamed("smooth"), ScaleFilter::Smooth);
+  EXPECT_EQ(ScaleFilterNamed("blurry"), ScaleFilter::Smooth);
+  EXPECT_EQ(ScaleFilterNamed(""), ScaleFilter::Smooth);
+}
+
 }  // namespace
 }  // namespace kv

@@ -192,7 +192,7 @@ TEST(MousePress, RoutingByState) {
        [&](Engine& e) {
          waitKept(e);
          EXPECT_EQ(e.state.clickCooldown, 0);
-         EXPECT_TRUE(e.mouse.popupOpen);
+         EXPECT_EQ(e.mouse.popupX, 16);  // the menu showed at the pointer (and closed: nothing answered it)
        }},
   };
   for (const auto& c : cases) {
@@ -252,19 +252,30 @@ TEST(RightClick, OneMenuAtATimeAndKeysThatStandForIt) {
   auto run = AtPageEnd();
   Engine& e = *run->engine;
   e.PBMouseMove(100, 200);
+  // The menu shows next to the pointer until it is answered (here at once:
+  // the run has no more input).
   e.PBMouseDown(MouseButton::Right, 100, 200);
-  EXPECT_TRUE(e.mouse.popupOpen);
+  EXPECT_FALSE(e.mouse.popupOpen);
   EXPECT_EQ(e.mouse.popupX, 116);
   EXPECT_EQ(e.mouse.popupY, 200);
-  // The next right press ("x" is one) closes the menu instead of opening another.
+  // "x" and Tab stand for the right press.
+  for (const std::function<void()>& press : std::initializer_list<std::function<void()>>{
+           [&] { e.FormKeyPress('x'); }, [&] { e.FormKeyDown(key::Tab); }}) {
+    e.mouse.popupX = 0;
+    press();
+    EXPECT_EQ(e.mouse.popupX, 116);
+  }
+  // A right press while the menu is up closes it instead of opening another.
+  e.mouse.popupOpen = true;
+  e.mouse.popupX = 0;
   e.FormKeyPress('x');
   EXPECT_FALSE(e.mouse.popupOpen);
-  e.FormKeyDown(key::Tab);
-  EXPECT_TRUE(e.mouse.popupOpen);
+  EXPECT_EQ(e.mouse.popupX, 0);
+  e.mouse.popupOpen = true;
   e.FormKeyPress('\x1b');
   EXPECT_FALSE(e.mouse.popupOpen);
   // A left press closes it too, and goes on to the text.
-  e.FormKeyDown(key::Tab);
+  e.mouse.popupOpen = true;
   e.PBMouseDown(MouseButton::Left, 100, 200);
   EXPECT_FALSE(e.mouse.popupOpen);
   EXPECT_EQ(e.state.clickWait, 0);

@@ -18,7 +18,7 @@ std::optional<int> KeyCodeFromName(const std::string& name) {
   } kNames[] = {{"Return", key::Return}, {"Escape", key::Escape}, {"Space", key::Space},
                 {"Tab", key::Tab},       {"Backspace", key::Backspace}, {"Left", key::Left},
                 {"Right", key::Right},   {"Up", key::Up},       {"Down", key::Down},
-                {"Ctrl", key::Ctrl},     {"Shift", key::Shift}};
+                {"Ctrl", key::Ctrl},     {"Shift", key::Shift},     {"Alt", key::Alt}};
   for (const auto& k : kNames)
     if (strcasecmp(name.c_str(), k.name) == 0) return k.code;
   if (name.size() >= 2 && name.size() <= 3 && (name[0] == 'F' || name[0] == 'f')) {
@@ -43,7 +43,7 @@ Result<std::vector<ScriptedEvent>> ParseEventScript(const std::string& text) {
                 {"move", Kind::Move},       {"wheel", Kind::Wheel},
                 {"keydown", Kind::KeyDown}, {"keyup", Kind::KeyUp},       {"key", Kind::Key},
                 {"char", Kind::Char},       {"close", Kind::Close},       {"dialog", Kind::Dialog},
-                {"signal", Kind::Signal},   {"menu", Kind::Menu}};
+                {"signal", Kind::Signal},   {"menu", Kind::Menu},         {"toolbar", Kind::Toolbar}};
 
   std::vector<ScriptedEvent> events;
   std::istringstream lines(text);
@@ -120,12 +120,14 @@ Result<std::vector<ScriptedEvent>> ParseEventScript(const std::string& text) {
         event.text = name;
         break;
       }
-      case Kind::Menu: {
+      case Kind::Menu:
+      case Kind::Toolbar: {
         std::string item;
         std::getline(words, item);
-        const size_t start = item.find_first_not_of(' ');
-        if (start == std::string::npos) return fail("menu needs an item");
-        event.text = Utf8ToSjis(item.substr(start));
+        const size_t start = item.find_first_not_of(" \t");
+        if (start == std::string::npos) return fail(kindWord + " needs an item");
+        item = item.substr(start, item.find_last_not_of(" \t\r") - start + 1);
+        event.text = Utf8ToSjis(item);
         break;
       }
       case Kind::Close:

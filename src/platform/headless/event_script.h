@@ -5,6 +5,7 @@
 //   <ms> wheel DELTA | keydown KEY | keyup KEY | key KEY | char C
 //   <ms> close | dialog ANSWER | signal TERM|INT|HUP
 //   <ms> menu ITEM        a pop-up menu item by its text ("Return to title")
+//   <ms> toolbar BUTTON   a press on a toolbar button by its text ("Save")
 // Times count from the start of the run; X and Y are stage coordinates.
 
 #include <cstdint>
@@ -19,13 +20,13 @@ namespace kv {
 struct ScriptedEvent {
   enum class Kind {
     Click, RightClick, Press, Release, RightPress, RightRelease, Move,
-    Wheel, KeyDown, KeyUp, Key, Char, Close, Dialog, Signal, Menu
+    Wheel, KeyDown, KeyUp, Key, Char, Close, Dialog, Signal, Menu, Toolbar
   };
   int64_t timeMs = 0;
   Kind kind = Kind::Click;
   int x = 0, y = 0;     // positions; Wheel keeps its delta in x (> 0: away from the player)
   int keyCode = 0;
-  std::string text;     // Char: Shift-JIS bytes; Dialog: the answer; Signal: its name; Menu: the item
+  std::string text;     // Char: Shift-JIS bytes; Dialog: the answer; Signal: its name; Menu, Toolbar: the item
   int line = 0;
 };
 
@@ -34,7 +35,7 @@ struct ScriptedEvent {
 Result<std::vector<ScriptedEvent>> ParseEventScript(const std::string& text);
 
 // Key names: Return, Escape, Space, Tab, Backspace, Left, Right, Up, Down,
-// Ctrl, Shift, F1..F12 and single letters or digits.
+// Ctrl, Shift, Alt, F1..F12 and single letters or digits.
 std::optional<int> KeyCodeFromName(const std::string& name);
 
 }  // namespace kv

@@ -64,6 +64,7 @@ namespace {
 // key itself: letters (upper case with Shift), digits, blank and the control
 // characters of Return, Backspace, Escape and Tab.
 std::string CharacterOfKey(int keyCode, KeyModifiers mods) {
+  if (mods.alt) return {};  // Alt with a key is a command, not typing
   if (keyCode >= 'A' && keyCode <= 'Z') return std::string(1, static_cast<char>(mods.shift ? keyCode : keyCode + 32));
   if (keyCode >= '0' && keyCode <= '9') return std::string(1, static_cast<char>(keyCode));
   switch (keyCode) {
@@ -77,7 +78,15 @@ std::string CharacterOfKey(int keyCode, KeyModifiers mods) {
 }
 }  // namespace
 
-HeadlessEvents::HeadlessEvents(VirtualClock& clock, EventQueue& queue) : clock_(clock), queue_(queue) {
+int HeadlessDisplay::ToolbarButtonNamed(const std::string& sjisCaption) const {
+  if (!toolbarEnabled_) return -1;
+  for (size_t i = 0; i < toolbar_.size(); ++i)
+    if (toolbar_[i].caption == sjisCaption) return toolbar_[i].enabled ? static_cast<int>(i) : -1;
+  return -1;
+}
+
+HeadlessEvents::HeadlessEvents(VirtualClock& clock, EventQueue& queue, const HeadlessDisplay& display)
+    : clock_(clock), queue_(queue), display_(display) {
   InstallTerminateHandlers();
   signalsSeen_ = TerminateSignalCount();
 }
@@ -125,6 +134,7 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
       case Kind::Key:
         if (e->keyCode == key::Shift) mods_.shift = true;
         if (e->keyCode == key::Ctrl) mods_.ctrl = true;
+        if (e->keyCode == key::Alt) mods_.alt = true;
         sink.OnKeyDown(e->keyCode, mods_);
         if (std::string typed = CharacterOfKey(e->keyCode, mods_); !typed.empty()) sink.OnChar(typed);
         if (e->kind == Kind::KeyDown) break;
@@ -132,6 +142,7 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
       case Kind::KeyUp:
         if (e->keyCode == key::Shift) mods_.shift = false;
         if (e->keyCode == key::Ctrl) mods_.ctrl = false;
+        if (e->keyCode == key::Alt) mods_.alt = false;
         sink.OnKeyUp(e->keyCode, mods_);
         break;
       case Kind::Char:
@@ -145,6 +156,10 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
         break;
       case Kind::Menu:
         sink.OnMenuCommand(e->text);
+        break;
+      case Kind::Toolbar:
+        // A greyed button, or a strip that takes no presses, does nothing.
+        if (const int index = display_.ToolbarButtonNamed(e->text); index >= 0) sink.OnToolbarButton(index);
         break;
       case Kind::Dialog:
         break;
@@ -190,7 +205,7 @@ std::optional<std::string> HeadlessDialogs::TextEntry(const std::string& caption
 
 void HeadlessDialogs::Draw() {
   Bitmap composed = display_.stage();
-  DialogUi::Dim(composed);
+  if (!ui().form() || ui().form()->DimsStage()) DialogUi::Dim(composed);
   ui().RasterizeInto(composed);
   display_.ShowOverlay(composed);
   drawnPresents_ = display_.presentCount();

@@ -47,6 +47,7 @@ class HeadlessDisplay final : public Display {
   void SetTitle(const char* sjisTitle) override { title_ = sjisTitle; }
   void SetPosition(int left, int top) override {}
   bool SetDisplayMode(DisplayMode mode) override {
+    if (refuseModes_ && mode != DisplayMode::Windowed) return false;
     mode_ = mode;
     return true;
   }
@@ -58,6 +59,19 @@ class HeadlessDisplay final : public Display {
   }
   int DesktopWidth() override { return 1920; }
   int DesktopHeight() override { return 1080; }
+  // There is no strip to draw: the buttons are kept for the "toolbar" events.
+  void SetToolbar(const std::vector<ToolbarButton>& buttons, bool panelEnabled) override {
+    toolbar_ = buttons;
+    toolbarEnabled_ = panelEnabled;
+  }
+  void ShowToolbarOverStage(bool shown) override { toolbarOverStage_ = shown; }
+  // The index of the enabled button with this caption, or -1.
+  int ToolbarButtonNamed(const std::string& sjisCaption) const;
+  const std::vector<ToolbarButton>& toolbar() const { return toolbar_; }
+  bool toolbarEnabled() const { return toolbarEnabled_; }
+  bool toolbarOverStage() const { return toolbarOverStage_; }
+  // Makes the next display-mode switches fail (a machine that refuses them).
+  void RefuseDisplayModes(bool refuse) { refuseModes_ = refuse; }
 
   // What the window shows: the stage, or a dialog over the dimmed stage.
   const Bitmap& frame() const { return frame_; }
@@ -87,6 +101,9 @@ class HeadlessDisplay final : public Display {
   int pointerX_ = 0, pointerY_ = 0, warpCount_ = 0;
   std::string title_;
   DisplayMode mode_ = DisplayMode::Windowed;
+  bool refuseModes_ = false;
+  std::vector<ToolbarButton> toolbar_;
+  bool toolbarEnabled_ = false, toolbarOverStage_ = false;
   PresentLog log_;  // KV_PRESENT_LOG: what a benchmark compares the window with
   int presentCount_ = 0;
 };
@@ -117,7 +134,7 @@ class EventQueue {
 // any other termination request.
 class HeadlessEvents final : public EventSource {
  public:
-  HeadlessEvents(VirtualClock& clock, EventQueue& queue);
+  HeadlessEvents(VirtualClock& clock, EventQueue& queue, const HeadlessDisplay& display);
   void PumpEvents(InputSink& sink) override;
   // When the next timer tick is due.
   int64_t NextTimerMs() const { return timer_.NextDueMs(); }
@@ -125,6 +142,7 @@ class HeadlessEvents final : public EventSource {
  private:
   VirtualClock& clock_;
   EventQueue& queue_;
+  const HeadlessDisplay& display_;
   TimerSchedule timer_;
   KeyModifiers mods_;
   int lastX_ = 0, lastY_ = 0;  // where the wheel turns
@@ -204,7 +222,7 @@ class HeadlessAudio final : public AudioDevice {
 // Everything of the headless backend, built from an event script.
 struct HeadlessBackend {
   explicit HeadlessBackend(std::vector<ScriptedEvent> events, bool trace = false)
-      : queue(std::move(events)), events(clock, queue), dialogs(clock, queue, this->events, display, trace),
+      : queue(std::move(events)), events(clock, queue, display), dialogs(clock, queue, this->events, display, trace),
         audio(clock) {}
   VirtualClock clock;
   HeadlessDisplay display;

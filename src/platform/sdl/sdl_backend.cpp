@@ -30,6 +30,7 @@
 #include "platform/screen_changes.h"
 #include "platform/sdl/stage_layout.h"
 #include "platform/terminate_signal.h"
+#include "platform/toolbar_strip.h"
 
 namespace kv {
 namespace {
@@ -37,10 +38,6 @@ namespace {
 constexpr int kStageW = StageLayout::kStageWidth;
 constexpr int kStageH = StageLayout::kStageHeight;
 
-// The toolbar strip is a flat panel in the classic dialog grey, closed off
-// from the stage by a one pixel shadow line.
-constexpr SDL_Color kStripColour{0xD4, 0xD0, 0xC8, 0xFF};
-constexpr SDL_Color kStripShadow{0x80, 0x80, 0x80, 0xFF};
 
 // SDL's global state: initialised first, shut down after everything else.
 class SdlSession {
@@ -190,7 +187,8 @@ class SdlWindow final : public Display {
                   static_cast<long long>(wholePresents_), static_cast<long long>(presentedPixels_));
   }
 
-  bool Open(const std::string& rendererSetting, std::string* error) {
+  bool Open(const std::string& rendererSetting, ScaleFilter filter, std::string* error) {
+    filter_ = filter;
     const RendererChoice choice = ChooseRenderer(ProbeGraphics(rendererSetting));
     // A window for OpenGL from the start: SDL would otherwise make the window
     // over for its OpenGL renderer.
@@ -222,20 +220,86 @@ class SdlWindow final : public Display {
   Uint32 WindowId() const { return SDL_GetWindowID(window_); }
   bool StripShown() const { return stripShown_; }
 
-  // The layout in window coordinates, the ones mouse events use.
-  StageLayout WindowLayout() const {
+  // The layout in output pixels, the ones the renderer draws (a high-density
+  // screen has more of them than the window has points).
+  StageLayout OutputLayout() const {
     int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    return ComputeStageLayout(w, h, stripShown_);
+    if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+    return ComputeStageLayout(w, h, stripShown_, filter_);
+  }
+
+  // The layout in window coordinates, the ones mouse events use: the output
+  // layout scaled back to window points.
+  StageLayout WindowLayout() const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &ow, &oh) != 0 || ow <= 0 || oh <= 0 ||
+        (ow == ww && oh == wh))
+      return ComputeStageLayout(ww, wh, stripShown_, filter_);
+    StageLayout l = OutputLayout();
+    auto back = [&](LayoutBox& b) {
+      const int x1 = (b.x + b.w) * ww / ow, y1 = (b.y + b.h) * wh / oh;
+      b.x = b.x * ww / ow;
+      b.y = b.y * wh / oh;
+      b.w = x1 - b.x;
+      b.h = y1 - b.y;
+    };
+    back(l.content);
+    back(l.strip);
+    back(l.stage);
+    return l;
   }
 
   // Output pixels per stage pixel (the renderer's, so high-density screens count).
   float StageScale() const {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    const StageLayout l = ComputeStageLayout(w, h, stripShown_);
+    const StageLayout l = OutputLayout();
     return l.stage.h > 0 ? static_cast<float>(l.stage.h) / kStageH : 1.0f;
   }
+
+  // --- The toolbar strip's input. Positions are stage coordinates.
+  // The natural strip position under a stage position, when the strip is there.
+  bool OnStrip(int sx, int sy, int* stripX, int* stripY) const {
+    if (sx < 0 || sx >= kStageW) return false;
+    if (stripShown_ && sy < 0 && sy >= -StageLayout::kStripHeight) {
+      *stripX = sx;
+      *stripY = sy + StageLayout::kStripHeight;
+      return true;
+    }
+    if (fullScreen_ && stripOverStage_ && sy >= 0 && sy < StageLayout::kStripHeight) {
+      *stripX = sx;
+      *stripY = sy;
+      return true;
+    }
+    return false;
+  }
+  // The enabled button under a stage position, or -1.
+  int ToolbarButtonAt(int sx, int sy) const {
+    int x = 0, y = 0;
+    if (!look_.panelEnabled || !OnStrip(sx, sy, &x, &y)) return -1;
+    const int i = ToolbarStrip::ButtonAt(x, y, static_cast<int>(look_.buttons.size()));
+    return i >= 0 && look_.buttons[static_cast<size_t>(i)].enabled ? i : -1;
+  }
+  void ToolbarHover(int sx, int sy) { SetLook(ToolbarButtonAt(sx, sy), look_.pressed); }
+  // A press on the strip: true when the strip takes it (it never reaches the
+  // stage). A left press holds the button under it down.
+  bool ToolbarDown(int sx, int sy, bool left) {
+    int x = 0, y = 0;
+    if (!OnStrip(sx, sy, &x, &y)) return false;
+    if (left) {
+      toolbarPress_ = true;
+      SetLook(look_.hovered, ToolbarButtonAt(sx, sy));
+    }
+    return true;
+  }
+  // The release of a press the strip took: the button when it is let go on it.
+  bool ToolbarUp(int sx, int sy, int* button) {
+    if (!toolbarPress_) return false;
+    *button = look_.pressed >= 0 && ToolbarButtonAt(sx, sy) == look_.pressed ? look_.pressed : -1;
+    SetLook(look_.hovered, -1);
+    toolbarPress_ = false;
+    return true;
+  }
+
 
   // While a dialog is up the stage is drawn dimmed with the dialog over it.
   void SetOverlay(const DialogUi* dialog) {
@@ -317,27 +381,33 @@ class SdlWindow final : public Display {
     SDL_SetWindowPosition(window_, left < 0 ? SDL_WINDOWPOS_CENTERED : left, top < 0 ? SDL_WINDOWPOS_CENTERED : top);
   }
 
+  // Full screen is the desktop's own mode: the window loses its border and
+  // covers the display it is on, and the stage is scaled into it with its
+  // aspect kept (black bars). The display's video mode never changes, so
+  // leaving full screen, or a crash, leaves the desktop as it was. Both
+  // full-screen modes of the settings come out the same. Leaving puts the
+  // window back exactly where it was and as large as it was.
   bool SetDisplayMode(DisplayMode mode) override {
-    bool ok = false;
-    switch (mode) {
-      case DisplayMode::Windowed:
-        ok = SDL_SetWindowFullscreen(window_, 0) == 0;
-        break;
-      case DisplayMode::FullScreenExclusive:
-        ok = EnterExclusiveFullScreen() || SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
-        break;
-      case DisplayMode::FullScreenBorderless:
-        ok = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
-        break;
+    if (mode == DisplayMode::Windowed) {
+      LeaveFullScreen();
+      return true;
     }
-    if (ok) {
-      stripShown_ = mode == DisplayMode::Windowed;
-    } else {
-      DiagnosticF("sdl: display mode %d failed: %s", static_cast<int>(mode), SDL_GetError());
-    }
-    SizeChanged();
-    Repaint();
-    return ok;
+    return EnterFullScreen();
+  }
+
+  void SetToolbar(const std::vector<ToolbarButton>& buttons, bool panelEnabled) override {
+    ToolbarStripLook look = look_;
+    look.buttons = buttons;
+    look.panelEnabled = panelEnabled;
+    if (look.hovered >= static_cast<int>(buttons.size())) look.hovered = -1;
+    if (look.pressed >= static_cast<int>(buttons.size())) look.pressed = -1;
+    SetLook(look);
+  }
+
+  void ShowToolbarOverStage(bool shown) override {
+    if (shown == stripOverStage_) return;
+    stripOverStage_ = shown;
+    whole_ = true;
   }
 
   void WarpPointer(int x, int y) override {
@@ -352,7 +422,8 @@ class SdlWindow final : public Display {
  private:
   bool CreateWindow(Uint32 flags, std::string* error) {
     window_ = SDL_CreateWindow("kvengine", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kStageW,
-                               kStageH + StageLayout::kStripHeight, flags | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                               kStageH + StageLayout::kStripHeight,
+                               flags | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       *error = std::string("cannot open the window: ") + SDL_GetError();
       return false;
@@ -431,6 +502,8 @@ class SdlWindow final : public Display {
     images_.clear();
     if (atlas_) SDL_DestroyTexture(atlas_);
     atlas_ = nullptr;
+    if (stripTexture_) SDL_DestroyTexture(stripTexture_);
+    stripTexture_ = nullptr;
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
   }
@@ -446,6 +519,7 @@ class SdlWindow final : public Display {
   bool CreateTexture() {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, kStageW, kStageH);
     if (!texture_) return false;
+    SDL_SetTextureScaleMode(texture_, filter_ == ScaleFilter::Smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     SDL_UpdateTexture(texture_, nullptr, changes_.shown().Data(), changes_.shown().Stride());
     return true;
   }
@@ -475,11 +549,10 @@ class SdlWindow final : public Display {
     if (!EnsureSurface()) return;
     if (whole_) whole = true;
     whole_ = false;
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    const StageLayout l = ComputeStageLayout(w, h, stripShown_);
+    const StageLayout l = OutputLayout();
     const SDL_Rect stage{l.stage.x, l.stage.y, l.stage.w, l.stage.h};
-    if (whole || overlay_ || !software_) {
+    // The strip over the stage's top in full screen is drawn with the whole window.
+    if (whole || overlay_ || !software_ || (fullScreen_ && stripOverStage_)) {
       DrawWhole(l);
       if (software_) {
         SDL_RenderFlush(renderer_);
@@ -522,33 +595,87 @@ class SdlWindow final : public Display {
   void DrawWhole(const StageLayout& l) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0xFF);
     SDL_RenderClear(renderer_);
-    if (l.strip.h > 0) {
-      const SDL_Rect strip{l.strip.x, l.strip.y, l.strip.w, l.strip.h};
-      SetColour(kStripColour);
-      SDL_RenderFillRect(renderer_, &strip);
-      const int line = std::max(1, (l.strip.h + StageLayout::kStripHeight / 2) / StageLayout::kStripHeight);
-      const SDL_Rect shadow{l.strip.x, l.strip.y + l.strip.h - line, l.strip.w, line};
-      SetColour(kStripShadow);
-      SDL_RenderFillRect(renderer_, &shadow);
-    }
+    if (l.strip.h > 0) DrawStrip({l.strip.x, l.strip.y, l.strip.w, l.strip.h});
     const SDL_Rect stage{l.stage.x, l.stage.y, l.stage.w, l.stage.h};
-    if (overlay_) {
+    if (overlay_ && (!overlay_->form() || overlay_->form()->DimsStage())) {
       const Uint8 dim = static_cast<Uint8>(std::min(255, DialogUi::kDimLevel));
       SDL_SetTextureColorMod(texture_, dim, dim, dim);
     }
     SDL_RenderCopy(renderer_, texture_, nullptr, &stage);
     SDL_SetTextureColorMod(texture_, 255, 255, 255);
+    if (fullScreen_ && stripOverStage_) {
+      const int h = (StageLayout::kStripHeight * l.stage.h + kStageH / 2) / kStageH;
+      DrawStrip({l.stage.x, l.stage.y, l.stage.w, h});
+    }
     if (overlay_) DrawDialog(*overlay_, l.stage);
   }
 
-  bool EnterExclusiveFullScreen() {
-    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
-    SDL_DisplayMode want{};
-    want.w = kStageW;
-    want.h = kStageH;
-    SDL_DisplayMode mode{};
-    if (!SDL_GetClosestDisplayMode(display, &want, &mode)) return false;
-    return SDL_SetWindowDisplayMode(window_, &mode) == 0 && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0;
+  // The strip's picture, painted at the size it is shown (sharp captions).
+  void DrawStrip(const SDL_Rect& box) {
+    if (box.w <= 0 || box.h <= 0) return;
+    if (!stripTexture_ || stripW_ != box.w || stripH_ != box.h || !(stripLook_ == look_)) {
+      if (stripTexture_) SDL_DestroyTexture(stripTexture_);
+      const Bitmap picture = strip_.Paint(look_, box.w, box.h);
+      stripTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STATIC, box.w, box.h);
+      if (!stripTexture_) return;
+      SDL_UpdateTexture(stripTexture_, nullptr, picture.Data(), picture.Stride());
+      stripW_ = box.w;
+      stripH_ = box.h;
+      stripLook_ = look_;
+    }
+    SDL_RenderCopy(renderer_, stripTexture_, nullptr, &box);
+  }
+
+  void SetLook(const ToolbarStripLook& look) {
+    if (look == look_) return;
+    look_ = look;
+    if (stripShown_ || (fullScreen_ && stripOverStage_)) whole_ = true;
+  }
+  void SetLook(int hovered, int pressed) {
+    ToolbarStripLook look = look_;
+    look.hovered = hovered;
+    look.pressed = pressed;
+    SetLook(look);
+  }
+
+  bool EnterFullScreen() {
+    if (fullScreen_) return true;
+    SDL_GetWindowPosition(window_, &saved_.x, &saved_.y);
+    SDL_GetWindowSize(window_, &saved_.w, &saved_.h);
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_Rect bounds{};
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+      DiagnosticF("sdl: no full screen: %s", SDL_GetError());
+      RestoreGeometry();
+      return false;
+    }
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_RaiseWindow(window_);
+    fullScreen_ = true;
+    stripShown_ = false;
+    stripOverStage_ = false;
+    SizeChanged();
+    Repaint();
+    return true;
+  }
+
+  void LeaveFullScreen() {
+    if (!fullScreen_) return;
+    fullScreen_ = false;
+    stripShown_ = true;
+    stripOverStage_ = false;
+    RestoreGeometry();
+    SizeChanged();
+    Repaint();
+  }
+
+  // The window as it was before full screen: border, size, then place.
+  void RestoreGeometry() {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, saved_.w, saved_.h);
+    SDL_SetWindowPosition(window_, saved_.x, saved_.y);
   }
 
   SDL_DisplayMode DesktopMode() const {
@@ -612,7 +739,16 @@ class SdlWindow final : public Display {
   uint32_t imagesVersion_ = 0;
   std::vector<float> xy_;
   const DialogUi* overlay_ = nullptr;
-  bool stripShown_ = true;
+  ScaleFilter filter_ = ScaleFilter::Smooth;
+  bool stripShown_ = true;        // the strip above the stage (in a window)
+  bool fullScreen_ = false;
+  bool stripOverStage_ = false;   // in full screen: the strip over the stage's top
+  SDL_Rect saved_{};              // the window's place and size before full screen
+  ToolbarStrip strip_;
+  ToolbarStripLook look_, stripLook_;
+  bool toolbarPress_ = false;     // a left press on the strip is held
+  SDL_Texture* stripTexture_ = nullptr;
+  int stripW_ = 0, stripH_ = 0;
   bool visible_ = false;
   bool whole_ = false;      // draw the whole window at the next flush
   ScreenChanges changes_;
@@ -626,6 +762,7 @@ KeyModifiers ModifiersOf(Uint16 sdlMods) {
   KeyModifiers m;
   m.shift = (sdlMods & KMOD_SHIFT) != 0;
   m.ctrl = (sdlMods & KMOD_CTRL) != 0;
+  m.alt = (sdlMods & KMOD_ALT) != 0;
   return m;
 }
 
@@ -758,6 +895,7 @@ class SdlEvents final : public EventSource {
         break;
       case SDL_MOUSEMOTION:
         ToStage(e.motion.x, e.motion.y);
+        window_.ToolbarHover(mouseX_, mouseY_);
         sink.OnMouseMove(mouseX_, mouseY_, mods_);
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -766,8 +904,16 @@ class SdlEvents final : public EventSource {
         if (!ButtonOf(e.button.button, &button)) break;
         ToStage(e.button.x, e.button.y);
         if (e.type == SDL_MOUSEBUTTONDOWN) {
+          // Presses on the toolbar strip are the strip's: a left press holds
+          // a button down, its release on the same button presses it.
+          if (window_.ToolbarDown(mouseX_, mouseY_, button == MouseButton::Left)) break;
           sink.OnMouseDown(button, mouseX_, mouseY_, mods_);
         } else {
+          int pressed = -1;
+          if (button == MouseButton::Left && window_.ToolbarUp(mouseX_, mouseY_, &pressed)) {
+            if (pressed >= 0) sink.OnToolbarButton(pressed);
+            break;
+          }
           sink.OnMouseUp(button, mouseX_, mouseY_, mods_);
         }
         break;
@@ -790,7 +936,8 @@ class SdlEvents final : public EventSource {
         // toggles auto mode, so the keyboard's repeats must not toggle them.
         if (e.key.repeat && (code == key::Shift || code == key::Ctrl)) break;
         sink.OnKeyDown(code, mods_);
-        if (char c = ControlCharOf(code)) sink.OnChar(std::string(1, c));
+        // Alt+Enter is a command (full screen), not a typed Return.
+        if (char c = ControlCharOf(code); c && !mods_.alt) sink.OnChar(std::string(1, c));
         break;
       }
       case SDL_TEXTINPUT: {
@@ -943,11 +1090,12 @@ class SdlBackend::Impl {
   std::unique_ptr<SdlDialogs> dialogs;
 };
 
-std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error, const std::string& rendererSetting) {
+std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error, const std::string& rendererSetting,
+                                               ScaleFilter scaleFilter) {
   auto impl = std::make_unique<Impl>();
   if (!impl->session.Start(error)) return nullptr;
   impl->clock = std::make_unique<SdlClock>();
-  if (!impl->window.Open(rendererSetting, error)) return nullptr;
+  if (!impl->window.Open(rendererSetting, scaleFilter, error)) return nullptr;
   impl->clock->SetBeforeSleep([window = &impl->window] { window->Flush(); });
   impl->events = std::make_unique<SdlEvents>(impl->window, *impl->clock);
   impl->audio = std::make_unique<SdlAudio>(impl->session.AudioReady());

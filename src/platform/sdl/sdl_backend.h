@@ -16,6 +16,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/sdl/stage_layout.h"
+
 namespace kv {
 
 class AudioDevice;
@@ -29,9 +31,11 @@ class SdlBackend {
   // Initialises SDL and opens the window, hidden until the engine presents
   // its first frame. Sound is optional: when the audio subsystem cannot
   // start, audio().HasOutput() is false. `rendererSetting` is the player's
-  // Renderer setting ("software", "accelerated" or empty; renderer_choice.h).
+  // Renderer setting ("software", "accelerated" or empty; renderer_choice.h);
+  // `scaleFilter` how the stage is scaled into the window (stage_layout.h).
   // Returns nullptr and sets *error when there is no window.
-  static std::unique_ptr<SdlBackend> Create(std::string* error, const std::string& rendererSetting = "");
+  static std::unique_ptr<SdlBackend> Create(std::string* error, const std::string& rendererSetting = "",
+                                            ScaleFilter scaleFilter = ScaleFilter::Smooth);
   ~SdlBackend();
 
   SdlBackend(const SdlBackend&) = delete;
@@ -45,9 +49,11 @@ class SdlBackend {
   // (or before a message box), drawn once however many areas changed, and
   // only where its pixels differ from what the screen shows: presenting the
   // same pixels again costs no drawing.
-  // SetDisplayMode(FullScreenExclusive) asks for an 800 x 600 display mode and
-  // settles for a desktop-sized full screen when that cannot be had; both
-  // count as success.
+  // Full screen (either mode) is a borderless window covering the display,
+  // the display's own video mode unchanged; leaving it restores the window's
+  // place and size exactly. The toolbar strip (SetToolbar) is drawn above the
+  // stage in a window and over the stage's top in full screen while the
+  // engine shows it there; presses on its buttons arrive as OnToolbarButton.
   Display& display();
   // Mouse positions arrive in stage coordinates; the wheel gives 120 per
   // notch, positive away from the player. Return, Backspace, Escape and Tab

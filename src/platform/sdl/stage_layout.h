@@ -7,14 +7,40 @@
 // scaled by one factor so they fit the window with the aspect ratio kept, and
 // centred; the bars left over are black. Pure arithmetic, so the tests can use
 // it without a window.
+//
+// The player's ScaleFilter setting ([Display] in kvengine.ini) chooses how:
+//   smooth       fill the window, filtered (the default);
+//   sharp        fill the window, every stage pixel a block of whole window
+//                pixels (nearest neighbour: exact squares at whole scales);
+//   pixel-exact  the largest whole scale that fits, centred, with bars all
+//                round (a window smaller than the stage falls back to sharp).
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 namespace kv {
 
 struct LayoutBox {
   int x = 0, y = 0, w = 0, h = 0;
 };
+
+enum class ScaleFilter { Smooth, Sharp, PixelExact };
+
+// The setting's value (any case); unknown or empty values are smooth.
+constexpr ScaleFilter ScaleFilterNamed(std::string_view name) {
+  auto same = [name](std::string_view word) {
+    if (name.size() != word.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] + 32) : name[i];
+      if (c != word[i]) return false;
+    }
+    return true;
+  };
+  if (same("sharp")) return ScaleFilter::Sharp;
+  if (same("pixel-exact") || same("pixelexact") || same("exact")) return ScaleFilter::PixelExact;
+  return ScaleFilter::Smooth;
+}
 
 struct StageLayout {
   static constexpr int kStageWidth = 800;
@@ -39,7 +65,8 @@ constexpr int64_t RoundDiv(int64_t a, int64_t b) { return (a + b / 2) / b; }
 
 }  // namespace layout_detail
 
-constexpr StageLayout ComputeStageLayout(int winW, int winH, bool showStrip) {
+constexpr StageLayout ComputeStageLayout(int winW, int winH, bool showStrip,
+                                        ScaleFilter filter = ScaleFilter::Smooth) {
   using layout_detail::RoundDiv;
   const int stripH = showStrip ? StageLayout::kStripHeight : 0;
   const int64_t natW = StageLayout::kStageWidth;
@@ -48,7 +75,11 @@ constexpr StageLayout ComputeStageLayout(int winW, int winH, bool showStrip) {
   if (winW <= 0 || winH <= 0) return l;
 
   int64_t cw, ch;
-  if (winW * natH <= winH * natW) {  // the width limits the scale
+  const int64_t whole = filter == ScaleFilter::PixelExact ? std::min(winW / natW, winH / natH) : 0;
+  if (whole >= 1) {
+    cw = natW * whole;
+    ch = natH * whole;
+  } else if (winW * natH <= winH * natW) {  // the width limits the scale
     cw = winW;
     ch = RoundDiv(winW * natH, natW);
   } else {
