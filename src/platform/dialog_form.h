@@ -40,6 +40,10 @@ class DialogForm {
   // True when Escape is the form's own key (a nested prompt inside it);
   // otherwise Escape dismisses the form.
   virtual bool WantsEscape() const { return false; }
+  // True when the last Build changed what the form shows after drawing it
+  // (a row chosen, a prompt opened, a field reset): the layer builds the
+  // frame once more, so the picture never lags one event behind.
+  virtual bool WantsAnotherFrame() const { return false; }
 };
 
 }  // namespace kv

@@ -6,7 +6,7 @@
 // points.
 //
 // Still to come, and doing nothing until then: staff rolls, the map screen,
-// the CG viewer and gallery, the scenario tree, name entry and the settings.
+// the CG viewer and gallery, the scenario tree and the settings.
 
 #include <functional>
 #include <string>
@@ -33,6 +33,7 @@ class PictureLoader;
 class QuickButtons;
 class ScreenStack;
 class ScriptLoader;
+class SettingsStore;
 class SoundSystem;
 class Stage;
 struct EngineState;
@@ -47,7 +48,7 @@ class Screens {
     EngineState& state;
     Variables& vars;
     const GameConfig& config;
-    const Settings& settings;
+    Settings& settings;
     const PictureLoader& pictures;
     ScriptLoader& loader;
     Stage& stage;
@@ -66,6 +67,8 @@ class Screens {
     std::vector<std::string> panicFolders;
     // Loads the quick-save slot (a confirmed "Quickload?").
     std::function<void()> quickLoad;
+    // The player's settings (the names typed in the name entry).
+    SettingsStore& store;
   };
   explicit Screens(Peers peers);
 
@@ -86,8 +89,8 @@ class Screens {
   void Roll(std::string_view name) {}
   void ZoomRoll(std::string_view name) {}
   void OpenViewer(std::string_view page) {}
-  // "setname": the modal name entry.
-  void NameEntry() {}
+  // "setname": the modal name entry (screens/name_entry.h).
+  void NameEntry();
   // A background was shown: the gallery notes it when it lists the picture.
   void MarkPictureSeen(std::string_view upperName) {}
   // The date plate over the frame (while S004 is set).
