@@ -217,6 +217,7 @@ void SaveSlots::OpenSaveList(bool saveMode) {
   EngineState& s = p_.state;
   if (s.saveScreenState != 0) return;
   s.scriptRunning = false;
+  // While the window is up: 1 saving, 2 loading (the menus follow it).
   s.saveScreenState = saveMode ? 1 : 2;
   SaveList list(saveMode, directory_, listMemory_,
                 SaveList::Actions{[this](int slot, const std::string& comment) { return SaveGame(slot, true, comment); },
