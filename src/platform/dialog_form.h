@@ -42,6 +42,10 @@ class DialogForm {
   virtual bool WantsEscape() const { return false; }
   // False for a form that leaves the stage behind it undimmed (a pop-up menu).
   virtual bool DimsStage() const { return true; }
+  // True when the last Build changed what the form shows after drawing it
+  // (a row chosen, a prompt opened, a field reset): the layer builds the
+  // frame once more, so the picture never lags one event behind.
+  virtual bool WantsAnotherFrame() const { return false; }
 };
 
 }  // namespace kv

@@ -560,6 +560,11 @@ void DialogUi::Frame() {
   ImGui::NewFrame();
   if (open_) Build();
   ImGui::Render();
+  if (form_ && !form_->Finished() && form_->WantsAnotherFrame()) {
+    ImGui::NewFrame();
+    Build();
+    ImGui::Render();
+  }
   if (atlasDirty_ && form_) {
     // The form showed characters the atlas lacked: again, with them.
     RebuildAtlasIfNeeded();

@@ -19,6 +19,7 @@
 #include "logic/choices.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/forms/save_list_form.h"
 #include "platform/settings_store.h"
 #include "save/global_data.h"
 #include "screens/screens.h"
@@ -68,12 +69,6 @@ TextGrid GridFromBytes(const save::Grid& bytes) {
   return grid;
 }
 
-std::string SlotText(int slot) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02d", slot);
-  return text;
-}
-
 }  // namespace
 
 void SaveSlots::SetDirectory(std::string dir) {
@@ -81,7 +76,7 @@ void SaveSlots::SetDirectory(std::string dir) {
   p_.globalData.SetDirectory(directory_);
 }
 
-std::string SaveSlots::SlotPath(int slot) const { return JoinPath(directory_, "save" + SlotText(slot) + ".dat"); }
+std::string SaveSlots::SlotPath(int slot) const { return SlotFilePath(directory_, slot); }
 
 void SaveSlots::Tell(const std::string& text) const {
   Diagnostic(text);
@@ -212,11 +207,25 @@ void SaveSlots::QuickLoad() { LoadGame(kQuickSlot, false); }
 bool SaveSlots::WriteSlotComment(int slot, std::string_view comment) {
   if (slot < kFirstSlot || slot > kQuickSlot || directory_.empty()) return false;
   const std::string path = SlotPath(slot);
-  auto bytes = ReadWholeFile(path);
-  if (!bytes || !save::PatchComment(*bytes, comment)) return false;
-  if (WriteFileAtomically(path, *bytes)) return true;
-  DiagnosticF("cannot write %s", path.c_str());
+  if (!FileExists(path)) return false;
+  if (WriteSlotCommentFile(path, comment)) return true;
+  DiagnosticF("cannot write the comment into %s", path.c_str());
   return false;
+}
+
+void SaveSlots::OpenSaveList(bool saveMode) {
+  EngineState& s = p_.state;
+  if (s.saveScreenState != 0) return;
+  s.scriptRunning = false;
+  // While the window is up: 1 saving, 2 loading (the menus follow it).
+  s.saveScreenState = saveMode ? 1 : 2;
+  SaveList list(saveMode, directory_, listMemory_,
+                SaveList::Actions{[this](int slot, const std::string& comment) { return SaveGame(slot, true, comment); },
+                                  [this](int slot) { return LoadGame(slot, true); }});
+  SaveListForm form(list);
+  p_.dialogs.RunForm(form);
+  s.saveScreenState = 0;
+  s.scriptRunning = true;
 }
 
 // --- Loading ---------------------------------------------------------------------

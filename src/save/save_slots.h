@@ -19,6 +19,7 @@
 
 #include "base/sjis.h"
 #include "save/save_format.h"
+#include "save/save_list.h"
 
 namespace kv {
 
@@ -97,9 +98,13 @@ class SaveSlots {
   // slot has no whole file.
   bool WriteSlotComment(int slot, std::string_view comment);
 
-  // The save list window (save mode and load mode); drawn by its own screen.
-  void OpenLoadScreen() {}
-  void OpenSaveScreen() {}
+  // The save and load window (a modal form): the script does not run while
+  // it is up and runs again once it has closed. Saving writes the snapshot
+  // with the comment typed in the window; loading an "Unused" row does
+  // nothing and the window stays open.
+  void OpenSaveList(bool saveMode);
+  void OpenLoadScreen() { OpenSaveList(false); }
+  void OpenSaveScreen() { OpenSaveList(true); }
 
   // "stitle ": the title shown in the save slots (at most 63 bytes).
   void SetSaveTitle(std::string_view title) { saveTitle = std::string(CutSjisAtNul(title, save::kTitleMaxText)); }
@@ -125,6 +130,8 @@ class SaveSlots {
 
   Peers p_;
   std::string directory_;
+  // The window's row and sort, kept from one opening to the next.
+  SaveListMemory listMemory_;
 };
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 #include "graphics/animations.h"
 #include "graphics/stage.h"
 #include "logic/choices.h"
+#include "screens/name_entry.h"
 #include "sound/sound_system.h"
 #include "text/message_window.h"
 #include "text/quick_buttons.h"
@@ -115,6 +116,10 @@ void Screens::EndSceneReplay() {
   if (e_.state.replayKind == 2) replayMenu.ReturnToMenu();
   if (e_.state.replayKind == 1) viewer.ReturnToViewer();
 }
+
+// --- Name entry ---------------------------------------------------------------------
+
+void Screens::NameEntry() { RunNameEntry({e_.vars, e_.settings, e_.config, e_.store}, e_.dialogs); }
 
 // --- Prompts and notices --------------------------------------------------------------
 

@@ -5,9 +5,9 @@
 // own on the engine's stack; this class holds them and answers the entry
 // points.
 //
-// The CG viewer with its gallery and the scenario tree are screens of their
-// own too. Still to come, and doing nothing until then: staff rolls, the map
-// screen, name entry and the settings.
+// The CG viewer with its gallery, the scenario tree and name entry are
+// screens of their own too. Still to come, and doing nothing until then:
+// staff rolls, the map screen and the settings.
 
 #include <functional>
 #include <string>
@@ -36,6 +36,7 @@ class PictureLoader;
 class QuickButtons;
 class ScreenStack;
 class ScriptLoader;
+class SettingsStore;
 class SoundSystem;
 class Stage;
 struct EngineState;
@@ -50,7 +51,7 @@ class Screens {
     EngineState& state;
     Variables& vars;
     const GameConfig& config;
-    const Settings& settings;
+    Settings& settings;
     const PictureLoader& pictures;
     ScriptLoader& loader;
     Stage& stage;
@@ -70,6 +71,8 @@ class Screens {
     std::vector<std::string> panicFolders;
     // Loads the quick-save slot (a confirmed "Quickload?").
     std::function<void()> quickLoad;
+    // The player's settings (the names typed in the name entry).
+    SettingsStore& store;
   };
   explicit Screens(Peers peers);
 
@@ -93,8 +96,8 @@ class Screens {
   void Roll(std::string_view name) {}
   void ZoomRoll(std::string_view name) {}
   void OpenViewer(std::string_view page) { viewer.OpenView(page); }
-  // "setname": the modal name entry.
-  void NameEntry() {}
+  // "setname": the modal name entry (screens/name_entry.h).
+  void NameEntry();
   // A background was shown: the gallery notes it when it lists the picture.
   void MarkPictureSeen(std::string_view upperName) { viewer.MarkPictureSeen(upperName); }
   // The date plate over the frame (while S004 is set).

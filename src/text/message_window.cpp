@@ -589,21 +589,7 @@ void MessageWindow::ShowHiddenWindow() {
 
 std::vector<std::string> MessageWindow::TextRows() const {
   std::vector<std::string> rows;
-  for (const auto& row : textGrid_) {
-    // Empty cells show as blanks, so indents and wide spacing stay visible.
-    std::string text;
-    for (int c = 0; c < kTextGridColumns; ++c) {
-      uint8_t b = row[c];
-      if (b == 0) {
-        text += ' ';
-        continue;
-      }
-      text += static_cast<char>(b);
-      if (b >= 0x80 && c + 1 < kTextGridColumns && row[c + 1] != 0) text += static_cast<char>(row[++c]);
-    }
-    text.erase(text.find_last_not_of(' ') + 1);
-    rows.push_back(text);
-  }
+  for (const auto& row : textGrid_) rows.push_back(GridRowText(row.data()));
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
   return rows;
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace kv {
 
@@ -11,5 +12,22 @@ inline constexpr int kTextGridRows = 20;
 inline constexpr int kTextGridColumns = 100;
 
 using TextGrid = std::array<std::array<uint8_t, kTextGridColumns>, kTextGridRows>;
+
+// One row of kTextGridColumns cells as text: empty cells show as blanks, so
+// indents and wide spacing stay visible; blanks at the end are dropped.
+inline std::string GridRowText(const uint8_t* row) {
+  std::string text;
+  for (int c = 0; c < kTextGridColumns; ++c) {
+    const uint8_t b = row[c];
+    if (b == 0) {
+      text += ' ';
+      continue;
+    }
+    text += static_cast<char>(b);
+    if (b >= 0x80 && c + 1 < kTextGridColumns && row[c + 1] != 0) text += static_cast<char>(row[++c]);
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
 
 }  // namespace kv

@@ -54,9 +54,10 @@ Outcome LoadAndRun(const std::string& saveDir, const std::string& configDir) {
 
 TEST(DamagedQuickSave, EveryFlipIsRefusedOrReachesItsNextWait) {
   TempDir dir;
-  // "Start" on the title screen, two pages of the prologue, then Q.
+  // "Start" on the title screen, the names as they are, two pages of the
+  // prologue, then Q.
   test::WriteText(dir / "events.txt",
-                  "1500 click 400 155\n3000 click 400 300\n6000 click 400 300\n9000 key Q\n");
+                  "100 dialog cancel\n1500 click 400 155\n3000 click 400 300\n6000 click 400 300\n9000 key Q\n");
   auto made = RunCommand(std::string(KV_ENGINE_PATH) + " --headless " + KV_DEMO_DIR + " --events " +
                          (dir / "events.txt") + " --run-ms 10000 --config-dir " + (dir / "cfg") + " --save-dir " +
                          (dir / "made"));

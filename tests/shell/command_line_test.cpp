@@ -23,7 +23,7 @@ TEST(CommandLine, HeadlessDemoRunWritesState) {
   std::string json = test::ReadText(out / "s.json");
   // The demo starts at its title screen, which leaves the menus to loading.
   for (const char* field : {"\"engineMode\":0", "\"scriptName\":\"stitle\"", "\"loadedName\":\"stitle\"",
-                            "\"callDepth\":0", "\"V\":[", "\"S\":[1,", "\"G\":[", "\"F\":[]", "\"strings\":[\"Aoi\"",
+                            "\"callDepth\":0", "\"V\":[", "\"S\":[1,", "\"G\":[", "\"F\":[]", "\"strings\":[\"如月\"",
                             "\"textGrid\":[", "\"backlog\":["})
     EXPECT_NE(json.find(field), std::string::npos) << field;
   std::string png = test::ReadText(out / "f.png");
@@ -159,8 +159,9 @@ TEST(CommandLine, DemoStoryTakesItsBranches) {
   // second: text moves on, a choice in the window takes its last option (Down
   // puts the pointer there), a full-screen choice the option under the
   // pointer, the town map the church the first time and its timeout after.
-  // First "Start" on the title screen.
-  std::string events = "1500 click 400 155\n";
+  // First "Start" on the title screen. The name entry and the save point's
+  // save window are closed as they open.
+  std::string events = "100 dialog cancel\n101 dialog cancel\n1500 click 400 155\n";
   for (int t = 2500; t <= 230000; t += 500)
     for (const char* e : {" move 400 100\n", " key Down\n", " key Return\n"}) events += std::to_string(t) + e;
   test::WriteText(out / "events.txt", events);

@@ -1,0 +1,96 @@
+#pragma once
+// What the save and load window lists and does, without the drawing: one
+// row per slot (1..98 for saving, 1..99 for loading: the quick-save slot can
+// be loaded but not chosen for saving), read from the slot files' headers
+// each time the window opens; the selected slot's preview (thumbnail, page
+// of text, comment) read from its file; the sort by column; the comment;
+// deleting a slot. The row chosen last and the sort are kept in a
+// SaveListMemory that lives as long as the engine, so the window opens where
+// the player left it.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bitmap.h"
+#include "platform/forms/save_list_form.h"
+
+namespace kv {
+
+// "save05.dat" in `dir` for slot 5.
+std::string SlotFilePath(const std::string& dir, int slot);
+
+// A comment as the header keeps it: at most 30 bytes, cut before a
+// two-byte character that would not fit whole (a byte cut through one
+// would leave half a character that swallows the NUL after it).
+std::string CutSlotComment(std::string_view sjis);
+
+// Writes `comment` (cut as above) into the slot file at `path`, replacing
+// the file atomically like every other save file; false when there is no
+// whole slot file there or it cannot be written.
+bool WriteSlotCommentFile(const std::string& path, std::string_view comment);
+
+// Kept for the life of the process.
+struct SaveListMemory {
+  int row = 0;          // the display row selected last
+  int sortColumn = -1;  // -1: slot order
+  bool descending = false;
+};
+
+class SaveList final : public SaveListModel {
+ public:
+  static constexpr int kSaveRows = 98;
+  static constexpr int kLoadRows = 99;
+  static constexpr const char* kUnused = "Unused";
+
+  struct Actions {
+    // SaveGame (silent) with the comment; LoadGame (silent). True when done.
+    std::function<bool(int slot, const std::string& comment)> save;
+    std::function<bool(int slot)> load;
+  };
+
+  SaveList(bool saveMode, std::string directory, SaveListMemory& memory, Actions actions);
+
+  bool SaveMode() const override { return saveMode_; }
+  int RowCount() const override { return static_cast<int>(rows_.size()); }
+  std::array<std::string, kColumns> RowText(int row) const override { return rows_.at(row).text; }
+  bool RowUsed(int row) const override { return rows_.at(row).used; }
+  int Selected() const override { return selected_; }
+  void Select(int row) override;
+  const Bitmap& Thumbnail() const override { return thumbnail_; }
+  const std::vector<std::string>& PageLines() const override { return pageLines_; }
+  const std::string& Comment() const override { return comment_; }
+  void SortBy(int column) override;
+  int SortColumn() const override { return memory_.sortColumn; }
+  bool SortDescending() const override { return memory_.descending; }
+  std::string SetComment(const std::string& sjis) override;
+  void DeleteSelected() override;
+  bool ActionNeedsConfirm() const override;
+  bool Act(const std::string& commentSjis) override;
+
+  int SlotOf(int row) const { return rows_.at(row).slot; }
+
+ private:
+  struct Row {
+    int slot = 0;
+    bool used = false;
+    std::array<std::string, kColumns> text;
+  };
+  void ReadRow(Row& row) const;
+  void ApplySort();
+  void ClearPreview();
+
+  bool saveMode_;
+  std::string directory_;
+  SaveListMemory& memory_;
+  Actions actions_;
+  std::vector<Row> rows_;
+  int selected_ = -1;
+  Bitmap thumbnail_;
+  std::vector<std::string> pageLines_;
+  std::string comment_;
+};
+
+}  // namespace kv

@@ -1,0 +1,50 @@
+#include "screens/name_entry.h"
+
+#include "base/sjis.h"
+#include "core/variables.h"
+#include "data/game_config.h"
+#include "data/settings.h"
+#include "platform/dialogs.h"
+
+namespace kv {
+
+namespace {
+constexpr size_t kMaxNameBytes = 8;
+}  // namespace
+
+bool ValidPlayerName(std::string_view sjis) {
+  if (sjis.empty() || sjis.size() > kMaxNameBytes) return false;
+  for (size_t i = 0; i < sjis.size(); i += 2) {
+    if (!IsLeadByte(static_cast<uint8_t>(sjis[i])) || i + 1 >= sjis.size() || sjis[i + 1] == '\0') return false;
+  }
+  return true;
+}
+
+std::array<std::string, 2> NameEntryRules::Defaults() const { return {p_.config.defaultName, p_.config.defaultName2}; }
+
+bool NameEntryRules::Accept(std::array<std::string, 2>& names) {
+  Variables& v = p_.vars;
+  if (!ValidPlayerName(names[0])) {
+    names[0] = v.strings[0];
+    return false;
+  }
+  v.SetString(0, names[0]);
+  p_.settings.playerName = names[0];
+  if (!ValidPlayerName(names[1])) {
+    names[1] = v.strings[1];
+    return false;
+  }
+  v.SetString(1, names[1]);
+  p_.settings.playerName2 = names[1];
+  WriteSetting(p_.store, p_.config, "PlayerName", names[0]);
+  WriteSetting(p_.store, p_.config, "PlayerName2", names[1]);
+  return true;
+}
+
+void RunNameEntry(const NameEntryRules::Peers& peers, Dialogs& dialogs) {
+  NameEntryRules rules(peers);
+  NameForm form(rules, {peers.vars.strings[0], peers.vars.strings[1]});
+  dialogs.RunForm(form);
+}
+
+}  // namespace kv

@@ -1,0 +1,54 @@
+#pragma once
+// "setname": the main character's family and given names, typed by the
+// player in a small modal dialog and kept in string variables 0 and 1 and
+// the settings "PlayerName" and "PlayerName2". Only short names of
+// double-byte characters are taken. S006 says afterwards whether the names
+// differ from the game's defaults (the script and the voice variants read it).
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "platform/forms/name_form.h"
+
+namespace kv {
+
+class Dialogs;
+class SettingsStore;
+struct GameConfig;
+struct Settings;
+struct Variables;
+
+// A name the dialog takes: 1 to 4 full-width characters, that is 1 to 8
+// bytes of which every character starts with a Shift-JIS lead byte and has
+// its second byte. Any single-byte character (an ASCII letter, a half-width
+// katakana) makes it invalid.
+bool ValidPlayerName(std::string_view sjis);
+
+// The dialog's rules, apart from the drawing.
+class NameEntryRules final : public NameFormModel {
+ public:
+  struct Peers {
+    Variables& vars;
+    Settings& settings;
+    const GameConfig& config;
+    SettingsStore& store;
+  };
+  explicit NameEntryRules(const Peers& peers) : p_(peers) {}
+
+  std::array<std::string, 2> Defaults() const override;
+  // The family name is taken when valid (string 0 and the first player
+  // name) even if the given name is then refused; only when both are valid
+  // are they written to the settings store and the dialog closes. A refused
+  // field gets the stored name back.
+  bool Accept(std::array<std::string, 2>& names) override;
+
+ private:
+  Peers p_;
+};
+
+// Shows the dialog modally over the stage (busy meanwhile) with the current
+// names; returns once it has closed.
+void RunNameEntry(const NameEntryRules::Peers& peers, Dialogs& dialogs);
+
+}  // namespace kv
