@@ -29,7 +29,13 @@ Screens::Screens(Peers peers)
       confirm(ConfirmScreen::Peers{e_.state, e_.stage, e_.quickButtons, e_.screens,
                                    [this](int kind) { Confirmed(kind); }}),
       notice(NoticeScreen::Peers{e_.state, e_.stage, e_.frameClock, e_.clock, e_.screens}),
-      panic(PanicScreen::Peers{e_.state, e_.stage, e_.sound, e_.screens, e_.panicFolders}) {}
+      panic(PanicScreen::Peers{e_.state, e_.stage, e_.sound, e_.screens, e_.panicFolders}),
+      pageRoll(PageRollScreen::Peers{e_.state, e_.pictures, e_.loader, e_.stage, e_.sound, e_.screens, e_.frameClock,
+                                     e_.clock}),
+      zoomRoll(ZoomRollScreen::Peers{e_.state, e_.pictures, e_.loader, e_.stage, e_.screens, e_.frameClock, e_.clock}),
+      creditScroll(CreditScroll::Peers{e_.state, e_.loader, e_.stage, e_.frameClock, e_.clock}),
+      map(MapScreen::Peers{e_.state, e_.vars, e_.expressions, e_.pictures, e_.loader, e_.stage, e_.screens, e_.clock}),
+      datePlate(e_.vars, e_.pictures, e_.stage) {}
 
 std::string Screens::MessageFace() const {
   return SjisToUtf8(e_.settings.fontName.empty() ? e_.config.fontName : e_.settings.fontName);
@@ -106,6 +112,25 @@ void Screens::EndSceneReplay() {
   // From the replay menu the end of the replay is the menu again, whatever
   // the queue still holds; the gallery's replays return to the gallery.
   if (e_.state.replayKind == 2) replayMenu.ReturnToMenu();
+}
+
+// --- Staff rolls, the map and the date plate ------------------------------------------
+
+namespace {
+// A roll's name runs to the end of its line, less the blanks it may end with.
+std::string_view RollName(std::string_view operand) {
+  while (!operand.empty() && (operand.back() == ' ' || operand.back() == '\t')) operand.remove_suffix(1);
+  return operand;
+}
+}  // namespace
+
+void Screens::Roll(std::string_view name) { pageRoll.RunPageRoll(RollName(name), false); }
+
+void Screens::ZoomRoll(std::string_view name) { zoomRoll.RunZoomRoll(RollName(name)); }
+
+void Screens::LoadMapDefinitions() {
+  map.LoadMapDefinitions();
+  datePlate.Prepare();
 }
 
 // --- Prompts and notices --------------------------------------------------------------
