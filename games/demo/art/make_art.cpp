@@ -28,6 +28,7 @@
 #include "text/glyph_renderer.h"
 #include "art_common.h"
 #include "system_art.h"
+#include "map_art.h"
 
 namespace {
 
@@ -658,6 +659,7 @@ int main(int argc, char** argv) {
   Save(dir, "Atownmap", TownMap(false, mapFont));
   Save(dir, "townmap_lit", TownMap(true, mapFont));
   SystemScreenPictures(dir);
+  MapAndPlatePictures(dir);
   if (argc == 4) WritePanicPicture(argv[3]);
   return 0;
 }
