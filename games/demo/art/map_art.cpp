@@ -206,7 +206,7 @@ Bitmap Dawn() {
     const double wave = 0.5 + 0.5 * std::sin(x * 0.05 + y * 0.4);
     return Mix(Mix({110, 140, 180}, {60, 80, 120}, (y - 380) / 220.0), {250, 230, 210}, 0.1 * wave);
   });
-  Disc(bmp, 200, 376, 40, {255, 240, 200}, 0.9);
+  Disc(bmp, 200, 318, 36, {255, 240, 200}, 0.9);  // rising behind the hill
   for (int x = 0; x < 800; ++x)
     for (int y = int(320 - 40 * std::exp(-std::pow((x - 640) / 160.0, 2))); y < 390; ++y) Put(bmp, x, y, {90, 96, 110});
   Box(bmp, 630, 200, 652, 330, {240, 236, 228});
