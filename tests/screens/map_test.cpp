@@ -15,15 +15,10 @@ namespace {
 using test::PixelAt;
 using test::ScriptRun;
 using test::Solid;
-
-std::string Buffer(std::initializer_list<const char*> lines) {
-  std::string out;
-  for (const char* line : lines) out += std::string(line) + '\0';
-  return out;
-}
+using test::NulLines;
 
 TEST(MapDefinition, PlacesMapsAndEntries) {
-  const MapDefinitions d = ParseMapDefinitions(Buffer({":pos", "7,100,200", "", "3,10,50", "8,300,220,320,60",
+  const MapDefinitions d = ParseMapDefinitions(NulLines({":pos", "7,100,200", "", "3,10,50", "8,300,220,320,60",
                                                        ":Harbour", "2,1", "7,0,", "", "8,3,(V001=1,F002=1)", "3",
                                                        ":STILL", "4,0", ":END", ":AFTER", "1,1"}));
   EXPECT_TRUE(d.diagnostics.empty());
@@ -50,7 +45,7 @@ TEST(MapDefinition, PlacesMapsAndEntries) {
 }
 
 TEST(MapDefinition, HostileLinesAreLeftOutWithADiagnostic) {
-  std::string script = Buffer({":POS", "0,1,1", "51,1,1", "-3,1,1", "2,1,1", ":BIG", "1,1", "99,0,", "2,0,"});
+  std::string script = NulLines({":POS", "0,1,1", "51,1,1", "-3,1,1", "2,1,1", ":BIG", "1,1", "99,0,", "2,0,"});
   for (int i = 0; i < 25; ++i) script += std::string("2,0,") + '\0';
   for (int i = 0; i < 105; ++i) script += ":M" + std::to_string(i) + '\0' + "1,1" + '\0' + "2,0," + '\0';
   const MapDefinitions d = ParseMapDefinitions(script);
@@ -63,7 +58,7 @@ TEST(MapDefinition, HostileLinesAreLeftOutWithADiagnostic) {
   EXPECT_EQ(d.maps[0].entries[1].place, 2);
   EXPECT_EQ(d.diagnostics.size(), 3u + 1u + 7u + 6u);
   // Without ":POS" first no place is read; the maps still are.
-  const MapDefinitions noPos = ParseMapDefinitions(Buffer({"1,5,5", ":A", "1,1", "1,0,"}));
+  const MapDefinitions noPos = ParseMapDefinitions(NulLines({"1,5,5", ":A", "1,1", "1,0,"}));
   EXPECT_EQ(noPos.places[1].x, kUnsetPlace);
   EXPECT_EQ(noPos.maps.size(), 1u);
 }

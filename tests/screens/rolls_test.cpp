@@ -15,16 +15,10 @@ namespace {
 using test::PixelAt;
 using test::ScriptRun;
 using test::Solid;
-
-// NUL-terminated lines, as the script buffer holds them.
-std::string Buffer(std::initializer_list<const char*> lines) {
-  std::string out;
-  for (const char* line : lines) out += std::string(line) + '\0';
-  return out;
-}
+using test::NulLines;
 
 TEST(PageRollDefinition, CommandsPagesAndAlignment) {
-  const PageRollDefinition d = ParsePageRoll(Buffer({
+  const PageRollDefinition d = ParsePageRoll(NulLines({
       "*RESET", "*gra BG01,2", "@GRA BG02", "*GRA bg03,0 ignored", "*MUSIC 7", "Director", "Ren", "Aoi", "*PUT 1",
       "*WAIT 30", "*center XR", "Keeper", "", "*put 0", "*CENTER", "*ERA 1", "*HOOK", "*WIN 100,50,700,550",
       "*FANFARE 3", "Mina", "*PUT 0"}));
@@ -71,12 +65,12 @@ TEST(PageRollDefinition, HostileLinesAreLeftOutWithADiagnostic) {
   EXPECT_EQ(d.steps[2].lines.size(), static_cast<size_t>(kMaxRollPageLines));
   EXPECT_EQ(d.diagnostics.size(), 6u);
   // A picture name longer than any member's is cut.
-  const PageRollDefinition longName = ParsePageRoll(Buffer({("*GRA " + std::string(300, 'A')).c_str()}));
+  const PageRollDefinition longName = ParsePageRoll(NulLines({("*GRA " + std::string(300, 'A')).c_str()}));
   EXPECT_EQ(longName.steps[0].name.size(), static_cast<size_t>(kMaxRollPictureName));
 }
 
 TEST(ZoomRollDefinition, BlocksWaitsAndTheEnd) {
-  const ZoomRollDefinition d = ParseZoomRoll(Buffer({"@GRA Pone", "{", "Staff", "", "Ren", "}", "@MOJ 2", "@WAIT 20",
+  const ZoomRollDefinition d = ParseZoomRoll(NulLines({"@GRA Pone", "{", "Staff", "", "Ren", "}", "@MOJ 2", "@WAIT 20",
                                                      "@wait 5", "@MUSIC 3", "@WAIT -3", "@END", "@GRA after"}));
   using K = ZoomRollStep;
   ASSERT_EQ(d.steps.size(), 7u);
@@ -102,15 +96,15 @@ TEST(ZoomRollDefinition, BlocksWaitsAndTheEnd) {
 
 TEST(CreditScrollDefinition, PeriodCuesAndLines) {
   const CreditScrollDefinition d =
-      ParseCreditScroll(Buffer({"20", "pic1,40", "pic2,80", "*", "  Director", "", ("  " + std::string(200, 'x')).c_str(),
+      ParseCreditScroll(NulLines({"20", "pic1,40", "pic2,80", "*", "  Director", "", ("  " + std::string(200, 'x')).c_str(),
                                 "*", "  after the end"}));
   EXPECT_EQ(d.periodMs, 20);
   ASSERT_EQ(d.lines.size(), 3u);
   EXPECT_EQ(d.lines[0], "  Director");
   EXPECT_EQ(d.lines[2].size(), static_cast<size_t>(kMaxCreditLineBytes));
   EXPECT_EQ(d.diagnostics.size(), 1u);
-  EXPECT_EQ(ParseCreditScroll(Buffer({"-4", "*", "a"})).periodMs, 0);
-  EXPECT_EQ(ParseCreditScroll(Buffer({"999999", "*"})).periodMs, kMaxCreditPeriodMs);
+  EXPECT_EQ(ParseCreditScroll(NulLines({"-4", "*", "a"})).periodMs, 0);
+  EXPECT_EQ(ParseCreditScroll(NulLines({"999999", "*"})).periodMs, kMaxCreditPeriodMs);
 }
 
 TEST(ZoomRoll, ZoomStepsGrowWithoutFallingBack) {

@@ -6,6 +6,7 @@
 
 #include "map_art.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -50,20 +51,11 @@ Bitmap MapBase(kv::GlyphRenderer& font) {
     }
     return Mix(kPaper, {166, 136, 96}, 0.5 * vignette);
   });
-  for (int i = 0; i < 4000; ++i) {
-    const int x = random.Next() % 800, y = random.Next() % 600;
-    if (!Sea(x, y)) Put(bmp, x, y, Mix(Get(bmp, x, y), {150, 120, 90}, 0.25));
-  }
+  PaperGrain(bmp, random, 4000, Sea);
   // The streets from the quay up through the market and past the church to the point.
-  auto street = [&](double x0, double y0, double x1, double y1) {
-    for (int i = 0; i <= 240; ++i) {
-      const double t = i / 240.0;
-      Disc(bmp, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t + 5 * std::sin(t * 5), 3.4, {198, 172, 132});
-    }
-  };
-  street(260, 420, 344, 252);
-  street(344, 252, 484, 166);
-  street(484, 166, 666, 112);
+  for (const auto& [x0, y0, x1, y1] : {std::array<double, 4>{260, 420, 344, 252}, std::array<double, 4>{344, 252, 484, 166},
+                                       std::array<double, 4>{484, 166, 666, 112}})
+    Street(bmp, x0, y0, x1, y1, 240, 5, 5, 3.4, {198, 172, 132});
   // Houses along the streets, the pier, the church, the lighthouse.
   for (int i = 0; i < 26; ++i) {
     const int x = 170 + random.Next() % 520, y = 120 + random.Next() % 300;
