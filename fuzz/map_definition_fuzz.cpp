@@ -1,6 +1,7 @@
 // The map screen's definitions ("mapctrl") from untrusted bytes: at most 100
 // maps of at most 20 entries, every entry's place 0 (never shown) or one of
-// the 50 places. The input is read as it is (NUL-separated lines) and with
+// the 50 places, every position near enough the stage for the hit tests'
+// arithmetic. The input is read as it is (NUL-separated lines) and with
 // its line feeds taken as line ends, so plain text seeds reach the same paths.
 
 #include <algorithm>
@@ -15,6 +16,9 @@ namespace {
 void Check(const std::string& script) {
   const kv::MapDefinitions d = kv::ParseMapDefinitions(script);
   if (d.maps.size() > static_cast<size_t>(kv::kMaxMaps)) __builtin_trap();
+  for (const kv::MapPlace& p : d.places)
+    for (int32_t v : {p.x, p.y, p.px, p.py})
+      if (v < -kv::kMapCoordinateLimit || v > kv::kMapCoordinateLimit) __builtin_trap();
   for (const kv::MapDefinition& map : d.maps) {
     if (map.entries.size() > static_cast<size_t>(kv::kMaxMapEntries)) __builtin_trap();
     for (const kv::MapEntry& e : map.entries)

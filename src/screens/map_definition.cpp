@@ -40,9 +40,17 @@ MapDefinitions ParseMapDefinitions(std::string_view script) {
         d.diagnostics.push_back(Note(i, "place number outside 1..50 ignored", line));
         continue;
       }
-      MapPlace& p = d.places[n];
+      // Positions far off the stage are no places (and would overflow the
+      // marker's hit area).
+      auto wild = [](int32_t v) { return v < -kMapCoordinateLimit || v > kMapCoordinateLimit; };
+      MapPlace p;
       p.x = ParseLooseInt(CsvField(line, 1));
       p.y = ParseLooseInt(CsvField(line, 2));
+      p.px = p.py = 0;
+      if (wild(p.x) || wild(p.y)) {
+        d.diagnostics.push_back(Note(i, "place position far off the stage ignored", line));
+        continue;
+      }
       if (CsvField(line, 3).empty() && CsvField(line, 4).empty()) {
         p.px = std::max(p.x - 20, 0);
         p.py = std::max(p.y - 100, 0);
@@ -50,6 +58,11 @@ MapDefinitions ParseMapDefinitions(std::string_view script) {
         p.px = ParseLooseInt(CsvField(line, 3));
         p.py = ParseLooseInt(CsvField(line, 4));
       }
+      if (wild(p.px) || wild(p.py)) {
+        d.diagnostics.push_back(Note(i, "place position far off the stage ignored", line));
+        continue;
+      }
+      d.places[n] = p;
     }
   }
   // Map sections up to ":END".

@@ -17,7 +17,8 @@
 // Blank lines are skipped. Places are numbered 1 to 50, maps at most 100
 // with at most 20 entries each. The reader is a pure function and never fails
 // as a whole: a place numbered outside 1..50, a map or entry beyond the
-// bounds are left out and named in the diagnostics; an entry whose place is
+// bounds, and a place far off the stage (beyond 100,000 pixels) are left out
+// and named in the diagnostics; an entry whose place is
 // outside 1..50 keeps its number (the entries after it keep theirs) but can
 // never show.
 
@@ -33,6 +34,8 @@ inline constexpr int kMapPlaces = 50;
 inline constexpr int kMaxMaps = 100;
 inline constexpr int kMaxMapEntries = 20;
 inline constexpr int kUnsetPlace = -100;
+// Positions beyond this distance from the stage's corner are refused.
+inline constexpr int kMapCoordinateLimit = 100000;
 
 struct MapPlace {
   int32_t x = kUnsetPlace, y = kUnsetPlace;    // the marker

@@ -45,18 +45,22 @@ TEST(MapDefinition, PlacesMapsAndEntries) {
 }
 
 TEST(MapDefinition, HostileLinesAreLeftOutWithADiagnostic) {
-  std::string script = NulLines({":POS", "0,1,1", "51,1,1", "-3,1,1", "2,1,1", ":BIG", "1,1", "99,0,", "2,0,"});
+  std::string script = NulLines({":POS", "0,1,1", "51,1,1", "-3,1,1", "2,1,1", "4,-2147483648,5", "5,10,10,9,99999999",
+                                  ":BIG", "1,1", "99,0,", "2,0,"});
   for (int i = 0; i < 25; ++i) script += std::string("2,0,") + '\0';
   for (int i = 0; i < 105; ++i) script += ":M" + std::to_string(i) + '\0' + "1,1" + '\0' + "2,0," + '\0';
   const MapDefinitions d = ParseMapDefinitions(script);
-  // Three places outside 1..50 go; the entry naming place 99 keeps its
+  // Three places outside 1..50 and two far off the stage go (their
+  // arithmetic would overflow); the entry naming place 99 keeps its
   // number but never shows; entries past 20 and maps past 100 go.
   EXPECT_EQ(d.places[2].x, 1);
   ASSERT_EQ(d.maps.size(), static_cast<size_t>(kMaxMaps));
   ASSERT_EQ(d.maps[0].entries.size(), static_cast<size_t>(kMaxMapEntries));
   EXPECT_EQ(d.maps[0].entries[0].place, 0);
   EXPECT_EQ(d.maps[0].entries[1].place, 2);
-  EXPECT_EQ(d.diagnostics.size(), 3u + 1u + 7u + 6u);
+  EXPECT_EQ(d.places[4].x, kUnsetPlace);
+  EXPECT_EQ(d.places[5].x, kUnsetPlace);
+  EXPECT_EQ(d.diagnostics.size(), 5u + 1u + 7u + 6u);
   // Without ":POS" first no place is read; the maps still are.
   const MapDefinitions noPos = ParseMapDefinitions(NulLines({"1,5,5", ":A", "1,1", "1,0,"}));
   EXPECT_EQ(noPos.places[1].x, kUnsetPlace);
