@@ -64,6 +64,13 @@ inline void MakeGame(const std::string& gameDir, const std::map<std::string, std
 // Packs pictures into the game's kv_gra.kvl (replacing it).
 void AddPictures(const std::string& gameDir, const std::map<std::string, Bitmap>& pictures);
 
+// Lines as a script buffer holds them, each ended by a NUL.
+inline std::string NulLines(std::initializer_list<const char*> lines) {
+  std::string out;
+  for (const char* line : lines) out += std::string(line) + '\0';
+  return out;
+}
+
 // A bitmap of one colour (0x00BBGGRR).
 inline Bitmap Solid(int width, int height, uint32_t colour) {
   Bitmap b(width, height);

@@ -35,7 +35,13 @@ Screens::Screens(Peers peers)
                                    e_.animations, e_.sound, e_.messageWindow, e_.screens, e_.frameClock,
                                    e_.seenPictures}),
       tree(TreeScreen::Peers{e_.state, e_.vars, e_.config, e_.settings, e_.pictures, e_.loader, e_.stage,
-                             e_.messageWindow, e_.screens}) {}
+                             e_.messageWindow, e_.screens}),
+      pageRoll(PageRollScreen::Peers{e_.state, e_.pictures, e_.loader, e_.stage, e_.sound, e_.screens, e_.frameClock,
+                                     e_.clock}),
+      zoomRoll(ZoomRollScreen::Peers{e_.state, e_.pictures, e_.loader, e_.stage, e_.screens, e_.frameClock, e_.clock}),
+      creditScroll(CreditScroll::Peers{e_.state, e_.loader, e_.stage, e_.frameClock, e_.clock}),
+      map(MapScreen::Peers{e_.state, e_.vars, e_.expressions, e_.pictures, e_.loader, e_.stage, e_.screens, e_.clock}),
+      datePlate(e_.vars, e_.pictures, e_.stage) {}
 
 std::string Screens::MessageFace() const {
   return SjisToUtf8(e_.settings.fontName.empty() ? e_.config.fontName : e_.settings.fontName);
@@ -120,6 +126,25 @@ void Screens::EndSceneReplay() {
 // --- Name entry ---------------------------------------------------------------------
 
 void Screens::NameEntry() { RunNameEntry({e_.vars, e_.settings, e_.config, e_.store}, e_.dialogs); }
+
+// --- Staff rolls, the map and the date plate ------------------------------------------
+
+namespace {
+// A roll's name runs to the end of its line, less the blanks it may end with.
+std::string_view RollName(std::string_view operand) {
+  while (!operand.empty() && (operand.back() == ' ' || operand.back() == '\t')) operand.remove_suffix(1);
+  return operand;
+}
+}  // namespace
+
+void Screens::Roll(std::string_view name) { pageRoll.RunPageRoll(RollName(name), false); }
+
+void Screens::ZoomRoll(std::string_view name) { zoomRoll.RunZoomRoll(RollName(name)); }
+
+void Screens::LoadMapDefinitions() {
+  map.LoadMapDefinitions();
+  datePlate.Prepare();
+}
 
 // --- Prompts and notices --------------------------------------------------------------
 

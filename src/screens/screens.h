@@ -5,9 +5,10 @@
 // own on the engine's stack; this class holds them and answers the entry
 // points.
 //
-// The CG viewer with its gallery, the scenario tree and name entry are
-// screens of their own too. Still to come, and doing nothing until then:
-// staff rolls, the map screen and the settings.
+// The CG viewer with its gallery, the scenario tree, name entry, the staff
+// rolls (the page roll, the zoom roll and the credit scroll), the map screen
+// and the date plate are screens of their own too. Still to come, and doing
+// nothing until then: the settings.
 
 #include <functional>
 #include <string>
@@ -16,11 +17,16 @@
 
 #include "screens/cg_viewer_screen.h"
 #include "screens/confirm_screen.h"
+#include "screens/credit_scroll.h"
+#include "screens/date_plate.h"
+#include "screens/map_screen.h"
 #include "screens/notice_screen.h"
+#include "screens/page_roll_screen.h"
 #include "screens/panic_screen.h"
 #include "screens/replay_menu_screen.h"
 #include "screens/replay_registry.h"
 #include "screens/tree_screen.h"
+#include "screens/zoom_roll_screen.h"
 
 namespace kv {
 
@@ -30,6 +36,7 @@ class Bitmap;
 class Choices;
 class Clock;
 class Dialogs;
+class Expressions;
 class FrameClock;
 class MessageWindow;
 class PictureLoader;
@@ -73,6 +80,8 @@ class Screens {
     std::function<void()> quickLoad;
     // The player's settings (the names typed in the name entry).
     SettingsStore& store;
+    // The map's conditions.
+    Expressions& expressions;
   };
   explicit Screens(Peers peers);
 
@@ -81,27 +90,35 @@ class Screens {
 
  public:
 
-  // Prepares the title and replay data at start-up.
+  // Prepares the title and replay data, the gallery list, the maps and the
+  // date plate at start-up.
   void Prepare() {
     LoadReplayRegistry();
     viewer.RegisterViewPictures("VIEW_1");
+    LoadMapDefinitions();
   }
   // A close request while a staff roll runs: a zoom roll is asked to stop,
   // a page roll paused (2), stopped (1) or resumed (3).
-  void RequestRollStop() {}
-  void PageRollControl(int action) {}
+  void RequestRollStop() { zoomRoll.RequestRollStop(); }
+  void PageRollControl(int action) { pageRoll.PageRollControl(action); }
 
-  void OpenMap(std::string_view operand) {}
+  // "map": the map screen (V550 the chosen entry).
+  void OpenMap(std::string_view operand) { map.ShowMap(operand); }
   void OpenScenarioTree(int number) { tree.OpenTree(number); }
-  void Roll(std::string_view name) {}
-  void ZoomRoll(std::string_view name) {}
+  // "roll " and "sroll": the page roll and the zoom roll, run to their end.
+  void Roll(std::string_view name);
+  void ZoomRoll(std::string_view name);
+  // "special 5": the credit scroll.
+  void RunCreditScroll() { creditScroll.RunCreditScroll(); }
+  // "mapctrl" and the date plate's pictures.
+  void LoadMapDefinitions();
   void OpenViewer(std::string_view page) { viewer.OpenView(page); }
   // "setname": the modal name entry (screens/name_entry.h).
   void NameEntry();
   // A background was shown: the gallery notes it when it lists the picture.
   void MarkPictureSeen(std::string_view upperName) { viewer.MarkPictureSeen(upperName); }
   // The date plate over the frame (while S004 is set).
-  void DrawDatePlate(Bitmap& frame) {}
+  void DrawDatePlate(Bitmap& frame) { datePlate.DrawDatePlate(frame); }
   // "cgfull": every picture of the gallery list counts as seen.
   void MarkAllPicturesSeen() { viewer.MarkAllPicturesSeen(); }
   // Settings: the configuration dialog or, with CONFIG_MODE 0, the simple
@@ -148,6 +165,11 @@ class Screens {
   PanicScreen panic;
   CgViewerScreen viewer;
   TreeScreen tree;
+  PageRollScreen pageRoll;
+  ZoomRollScreen zoomRoll;
+  CreditScroll creditScroll;
+  MapScreen map;
+  DatePlate datePlate;
 
  private:
   // The message font's face (UTF-8): the prompts and notices use it.

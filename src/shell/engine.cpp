@@ -41,7 +41,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
                              platformRef.dialogs, globalData.seenScenes, globalData.seenPictures,
                              globalData.playlists,
                              {options.gameDir, options.programDir}, [this] { saves.QuickLoad(); },
-                             platformRef.settings}),
+                             platformRef.settings, expressions}),
       saves(SaveSlots::Peers{state, vars, settings, config, archives, loader, pictures, stage, sound, backlog,
                              messageWindow, quickButtons, choices, globalData, screens, platformRef.clock,
                              platformRef.dialogs, platformRef.settings}),
@@ -79,6 +79,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
     glyphs.DrawText(text, right - width, y, stage.screen, 0xFFFFFF);
     stage.PresentScreen({0, 0, Bitmap::kStageWidth, Bitmap::kStageHeight});
   };
+  effects.creditScroll = [this] { screens.RunCreditScroll(); };
   stage.onBackgroundShown = [this](std::string_view upperName) { screens.MarkPictureSeen(upperName); };
   loader.onMainLoaded = [this](std::string_view upperName) { screens.MarkSceneSeen(upperName); };
   QuickButtons::Actions& a = quickButtons.actions;
@@ -339,13 +340,15 @@ bool Engine::FormCloseQuery() {
     return false;
   }
   if (state.busy) return false;
-  if (state.engineMode == ModeStaffRoll) screens.RequestRollStop();
   state.scriptRunning = false;
   screens.PageRollControl(2);
   DialogAnswer answer =
       platform.dialogs.MessageBox("End game?", config.title, DialogButtons::OkCancel, DialogIcon::Question);
   if (answer == DialogAnswer::Ok || answer == DialogAnswer::Yes) {
     state.interruptRequest = 1;
+    // A zoom roll is stopped only once the close goes ahead: a refused close
+    // leaves the credits running.
+    if (state.engineMode == ModeStaffRoll) screens.RequestRollStop();
     screens.PageRollControl(1);
     return true;
   }

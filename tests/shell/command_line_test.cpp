@@ -172,10 +172,11 @@ TEST(CommandLine, DemoStoryTakesItsBranches) {
   const std::string json = test::ReadText(out / "s.json");
   // V003 the ferry waited for, V004 the church seen, V005 the map's timeout,
   // V006 the log's second page, V007 the signal sent and V008 as replayed.
-  for (const char* field : {"\"scriptName\":\"chapter1\"", "\"callDepth\":0", "\"V\":[0,4,3,1,1,1,1,111,111,",
+  // The morning's map then waits for a press on one of its places.
+  for (const char* field : {"\"scriptName\":\"morning\"", "\"callDepth\":0", "\"V\":[0,4,3,1,1,1,1,111,111,",
                             "\"G\":[1,", "\"F\":[1]", "\"lighthouse\"", "灯台の光は", "Three streets, all uphill",
                             "The lamp blinked: a short flash.", "A ship's lamp is blinking back.", "A turning star.",
-                            "The end of the demo, for now."})
+                            "The lamp burned on until the sky grew pale."})
     EXPECT_NE(json.find(field), std::string::npos) << field;
 }
 

@@ -14,6 +14,7 @@
 #include "base/bitmap.h"
 #include "base/png.h"
 #include "text/glyph_renderer.h"
+#include "base/random.h"
 
 namespace demo_art {
 
@@ -71,6 +72,25 @@ inline void Label(kv::GlyphRenderer& font, std::string_view text, Bitmap& target
   Bitmap measure(1, 1);
   const int width = font.DrawText(text, 0, 0, measure, 0);
   font.DrawText(text, x0 + (w - width) / 2, y0 + (h - size) / 2 - 2, target, Packed(colour));
+}
+
+// A winding street on a map: `steps` discs of `radius` from (x0, y0) to
+// (x1, y1), swinging `swing` pixels across as sin(t * waves), t from 0 to 1.
+inline void Street(Bitmap& bmp, double x0, double y0, double x1, double y1, int steps, double swing, double waves,
+                   double radius, Colour c) {
+  for (int i = 0; i <= steps; ++i) {
+    const double t = i / double(steps);
+    Disc(bmp, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t + swing * std::sin(t * waves), radius, c);
+  }
+}
+
+// The grain of a map's paper: `count` pixels at random darkened a little,
+// none where `sea` holds.
+inline void PaperGrain(Bitmap& bmp, kv::Random& random, int count, const std::function<bool(int, int)>& sea) {
+  for (int i = 0; i < count; ++i) {
+    const int x = random.Next() % 800, y = random.Next() % 600;
+    if (!sea(x, y)) Put(bmp, x, y, Mix(Get(bmp, x, y), {150, 120, 90}, 0.25));
+  }
 }
 
 inline void Save(const std::string& dir, const std::string& name, const Bitmap& bmp) {

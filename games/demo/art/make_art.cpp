@@ -29,6 +29,7 @@
 #include "art_common.h"
 #include "gallery_art.h"
 #include "system_art.h"
+#include "map_art.h"
 
 namespace {
 
@@ -488,17 +489,10 @@ Bitmap TownMap(bool lit, kv::GlyphRenderer& font) {
     }
     return Mix(paper, {170, 140, 100}, 0.45 * vignette);
   });
-  if (!lit)
-    for (int i = 0; i < 5000; ++i) {  // the paper's grain
-      const int x = random.Next() % 800, y = random.Next() % 600;
-      if (!IsSea(x, y)) Put(bmp, x, y, Mix(Get(bmp, x, y), {150, 120, 90}, 0.25));
-    }
+  if (!lit) PaperGrain(bmp, random, 5000, IsSea);
   // Streets: from the harbour up through the market and past the church to the hill.
   auto street = [&](double x0, double y0, double x1, double y1) {
-    for (int i = 0; i <= 200; ++i) {
-      const double t = i / 200.0;
-      Disc(bmp, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t + 6 * std::sin(t * 6), 3.2, {196, 170, 130});
-    }
+    Street(bmp, x0, y0, x1, y1, 200, 6, 6, 3.2, {196, 170, 130});
   };
   street(240, 300, 210, 190);
   street(210, 190, 400, 130);
@@ -665,6 +659,7 @@ int main(int argc, char** argv) {
   Save(dir, "tree1b", ChoicePlate(262, 36, true));
   Save(dir, "tree2a", PagePlate(262, 36, false));
   Save(dir, "tree2b", PagePlate(262, 36, true));
+  MapAndPlatePictures(dir);
   if (argc == 4) WritePanicPicture(argv[3]);
   return 0;
 }
