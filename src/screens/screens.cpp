@@ -11,6 +11,10 @@
 #include "graphics/animations.h"
 #include "graphics/stage.h"
 #include "logic/choices.h"
+#include "platform/dialogs.h"
+#include "platform/font_list.h"
+#include "platform/forms/settings_form.h"
+#include "screens/settings_model.h"
 #include "sound/sound_system.h"
 #include "text/message_window.h"
 #include "text/quick_buttons.h"
@@ -29,7 +33,10 @@ Screens::Screens(Peers peers)
       confirm(ConfirmScreen::Peers{e_.state, e_.stage, e_.quickButtons, e_.screens,
                                    [this](int kind) { Confirmed(kind); }}),
       notice(NoticeScreen::Peers{e_.state, e_.stage, e_.frameClock, e_.clock, e_.screens}),
-      panic(PanicScreen::Peers{e_.state, e_.stage, e_.sound, e_.screens, e_.panicFolders}) {}
+      panic(PanicScreen::Peers{e_.state, e_.stage, e_.sound, e_.screens, e_.panicFolders}),
+      simpleSettings(SimpleSettingsScreen::Peers{e_.state, e_.config, e_.playerSettings, e_.settingsStore, e_.pictures,
+                                                 e_.stage, e_.sound, e_.screens, e_.applySettings,
+                                                 [this] { RunSettingsDialog(); }}) {}
 
 std::string Screens::MessageFace() const {
   return SjisToUtf8(e_.settings.fontName.empty() ? e_.config.fontName : e_.settings.fontName);
@@ -106,6 +113,34 @@ void Screens::EndSceneReplay() {
   // From the replay menu the end of the replay is the menu again, whatever
   // the queue still holds; the gallery's replays return to the gallery.
   if (e_.state.replayKind == 2) replayMenu.ReturnToMenu();
+}
+
+// --- Settings -------------------------------------------------------------------------
+
+void Screens::OpenSettings() {
+  EngineState& s = e_.state;
+  if (simpleSettings.open()) return;
+  e_.sound.PlaySystemSound("SSE07");
+  s.busy = true;
+  s.scriptRunning = false;
+  // Without the simple screen's pictures the dialog is the only way.
+  if (!HasSimpleSettings(e_.config)) e_.playerSettings.configMode = 1;
+  if (e_.playerSettings.configMode == 0) {
+    s.busy = false;
+    if (simpleSettings.Open()) return;
+    s.busy = true;
+  }
+  RunSettingsDialog();
+  if (e_.applySettings) e_.applySettings();
+  s.scriptRunning = true;
+  s.busy = false;
+}
+
+void Screens::RunSettingsDialog() {
+  SettingsDialogModel model({e_.config, e_.playerSettings, e_.settingsStore, e_.vars, e_.sound});
+  model.FormShow(MessageFontNames(InstalledFaces()));
+  SettingsForm form(model);
+  e_.dialogs.RunForm(form);
 }
 
 // --- Prompts and notices --------------------------------------------------------------

@@ -6,7 +6,7 @@
 // points.
 //
 // Still to come, and doing nothing until then: staff rolls, the map screen,
-// the CG viewer and gallery, the scenario tree, name entry and the settings.
+// the CG viewer and gallery, the scenario tree and name entry.
 
 #include <functional>
 #include <string>
@@ -18,6 +18,7 @@
 #include "screens/panic_screen.h"
 #include "screens/replay_menu_screen.h"
 #include "screens/replay_registry.h"
+#include "screens/simple_settings_screen.h"
 
 namespace kv {
 
@@ -33,6 +34,7 @@ class PictureLoader;
 class QuickButtons;
 class ScreenStack;
 class ScriptLoader;
+class SettingsStore;
 class SoundSystem;
 class Stage;
 struct EngineState;
@@ -66,6 +68,12 @@ class Screens {
     std::vector<std::string> panicFolders;
     // Loads the quick-save slot (a confirmed "Quickload?").
     std::function<void()> quickLoad;
+    // The settings screens change the player's settings and write them.
+    Settings& playerSettings;
+    SettingsStore& settingsStore;
+    // Re-reads the settings the screens changed and switches the display
+    // (Engine::ApplySettings).
+    std::function<void()> applySettings;
   };
   explicit Screens(Peers peers);
 
@@ -95,8 +103,11 @@ class Screens {
   // "cgfull": every picture of the gallery list counts as seen.
   void MarkAllPicturesSeen() {}
   // Settings: the configuration dialog or, with CONFIG_MODE 0, the simple
-  // screen drawn on the stage.
-  void OpenSettings() {}
+  // screen drawn on the stage (a game without its pictures always gets the
+  // dialog). Both end with the settings applied and the script running.
+  void OpenSettings();
+  // The settings dialog, modal; the settings are applied by the caller.
+  void RunSettingsDialog();
   // "rec": the scene being played can be replayed from the gallery.
   void StartReplayableScene(std::string_view scriptName) {}
 
@@ -136,6 +147,7 @@ class Screens {
   ConfirmScreen confirm;
   NoticeScreen notice;
   PanicScreen panic;
+  SimpleSettingsScreen simpleSettings;
 
  private:
   // The message font's face (UTF-8): the prompts and notices use it.

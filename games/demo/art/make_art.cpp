@@ -27,6 +27,7 @@
 #include "data/game_config.h"
 #include "text/glyph_renderer.h"
 #include "art_common.h"
+#include "config_art.h"
 #include "system_art.h"
 
 namespace {
@@ -658,6 +659,7 @@ int main(int argc, char** argv) {
   Save(dir, "Atownmap", TownMap(false, mapFont));
   Save(dir, "townmap_lit", TownMap(true, mapFont));
   SystemScreenPictures(dir);
+  demo_art::ConfigScreenPictures(dir, config);
   if (argc == 4) WritePanicPicture(argv[3]);
   return 0;
 }
