@@ -9,6 +9,7 @@
 
 #include "base/wav.h"
 #include "data/archive.h"
+#include "platform/dialog_ui.h"
 #include "platform/font_list.h"
 #include "screens/settings_model.h"
 #include "script_test_support.h"
@@ -128,6 +129,45 @@ TEST(SettingsDialog, EveryControlWritesItsSettingAtOnceAndReachesTheEngine) {
   // Nothing of the master volume was stored.
   const std::string ini = test::ReadText(run.store.FileForKey("Software\\T"));
   EXPECT_EQ(ini.find("-900"), std::string::npos) << ini;
+}
+
+// The middle of a rectangle as event-file coordinates.
+std::string At(const Rect& r) {
+  return std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2);
+}
+
+TEST(SettingsDialog, ClicksInTheFormReachTheStoreAtOnceAndTheEngineOnClose) {
+  // Where the controls are drawn, from the form laid out once per page.
+  std::map<std::string, Rect> at;
+  for (int page : {0, 1}) {
+    SettingsRun layout;
+    SettingsDialogModel model = layout.Model();
+    model.FormShow({});
+    DialogUi ui;
+    SettingsForm form(model);
+    form.SelectPage(page);
+    ui.OpenForm(form);
+    for (const char* name : {"Text speed/Fast", "Right click/Skip", "Sound settings", "BGM", "Close"})
+      if (form.RectOf(name).Width() > 0) at[name] = form.RectOf(name);
+    // A game without the simple screen has no "Do not use simple settings".
+    if (page == 0) EXPECT_EQ(form.RectOf("Do not use simple settings").Width(), 0);
+  }
+  ASSERT_EQ(at.size(), 5u);
+  SettingsRun run("", {}, "100 click " + At(at["Text speed/Fast"]) + "\n150 click " + At(at["Right click/Skip"]) +
+                              "\n200 click " + At(at["Sound settings"]) + "\n300 click " + At(at["BGM"]) +
+                              "\n400 click " + At(at["Close"]) + "\n");
+  Engine& e = run.e();
+  e.screens.OpenSettings();
+  EXPECT_EQ(run.backend.clock.NowMs(), 400);
+  EXPECT_EQ(run.Stored("Delay"), "1");
+  EXPECT_EQ(run.Stored("RC_MODE"), "2");
+  EXPECT_EQ(run.Stored("BGM_ENA"), "0");
+  EXPECT_EQ(e.settings.rcMode, 2);
+  EXPECT_EQ(e.settings.bgmEna, 0);
+  // Applied on close; the script runs on.
+  EXPECT_EQ(e.settings.delay, 1);
+  EXPECT_TRUE(e.state.scriptRunning);
+  EXPECT_FALSE(e.state.busy);
 }
 
 TEST(SettingsDialog, ShowingReadsTheStoreOverTheEngineAndClampsTheFontSize) {

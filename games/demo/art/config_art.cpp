@@ -59,7 +59,7 @@ Bitmap Screen(const kv::GameConfig& c, bool lit) {
   const int barW = c.cfgVolBar[0], barH = c.cfgVolBar[1];
   for (int i = 0; i < 4; ++i) {
     const int x = c.cfgVol[i][0], y = c.cfgVol[i][1];
-    label.DrawText(bars[i], x - 100, y + (barH - 18) / 2 - 2, bmp, Packed({200, 206, 230}));
+    label.DrawText(bars[i], x - 86, y + (barH - 18) / 2 - 2, bmp, Packed({200, 206, 230}));
     // The groove the knob slides in, with its marks at the ends and middle.
     Box(bmp, x, y + barH / 2 - 3, x + barW, y + barH / 2 + 3, {70, 80, 120});
     Box(bmp, x + 1, y + barH / 2 - 2, x + barW - 1, y + barH / 2 + 2, {8, 10, 24});

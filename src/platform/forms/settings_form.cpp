@@ -15,7 +15,7 @@ namespace {
 using C = SettingsControl;
 
 constexpr int kSampleSlot = 0;
-constexpr float kColumn = 300;
+constexpr float kColumn = 330;
 
 // The notice the Ogg Vorbis library's licence asks to be shown to users.
 constexpr char kVorbisNotice[] =
@@ -42,28 +42,42 @@ constexpr char kVorbisNotice[] =
     "DAMAGES ARISING IN ANY WAY OUT OF THE USE OF THIS SOFTWARE, EVEN IF ADVISED "
     "OF THE POSSIBILITY OF SUCH DAMAGE.";
 
-// A group box: its caption over a framed column of controls.
-void BeginGroup(DialogUi& ui, const char* caption, float width, float height) {
+// A group box: its caption over a framed column of `rows` controls.
+void BeginGroup(DialogUi& ui, const char* caption, float width, int rows) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float height = rows * (ImGui::GetFrameHeight() + style.ItemSpacing.y) - style.ItemSpacing.y + 2 * 8 + 2;
   ImGui::PushID(caption);
   ImGui::TextUnformatted(ui.Glyphs(caption));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10, 8));
   ImGui::BeginChild("##group", ImVec2(width, height), true, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoNav);
 }
 void EndGroup() {
   ImGui::EndChild();
+  ImGui::PopStyleVar();
   ImGui::PopID();
 }
 
 }  // namespace
 
+void SettingsForm::Record(const std::string& caption) {
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  rects_[caption] = {static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x), static_cast<int>(b.y)};
+}
+
+Rect SettingsForm::RectOf(const std::string& caption) const {
+  const auto it = rects_.find(caption);
+  return it == rects_.end() ? Rect{} : it->second;
+}
+
 void SettingsForm::Radio(DialogUi& ui, const char* caption, SettingsControl control,
-                         std::initializer_list<const char*> items) {
-  const float height = static_cast<float>(items.size()) * 26 + 12;
-  BeginGroup(ui, caption, kColumn - 16, height);
+                         std::initializer_list<const char*> items, float width) {
+  BeginGroup(ui, caption, width, static_cast<int>(items.size()));
   int index = 0;
   const int value = model_.Value(control);
   for (const char* item : items) {
     ImGui::PushID(index);
     if (ImGui::RadioButton(ui.Glyphs(item), value == index) && value != index) model_.Change(control, index);
+    Record(std::string(caption) + "/" + item);
     ImGui::PopID();
     ++index;
   }
@@ -74,6 +88,7 @@ void SettingsForm::Check(DialogUi& ui, const std::string& caption, SettingsContr
   bool on = model_.Value(control) != 0;
   ImGui::PushID(id);
   if (ImGui::Checkbox(ui.Glyphs(caption), &on)) model_.Change(control, on ? 1 : 0);
+  Record(caption);
   ImGui::PopID();
 }
 
@@ -92,44 +107,47 @@ void SettingsForm::Build(DialogUi& ui) {
   auto tabFlags = [this](int page) {
     return wantedPage_ == page ? ImGuiTabItemFlags_SetSelected : ImGuiTabItemFlags_None;
   };
-  ImGui::BeginChild("##pages", ImVec2(0, static_cast<float>(Height()) - 60), false, ImGuiWindowFlags_NoScrollbar);
+  ImGui::BeginChild("##pages", ImVec2(0, static_cast<float>(Height()) - 52), false, ImGuiWindowFlags_NoScrollbar);
+  rects_.clear();
   if (ImGui::BeginTabBar("##tabs")) {
-    if (ImGui::BeginTabItem(ui.Glyphs("System settings"), nullptr, tabFlags(0))) {
-      BuildSystemPage(ui);
-      ImGui::EndTabItem();
-    }
-    if (ImGui::BeginTabItem(ui.Glyphs("Sound settings"), nullptr, tabFlags(1))) {
-      BuildSoundPage(ui);
-      ImGui::EndTabItem();
-    }
-    if (ImGui::BeginTabItem(ui.Glyphs("Text settings"), nullptr, tabFlags(2))) {
-      BuildTextPage(ui);
-      ImGui::EndTabItem();
-    }
-    if (ImGui::BeginTabItem(ui.Glyphs("Ogg Vorbis"), nullptr, tabFlags(3))) {
-      BuildNoticePage(ui);
+    static const char* const kPages[] = {"System settings", "Sound settings", "Text settings", "Ogg Vorbis"};
+    for (int page = 0; page < 4; ++page) {
+      const bool shown = ImGui::BeginTabItem(ui.Glyphs(kPages[page]), nullptr, tabFlags(page));
+      Record(kPages[page]);
+      if (!shown) continue;
+      switch (page) {
+        case 0: BuildSystemPage(ui); break;
+        case 1: BuildSoundPage(ui); break;
+        case 2: BuildTextPage(ui); break;
+        default: BuildNoticePage(ui); break;
+      }
       ImGui::EndTabItem();
     }
     ImGui::EndTabBar();
   }
   ImGui::EndChild();
   wantedPage_ = -1;
-  ImGui::SetCursorPos(ImVec2(static_cast<float>(Width()) - 130, static_cast<float>(Height()) - 46));
+  ImGui::SetCursorPos(ImVec2(static_cast<float>(Width()) - 130, static_cast<float>(Height()) - 44));
   if (ImGui::Button(ui.Glyphs("Close"), ImVec2(110, 34))) finished_ = true;
+  Record("Close");
 }
 
 void SettingsForm::BuildSystemPage(DialogUi& ui) {
-  ImGui::Dummy(ImVec2(0, 4));
+  constexpr float column = 224, wide = 268, gap = 12;
+  ImGui::Dummy(ImVec2(0, 2));
   ImGui::BeginGroup();
-  Radio(ui, "Screen mode", C::ScreenMode, {"Window", "Full screen"});
-  Radio(ui, "Graphic display", C::GraphicMode, {"Normal", "Fast"});
-  Radio(ui, "Text speed", C::TextSpeed, {"Normal", "Fast"});
+  Radio(ui, "Screen mode", C::ScreenMode, {"Window", "Full screen"}, column);
+  Radio(ui, "Graphic display", C::GraphicMode, {"Normal", "Fast"}, column);
+  Radio(ui, "Text speed", C::TextSpeed, {"Normal", "Fast"}, column);
   ImGui::EndGroup();
-  ImGui::SameLine(0, 12);
+  ImGui::SameLine(0, gap);
   ImGui::BeginGroup();
-  Radio(ui, "Right click", C::RightClick, {"Menu", "Hide Textbox", "Skip", "Auto", "Panic mode"});
-  Radio(ui, "Mouse wheel", C::MouseWheel, {"Rewind scene", "Log"});
-  Radio(ui, "Ctrl Shift", C::CtrlShift, {"Ctrl-Skip Shift-Auto", "Ctrl-Auto Shift-Skip"});
+  Radio(ui, "Right click", C::RightClick, {"Menu", "Hide Textbox", "Skip", "Auto", "Panic mode"}, column);
+  Radio(ui, "Mouse wheel", C::MouseWheel, {"Rewind scene", "Log"}, column);
+  ImGui::EndGroup();
+  ImGui::SameLine(0, gap);
+  ImGui::BeginGroup();
+  Radio(ui, "Ctrl Shift", C::CtrlShift, {"Ctrl-Skip Shift-Auto", "Ctrl-Auto Shift-Skip"}, wide);
   ImGui::EndGroup();
   ImGui::Dummy(ImVec2(0, 4));
   ImGui::BeginGroup();
@@ -137,7 +155,7 @@ void SettingsForm::BuildSystemPage(DialogUi& ui) {
   Check(ui, "Stop on choices", C::StopChoices);
   Check(ui, "Limit effects during skip", C::LimitEffects);
   ImGui::EndGroup();
-  ImGui::SameLine(0, 12);
+  ImGui::SameLine(0, 60);
   ImGui::BeginGroup();
   Check(ui, "Limit memory usage (Not recommended)", C::LimitMemory);
   if (model_.ShowsSimpleSettingsBox()) Check(ui, "Do not use simple settings", C::NoSimpleSettings);
@@ -145,7 +163,7 @@ void SettingsForm::BuildSystemPage(DialogUi& ui) {
 }
 
 void SettingsForm::BuildSoundPage(DialogUi& ui) {
-  constexpr float sliderW = 330, labelW = 120;
+  constexpr float sliderW = 500, labelW = 130;
   ImGui::Dummy(ImVec2(0, 6));
   auto row = [&](const char* label, const char* id, SettingsControl control) {
     ImGui::AlignTextToFramePadding();
@@ -167,7 +185,7 @@ void SettingsForm::BuildSoundPage(DialogUi& ui) {
   Check(ui, "BGM", C::BgmOn, "##bgmon");
   Check(ui, "SFX", C::SfxOn);
   ImGui::EndGroup();
-  ImGui::SameLine(0, 60);
+  ImGui::SameLine(0, 120);
   ImGui::BeginGroup();
   for (int k = 0; k < 5; ++k) {
     const std::string id = "##category" + std::to_string(k);
@@ -185,7 +203,7 @@ void SettingsForm::BuildTextPage(DialogUi& ui) {
   // The face: the installed faces with Japanese names.
   ImGui::TextUnformatted(ui.Glyphs("Font"));
   const std::string current = SjisToUtf8(model_.FontName());
-  ImGui::SetNextItemWidth(kColumn - 16);
+  ImGui::SetNextItemWidth(kColumn);
   if (ImGui::BeginCombo("##font", ui.Glyphs(current))) {
     for (const std::string& face : model_.Fonts()) {
       const std::string name = SjisToUtf8(face);
@@ -196,7 +214,7 @@ void SettingsForm::BuildTextPage(DialogUi& ui) {
     ImGui::EndCombo();
   }
   Check(ui, "Bold", C::Bold);
-  Radio(ui, "Font setting", C::FontSmoothing, {"Antialiased font (*)", "No antialiased font"});
+  Radio(ui, "Font setting", C::FontSmoothing, {"Antialiased font (*)", "No antialiased font"}, kColumn);
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(ui.Glyphs("Font size"));
   ImGui::SameLine();
@@ -205,10 +223,10 @@ void SettingsForm::BuildTextPage(DialogUi& ui) {
   if (ImGui::InputInt("##fontsize", &size, 1, 1) && size != model_.Value(C::FontSize)) model_.Change(C::FontSize, size);
   ImGui::Dummy(ImVec2(0, 8));
   ImGui::TextUnformatted(ui.Glyphs("Auto read speed"));
-  Slider(ui, "##autospeed", C::AutoReadSpeed, 1, 10, kColumn - 16);
+  Slider(ui, "##autospeed", C::AutoReadSpeed, 1, 10, kColumn);
   ImGui::EndGroup();
 
-  ImGui::SameLine(0, 16);
+  ImGui::SameLine(0, 40);
   ImGui::BeginGroup();
   ImGui::TextUnformatted(ui.Glyphs("Text window color"));
   const struct {

@@ -7,10 +7,12 @@
 // change the player makes goes straight back to it (which writes the setting
 // and copies it into the running engine). Texts cross as Shift-JIS.
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/dialog_form.h"
+#include "platform/display.h"
 
 namespace kv {
 
@@ -80,26 +82,33 @@ class SettingsForm final : public DialogForm {
   explicit SettingsForm(SettingsFormModel& model) : model_(model) {}
 
   std::string Caption() const override { return "Settings"; }
-  int Width() const override { return 620; }
-  int Height() const override { return 500; }
+  int Width() const override { return 760; }
+  int Height() const override { return 552; }
   void Build(DialogUi& ui) override;
   bool Finished() const override { return finished_; }
   void Dismiss() override { finished_ = true; }
 
   // The page shown first (0..3); the tabs change it.
   void SelectPage(int page) { wantedPage_ = page; }
+  // Where a control was drawn in the last frame, by its caption (a radio
+  // item as "group/item"); empty when it was not drawn. For scripted input.
+  Rect RectOf(const std::string& caption) const;
 
  private:
   void BuildSystemPage(DialogUi& ui);
   void BuildSoundPage(DialogUi& ui);
   void BuildTextPage(DialogUi& ui);
   void BuildNoticePage(DialogUi& ui);
-  void Radio(DialogUi& ui, const char* caption, SettingsControl control, std::initializer_list<const char*> items);
+  void Radio(DialogUi& ui, const char* caption, SettingsControl control, std::initializer_list<const char*> items,
+             float width);
   void Check(DialogUi& ui, const char* caption, SettingsControl control);
   void Check(DialogUi& ui, const std::string& caption, SettingsControl control, const char* id);
   void Slider(DialogUi& ui, const char* id, SettingsControl control, int low, int high, float width);
 
+  void Record(const std::string& caption);
+
   SettingsFormModel& model_;
+  std::map<std::string, Rect> rects_;
   bool finished_ = false;
   int wantedPage_ = -1;
   unsigned sampleColour_ = 0xFFFFFFFFu;  // the colour the sample picture holds
