@@ -150,7 +150,9 @@ TEST(SettingsDialog, ClicksInTheFormReachTheStoreAtOnceAndTheEngineOnClose) {
     for (const char* name : {"Text speed/Fast", "Right click/Skip", "Sound settings", "BGM", "Close"})
       if (form.RectOf(name).Width() > 0) at[name] = form.RectOf(name);
     // A game without the simple screen has no "Do not use simple settings".
-    if (page == 0) EXPECT_EQ(form.RectOf("Do not use simple settings").Width(), 0);
+    if (page == 0) {
+      EXPECT_EQ(form.RectOf("Do not use simple settings").Width(), 0);
+    }
   }
   ASSERT_EQ(at.size(), 5u);
   SettingsRun run("", {}, "100 click " + At(at["Text speed/Fast"]) + "\n150 click " + At(at["Right click/Skip"]) +
