@@ -12,6 +12,10 @@
 #include "graphics/stage.h"
 #include "logic/choices.h"
 #include "screens/name_entry.h"
+#include "platform/dialogs.h"
+#include "platform/font_list.h"
+#include "platform/forms/settings_form.h"
+#include "screens/settings_model.h"
 #include "sound/sound_system.h"
 #include "text/message_window.h"
 #include "text/quick_buttons.h"
@@ -41,7 +45,10 @@ Screens::Screens(Peers peers)
       zoomRoll(ZoomRollScreen::Peers{e_.state, e_.pictures, e_.loader, e_.stage, e_.screens, e_.frameClock, e_.clock}),
       creditScroll(CreditScroll::Peers{e_.state, e_.loader, e_.stage, e_.frameClock, e_.clock}),
       map(MapScreen::Peers{e_.state, e_.vars, e_.expressions, e_.pictures, e_.loader, e_.stage, e_.screens, e_.clock}),
-      datePlate(e_.vars, e_.pictures, e_.stage) {}
+      datePlate(e_.vars, e_.pictures, e_.stage),
+      simpleSettings(SimpleSettingsScreen::Peers{e_.state, e_.config, e_.settings, e_.store, e_.pictures,
+                                                 e_.stage, e_.sound, e_.screens, e_.applySettings,
+                                                 [this] { RunSettingsDialog(); }}) {}
 
 std::string Screens::MessageFace() const {
   return SjisToUtf8(e_.settings.fontName.empty() ? e_.config.fontName : e_.settings.fontName);
@@ -144,6 +151,34 @@ void Screens::ZoomRoll(std::string_view name) { zoomRoll.RunZoomRoll(RollName(na
 void Screens::LoadMapDefinitions() {
   map.LoadMapDefinitions();
   datePlate.Prepare();
+}
+
+// --- Settings -------------------------------------------------------------------------
+
+void Screens::OpenSettings() {
+  EngineState& s = e_.state;
+  if (simpleSettings.open()) return;
+  e_.sound.PlaySystemSound("SSE07");
+  s.busy = true;
+  s.scriptRunning = false;
+  // Without the simple screen's pictures the dialog is the only way.
+  if (!HasSimpleSettings(e_.config)) e_.settings.configMode = 1;
+  if (e_.settings.configMode == 0) {
+    s.busy = false;
+    if (simpleSettings.Open()) return;
+    s.busy = true;
+  }
+  RunSettingsDialog();
+  if (e_.applySettings) e_.applySettings();
+  s.scriptRunning = true;
+  s.busy = false;
+}
+
+void Screens::RunSettingsDialog() {
+  SettingsDialogModel model({e_.config, e_.settings, e_.store, e_.vars, e_.sound});
+  model.FormShow(MessageFontNames(InstalledFaces()));
+  SettingsForm form(model);
+  e_.dialogs.RunForm(form);
 }
 
 // --- Prompts and notices --------------------------------------------------------------

@@ -6,9 +6,8 @@
 // points.
 //
 // The CG viewer with its gallery, the scenario tree, name entry, the staff
-// rolls (the page roll, the zoom roll and the credit scroll), the map screen
-// and the date plate are screens of their own too. Still to come, and doing
-// nothing until then: the settings.
+// rolls (the page roll, the zoom roll and the credit scroll), the map screen,
+// the date plate and the settings are screens of their own too.
 
 #include <functional>
 #include <string>
@@ -27,6 +26,7 @@
 #include "screens/replay_registry.h"
 #include "screens/tree_screen.h"
 #include "screens/zoom_roll_screen.h"
+#include "screens/simple_settings_screen.h"
 
 namespace kv {
 
@@ -82,6 +82,9 @@ class Screens {
     SettingsStore& store;
     // The map's conditions.
     Expressions& expressions;
+    // Re-reads the settings the screens changed and switches the display
+    // (Engine::ApplySettings).
+    std::function<void()> applySettings;
   };
   explicit Screens(Peers peers);
 
@@ -122,8 +125,11 @@ class Screens {
   // "cgfull": every picture of the gallery list counts as seen.
   void MarkAllPicturesSeen() { viewer.MarkAllPicturesSeen(); }
   // Settings: the configuration dialog or, with CONFIG_MODE 0, the simple
-  // screen drawn on the stage.
-  void OpenSettings() {}
+  // screen drawn on the stage (a game without its pictures always gets the
+  // dialog). Both end with the settings applied and the script running.
+  void OpenSettings();
+  // The settings dialog, modal; the settings are applied by the caller.
+  void RunSettingsDialog();
   // "rec": the scene being played can be replayed from the gallery.
   void StartReplayableScene(std::string_view scriptName) {}
 
@@ -170,6 +176,7 @@ class Screens {
   CreditScroll creditScroll;
   MapScreen map;
   DatePlate datePlate;
+  SimpleSettingsScreen simpleSettings;
 
  private:
   // The message font's face (UTF-8): the prompts and notices use it.

@@ -41,7 +41,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
                              platformRef.dialogs, globalData.seenScenes, globalData.seenPictures,
                              globalData.playlists,
                              {options.gameDir, options.programDir}, [this] { saves.QuickLoad(); },
-                             platformRef.settings, expressions}),
+                             platformRef.settings, expressions, [this] { ApplySettings(); }}),
       saves(SaveSlots::Peers{state, vars, settings, config, archives, loader, pictures, stage, sound, backlog,
                              messageWindow, quickButtons, choices, globalData, screens, platformRef.clock,
                              platformRef.dialogs, platformRef.settings}),
@@ -245,6 +245,32 @@ void Engine::ApplySettings() {
   if (wanted != currentDisplay_) {
     SwitchDisplay(wanted);
     WriteSetting(store, config, "SMode", sMode);
+  }
+  // The message font and the window's colour: rebuilt when they changed.
+  Settings style = settings;
+  style.fontName = store.ReadString(key, section, "FontName", settings.fontName);
+  style.fontBold = store.ReadInteger(key, section, "FONTBold", settings.fontBold);
+  style.fontSize = store.ReadInteger(key, section, "FONTSIZE", settings.fontSize);
+  style.fontAA = store.ReadInteger(key, section, "FONTAA", settings.fontAA);
+  style.txbgR = store.ReadInteger(key, section, "TXBG_R", settings.txbgR);
+  style.txbgG = store.ReadInteger(key, section, "TXBG_G", settings.txbgG);
+  style.txbgB = store.ReadInteger(key, section, "TXBG_B", settings.txbgB);
+  style.txbgA = store.ReadInteger(key, section, "TXBG_A", settings.txbgA);
+  style.txbgA2 = store.ReadInteger(key, section, "TXBG_A2", settings.txbgA2);
+  const bool fontChanged = style.fontName != settings.fontName || style.fontBold != settings.fontBold ||
+                           style.fontSize != settings.fontSize;
+  const bool colourChanged = style.txbgR != settings.txbgR || style.txbgG != settings.txbgG ||
+                             style.txbgB != settings.txbgB || style.txbgA != settings.txbgA ||
+                             style.txbgA2 != settings.txbgA2;
+  settings.fontAA = style.fontAA;
+  if (!fontChanged && !colourChanged) return;
+  settings = style;
+  if (fontChanged) messageWindow.SetMessageFont();
+  // The skin is coloured in place: it is loaded afresh for the new colour.
+  if (colourChanged) messageWindow.LoadSystemPictures();
+  if (state.windowOpen && screenStack.empty()) {
+    messageWindow.ComposeWindow();
+    stage.CopyToScreen(stage.frameBitmap);
   }
 }
 

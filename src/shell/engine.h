@@ -71,7 +71,8 @@ class Engine final : public InputSink {
   // Ends a run from outside (a time limit): no question, but the same cleanup.
   void EndRun();
   // Re-reads the settings the configuration screens change ("Delay", "GMode",
-  // "SMode") and switches the display when the screen mode changed.
+  // "SMode") and switches the display when the screen mode changed; the
+  // message font and the window colour are rebuilt when they changed.
   void ApplySettings();
   DisplayMode currentDisplay() const { return currentDisplay_; }
 

@@ -79,16 +79,10 @@ void Engine::OpenSaveScreen(bool save) {
   }
 }
 
-void Engine::OpenSettings() {
-  sound.PlaySystemSound("SSE07");
-  const bool wasBusy = state.busy;
-  state.busy = true;
-  state.scriptRunning = false;
-  screens.OpenSettings();
-  ApplySettings();
-  state.scriptRunning = true;
-  state.busy = wasBusy;
-}
+// The settings screens run the whole sequence themselves (the sound, `busy`
+// and `scriptRunning`, ApplySettings when they close): the simple screen
+// stays up on the stage after this returns.
+void Engine::OpenSettings() { screens.OpenSettings(); }
 
 bool Engine::MenuCommand(MenuItem item) {
   if (state.closed) return false;

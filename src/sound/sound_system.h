@@ -56,6 +56,11 @@ class SoundSystem {
   bool IsVoiceOrEffectPlaying() const { return mixer_.IsPlaying(kVoice) || mixer_.IsPlaying(kEffect); }
   void ApplyVolumes();
   void SetMute(bool muted);
+  // The output level over every channel (hundredths of a decibel): the
+  // settings' master slider changes it for this run only; ApplyVolumes
+  // passes it on.
+  int32_t masterVolume() const { return masterVolume_; }
+  void SetMasterVolume(int32_t volume) { masterVolume_ = volume; }
   void SetWindowActive(bool active) { windowActive_ = active; }
 
   // The commands "se " and "seloop " (effect categories and level variants).

@@ -28,6 +28,7 @@
 #include "text/glyph_renderer.h"
 #include "art_common.h"
 #include "gallery_art.h"
+#include "config_art.h"
 #include "system_art.h"
 #include "map_art.h"
 
@@ -660,6 +661,7 @@ int main(int argc, char** argv) {
   Save(dir, "tree2a", PagePlate(262, 36, false));
   Save(dir, "tree2b", PagePlate(262, 36, true));
   MapAndPlatePictures(dir);
+  demo_art::ConfigScreenPictures(dir, config);
   if (argc == 4) WritePanicPicture(argv[3]);
   return 0;
 }
