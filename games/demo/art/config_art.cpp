@@ -9,10 +9,6 @@ namespace {
 
 constexpr char kFace[] = "IPAPGothic";
 
-uint32_t Packed(Colour c) {
-  return static_cast<uint32_t>(c.r) | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.b) << 16;
-}
-
 void Centred(kv::GlyphRenderer& font, const std::string& text, Bitmap& bmp, const kv::ButtonRect& r, Colour colour,
              int size) {
   Bitmap measure(1, 1);
