@@ -61,6 +61,22 @@ inline void MakeGame(const std::string& gameDir, const std::map<std::string, std
   }
 }
 
+#ifdef KV_DEMO_DIR
+// The demo's staged sources with "main" replaced, built into a game folder:
+// a test starts the demo where it needs to, however the story before changes.
+inline void BuildDemoWithMain(const std::string& gameDir, const std::string& main) {
+  TempDir src;
+  std::filesystem::copy(std::filesystem::path(KV_DEMO_DIR).parent_path() / "demo-src", src.path(),
+                        std::filesystem::copy_options::recursive);
+  WriteText(src / "scripts/main.txt", main);
+  std::string error;
+  if (!tool::BuildGame(src.path(), gameDir, error)) {
+    std::fprintf(stderr, "BuildDemoWithMain: %s\n", error.c_str());
+    std::abort();
+  }
+}
+#endif
+
 // Packs pictures into the game's kv_gra.kvl (replacing it).
 void AddPictures(const std::string& gameDir, const std::map<std::string, Bitmap>& pictures);
 

@@ -16,15 +16,6 @@ namespace fs = std::filesystem;
 
 const std::string kEngine = KV_ENGINE_PATH;
 
-// The demo's staged sources with "main" replaced, built into a game folder.
-void BuildDemoWithMain(const std::string& gameDir, const std::string& main) {
-  test::TempDir src;
-  fs::copy(fs::path(KV_DEMO_DIR).parent_path() / "demo-src", src.path(), fs::copy_options::recursive);
-  test::WriteText(src / "scripts/main.txt", main);
-  std::string error;
-  ASSERT_TRUE(tool::BuildGame(src.path(), gameDir, error)) << error;
-}
-
 test::CommandResult RunEngine(const std::string& game, const test::TempDir& out, const std::string& name,
                         const std::string& events, int ms, const std::string& extra = "") {
   test::WriteText(out / (name + ".events"), events);
@@ -42,7 +33,7 @@ class ExtrasDemo : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     game_ = new test::TempDir;
-    BuildDemoWithMain(game_->path(), "*gameinit\n*gra Aev_quay 0\n*gra Aev_gate 0\n!T0010=1;T0012=1;T0020=1\n"
+    test::BuildDemoWithMain(game_->path(), "*gameinit\n*gra Aev_quay 0\n*gra Aev_gate 0\n!T0010=1;T0012=1;T0020=1\n"
                                      "*call routes\n");
   }
   static void TearDownTestSuite() {

@@ -200,23 +200,24 @@ TEST(DatePlate, DigitsAndIconOverTheFrame) {
 namespace kv {
 namespace {
 
-// The demo's morning, played headless: the story's presses bring it to the
-// harbour map (about 123 s in); the market is chosen, its marker is gone the
-// next time, the quay ends the walk, and both credit rolls run to their end
-// and hand over to the title within the minute after.
+// The demo's morning, played headless from its start (a copy of the demo
+// whose "main" goes straight there): presses bring it to the harbour map;
+// the market is chosen, its marker is gone the next time, the quay ends the
+// walk, and both credit rolls run to their end and hand over to the title
+// within the minute after.
 TEST(DemoMorning, MapChoosesTheWayAndTheCreditsRollToTheTitle) {
-  test::TempDir out;
-  std::string events = "1500 click 400 155\n";
-  for (int t = 2500; t <= 124000; t += 500)
-    for (const char* e : {" move 400 100\n", " key Down\n", " key Return\n"}) events += std::to_string(t) + e;
-  events += "125000 click 340 248\n";  // the market
-  for (int t = 126000; t <= 128000; t += 500) events += std::to_string(t) + " key Return\n";
-  events += "130000 click 256 416\n";  // the quay
-  for (int t = 131000; t <= 134000; t += 500) events += std::to_string(t) + " key Return\n";
+  test::TempDir out, game;
+  test::BuildDemoWithMain(game.path(), "*gameinit\n*chain morning\n");
+  std::string events;
+  for (int t = 1000; t <= 6000; t += 500) events += std::to_string(t) + " key Return\n";
+  events += "9000 click 340 248\n";  // the market
+  for (int t = 10000; t <= 12000; t += 500) events += std::to_string(t) + " key Return\n";
+  events += "14000 click 256 416\n";  // the quay
+  for (int t = 15000; t <= 18000; t += 500) events += std::to_string(t) + " key Return\n";
   test::WriteText(out / "events.txt", events);
   auto run = [&](int ms) {
     const std::string state = out / ("s" + std::to_string(ms) + ".json");
-    auto r = test::RunCommand(std::string(KV_ENGINE_PATH) + " --headless " + KV_DEMO_DIR + " --run-ms " +
+    auto r = test::RunCommand(std::string(KV_ENGINE_PATH) + " --headless " + game.path() + " --run-ms " +
                               std::to_string(ms) + " --seed 3 --events " + (out / "events.txt") + " --config-dir " +
                               out.path() + " --save-dir " + (out / "save") + " --dump-state " + state);
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -230,15 +231,15 @@ TEST(DemoMorning, MapChoosesTheWayAndTheCreditsRollToTheTitle) {
     for (int i = 0; i < n; ++i) pos = json.find(',', pos) + 1;
     return std::atoi(json.c_str() + pos);
   };
-  const std::string onMap = run(124000);
+  const std::string onMap = run(8000);
   EXPECT_NE(onMap.find("\"engineMode\":4"), std::string::npos);
   EXPECT_EQ(cell(onMap, "S", 4), 1);  // the date plate shows
   // The quay is entry 1; the market (V022) was visited before.
-  const std::string chosen = run(130800);
+  const std::string chosen = run(14800);
   EXPECT_EQ(cell(chosen, "V", 550), 1);
   EXPECT_EQ(cell(chosen, "V", 22), 1);
   EXPECT_NE(chosen.find("\"engineMode\":0"), std::string::npos);
-  const std::string atTitle = run(180000);
+  const std::string atTitle = run(70000);
   for (const char* field : {"\"scriptName\":\"stitle\"", "The market wakes before the town", "Goodbye, Lighthouse Town"})
     EXPECT_NE(atTitle.find(field), std::string::npos) << field;
   EXPECT_EQ(cell(atTitle, "S", 4), 0);
