@@ -668,28 +668,19 @@ void Checker::NeedSound(const Line& at, size_t offset, std::string_view name, bo
 
 // --- Reading a game ---------------------------------------------------------
 
-std::vector<std::string> FilesIn(const fs::path& dir) {
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec))
-    if (entry.is_regular_file()) files.push_back(entry.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 bool Hidden(const std::string& path) { return fs::path(path).filename().string()[0] == '.'; }
 
 void AddNames(const fs::path& dir, MemberNames& kind, const char* skipExtension = nullptr) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return;
   kind.known = true;
-  for (const auto& file : FilesIn(dir))
+  for (const auto& file : SortedFiles(dir))
     if (!Hidden(file) && !(skipExtension && fs::path(file).extension() == skipExtension))
       kind.names.insert(UpperSjis(MemberNameForFile(file)));
 }
 
 bool ReadSourceScripts(const fs::path& dir, const std::string& shownDir, GameFiles& game, std::string& error) {
-  for (const auto& file : FilesIn(dir)) {
+  for (const auto& file : SortedFiles(dir)) {
     auto bytes = ReadWholeFile(file);
     if (!bytes) {
       error = file + ": cannot read";

@@ -61,6 +61,15 @@ bool PackFiles(const std::string& outPath, const std::vector<std::string>& files
   return true;
 }
 
+std::vector<std::string> SortedFiles(const std::filesystem::path& dir) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    if (entry.is_regular_file()) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 namespace {
 
 // Counts the work done for the progress callback.
@@ -72,15 +81,6 @@ struct Progress {
     if (report) report(done, total, item);
   }
 };
-
-std::vector<std::string> SortedFiles(const fs::path& dir) {
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec))
-    if (entry.is_regular_file()) files.push_back(entry.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 bool WriteArchive(const std::string& path, const std::vector<ArchiveMember>& members, std::string& error) {
   auto built = BuildArchive(ArchiveFormat::Media, members);

@@ -25,6 +25,7 @@
 // cannot decode are errors. WAV sounds must be mono or stereo; music takes
 // the byte-delta multiplier that gives the best signal-to-noise ratio.
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ using BuildProgress = std::function<void(int done, int total, const std::string&
 // removed; other files in OUT_DIR (saves, panic.bmp, the engine) stay.
 bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string& error,
                const BuildProgress& progress = {});
+
+// The files (not folders) in `dir`, sorted by name.
+std::vector<std::string> SortedFiles(const std::filesystem::path& dir);
 
 // The member name a file gets: its name without directory and extension,
 // as Shift-JIS.
