@@ -12,6 +12,7 @@
 #include "base/files.h"
 #include "base/numbers.h"
 #include "base/png.h"
+#include "base/version.h"
 #include "base/wav.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/ini_settings_store.h"
@@ -36,7 +37,8 @@ const char kUsage[] =
     "  --load N              load saved game N (1-99; 99 is the quick save) right after start\n"
     "  --seed N              random generator seed\n"
     "  --trace               print script lines and engine diagnostics to stderr\n"
-    "  --trace-step          with --trace: run one script line per click\n";
+    "  --trace-step          with --trace: run one script line per click\n"
+    "  --version             print the version and exit\n";
 
 struct CommandLine {
   std::string gameDir = ".";
@@ -104,6 +106,9 @@ bool Parse(int argc, char** argv, CommandLine& cl, std::string& error) {
       }
     } else if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "--version") {
+      std::printf("kvengine %s\n", kv::kVersion);
       std::exit(0);
     } else if (!arg.empty() && arg[0] == '-') {
       error = "unknown option " + arg;
@@ -198,7 +203,11 @@ int main(int argc, char** argv) {
   }
 
   kv::InstanceLock lock;
-  if (!lock.Acquire()) return 1;  // another engine is running: leave silently
+  if (!lock.Acquire()) {
+    std::fprintf(stderr, "kvengine: another kvengine is already running (it holds %s)\n",
+                 kv::InstanceLock::LockPath().c_str());
+    return 1;
+  }
   // The renderer the player insists on, if any (KV_RENDERER comes first).
   const std::string renderer = store.ReadString("kvengine", "Display", "Renderer", "");
   const kv::ScaleFilter filter = kv::ScaleFilterNamed(store.ReadString("kvengine", "Display", "ScaleFilter", ""));

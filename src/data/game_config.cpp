@@ -139,6 +139,36 @@ std::optional<ConfigError> StoreValue(GameConfig& config, const std::string& key
 
 }  // namespace
 
+std::vector<std::string> ConfigKeys() {
+  std::vector<std::string> keys;
+  for (const auto& k : kTextKeys) keys.emplace_back(k.key);
+  for (const auto& k : kIntKeys) keys.emplace_back(k.key);
+  for (const auto& k : kRectKeys) keys.emplace_back(k.key);
+  for (int i = 1; i <= 4; ++i) {
+    keys.push_back("VOLUME" + std::to_string(i));
+    keys.push_back("CFG_VOL" + std::to_string(i));
+  }
+  for (const char* key : {"CFG_GRA", "CFG_VOL_BAR", "NAME"}) keys.emplace_back(key);
+  return keys;
+}
+
+std::string ConfigKeyForm(std::string_view key) {
+  auto is = [&](const auto& table) {
+    for (const auto& k : table)
+      if (key == k.key) return true;
+    return false;
+  };
+  if (is(kTextKeys)) return "text";
+  if (is(kIntKeys) || (key.size() == 7 && key.substr(0, 6) == "VOLUME" && key[6] >= '1' && key[6] <= '4'))
+    return "a whole number, e.g. 12";
+  if (is(kRectKeys)) return "four whole numbers: left,top,right,bottom";
+  if (key == "CFG_VOL_BAR" || (key.size() == 8 && key.substr(0, 7) == "CFG_VOL" && key[7] >= '1' && key[7] <= '4'))
+    return "two whole numbers, e.g. 540,116";
+  if (key == "CFG_GRA") return "two picture names: NORMAL,LIT";
+  if (key == "NAME") return "number,name,colour, e.g. 1,Aoi,GGG";
+  return {};
+}
+
 std::string ConfigError::Message() const { return key + ": '" + text + "' is not a valid integer value"; }
 
 std::string CsvField(std::string_view text, int n) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kv {
 
@@ -67,6 +68,11 @@ struct ConfigResult {
 
 // Parses the unmasked "_config" member: NUL-terminated lines.
 ConfigResult ParseGameConfig(std::string_view text);
+
+// Every key the engine reads (upper case), and what a key's value must look
+// like in words ("a whole number, e.g. 12"); empty for a key it ignores.
+std::vector<std::string> ConfigKeys();
+std::string ConfigKeyForm(std::string_view upperKey);
 
 // The n-th comma-separated field (from 0); empty when there are fewer.
 std::string CsvField(std::string_view text, int n);

@@ -143,22 +143,34 @@ int32_t ScriptLoader::FindNamedBlock(int32_t from, std::string_view name) const 
   return kNoPosition;
 }
 
-int32_t ScriptLoader::FindLabel(std::string_view name) const {
+int32_t ScriptLoader::FindLabel(std::string_view name) const { return FindLabelIn(Script(), name); }
+
+int32_t FindLabelIn(std::span<const uint8_t> script, std::string_view name) {
   name = name.substr(0, 127);
-  auto script = Script();
   const int32_t size = static_cast<int32_t>(script.size());
+  const char* base = reinterpret_cast<const char*>(script.data());
   for (int32_t p = 0; p < size; ++p) {
     if (script[p] != ':') continue;
-    std::string_view rest = LineAt(p + 1);
-    if (EqualsIgnoreCaseSjis(rest, name)) return std::min(LineAfter(p + 1), size);
+    const size_t room = static_cast<size_t>(size - p - 1);
+    std::string_view rest(base + p + 1, strnlen(base + p + 1, room));
+    if (EqualsIgnoreCaseSjis(rest, name)) return std::min(p + 1 + static_cast<int32_t>(rest.size()) + 1, size);
   }
   return -1;
+}
+
+int32_t LineNumberAt(std::span<const uint8_t> script, int32_t pos) {
+  const auto end = script.begin() + std::clamp<int64_t>(pos, 0, static_cast<int64_t>(script.size()));
+  return static_cast<int32_t>(std::count(script.begin(), end, uint8_t{0})) + 1;
+}
+
+std::string ScriptLoader::Where(int32_t pos) const {
+  return state_.loadedName + ":" + std::to_string(LineNumberAt(Script(), pos)) + " [" + std::to_string(pos) + "]";
 }
 
 void ScriptLoader::GoToLabel(std::string_view name) {
   int32_t pos = FindLabel(name);
   if (pos < 0) {
-    DiagnosticF("script %s: no label \"%s\"", state_.scriptName.c_str(), SjisToUtf8(name).c_str());
+    DiagnosticF("%s: no label \"%s\"", Where(state_.lineStart).c_str(), SjisToUtf8(name).c_str());
     return;
   }
   state_.readPos = pos;

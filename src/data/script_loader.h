@@ -81,6 +81,10 @@ class ScriptLoader {
   int32_t FindLabel(std::string_view name) const;
   void GoToLabel(std::string_view name);
 
+  // Where a byte offset of the story script lies, for messages: the script's
+  // name, its line (from 1) and the offset in brackets, "main:12 [340]".
+  std::string Where(int32_t pos) const;
+
  private:
   // What every successful load into a buffer does afterwards.
   void Loaded(std::string_view name, ScriptTarget target);
@@ -96,5 +100,14 @@ class ScriptLoader {
 
 // The lines of a loaded script buffer (lines end in NUL; the last may not).
 std::vector<std::string_view> ScriptLines(std::string_view buffer);
+
+// The line (from 1) of an unmasked script that holds byte `pos`: one more
+// than the NULs before it. Counted when asked; messages are rare.
+int32_t LineNumberAt(std::span<const uint8_t> script, int32_t pos);
+
+// The label search of the interpreter over any unmasked script: the offset
+// of the line after the first place where a colon is followed by `name`
+// (any case) as the rest of its line, or -1.
+int32_t FindLabelIn(std::span<const uint8_t> script, std::string_view name);
 
 }  // namespace kv

@@ -24,15 +24,19 @@ constexpr int kW = Bitmap::kStageWidth;
 constexpr int kH = Bitmap::kStageHeight;
 constexpr size_t kMaxNameLength = 63;
 
-// A name in a scene command runs to the first blank, comma, "]" or the end,
-// at most 63 characters.
-std::string_view NameOf(std::string_view operand) {
+std::string_view NameOf(std::string_view operand) { return PictureNameOf(operand); }
+
+}  // namespace
+
+std::string_view PictureNameOf(std::string_view operand) {
   size_t end = 0;
   while (end < operand.size() && end < kMaxNameLength && operand[end] != ' ' && operand[end] != ',' &&
          operand[end] != ']')
     ++end;
   return operand.substr(0, end);
 }
+
+namespace {
 
 void CopyWhole(const Bitmap& from, Bitmap& to) {
   if (to.Width() != from.Width() || to.Height() != from.Height()) to.Resize(from.Width(), from.Height());

@@ -29,6 +29,10 @@ struct EngineState;
 struct GameConfig;
 struct Variables;
 
+// A picture name in a scene command runs to the first blank, comma, "]" or
+// the end, at most 63 characters.
+std::string_view PictureNameOf(std::string_view operand);
+
 inline constexpr int kSpriteCacheEntries = 5;
 inline constexpr int kSpritePositions = 5;
 

@@ -189,8 +189,7 @@ void Choices::Select(std::string_view cancelLabel) {
   SetState(e_.vars.S(sysvar::kTextLayout) != 0 ? ChoicePage : ChoiceWindow);
   ReadGroup(false);
   if (count_ == 0)
-    DiagnosticF("script %s: \"select\" at %d has no options; no click can decide it", s.scriptName.c_str(),
-                s.lineStart);
+    DiagnosticF("%s: \"select\" has no options; no click can decide it", e_.loader.Where(s.lineStart).c_str());
   Stage& stage = e_.stage;
   stage.previousFrameBitmap = stage.frameBitmap;
   DrawPlates();
@@ -331,7 +330,7 @@ void Choices::ClickMap(std::string_view operand) {
   const size_t comma = operand.find(',');
   const std::string_view name = Trim(operand.substr(0, comma));
   if (!ReadMapSection(name)) {
-    DiagnosticF("script %s: \"clickmap\" finds no section \":%s\" in \"map\"; no choice opens", s.scriptName.c_str(),
+    DiagnosticF("%s: \"clickmap\" finds no section \":%s\" in \"map\"; no choice opens", e_.loader.Where(s.lineStart).c_str(),
                 SjisToUtf8(name).c_str());
     Reset();
     return;
@@ -618,7 +617,7 @@ void Choices::Cancel() {
   const std::string label(CancelLabel());
   if (label.empty()) return;
   if (e_.loader.FindLabel(label) < 0) {
-    DiagnosticF("script %s: the choice's cancel label \"%s\" does not exist", e_.state.scriptName.c_str(),
+    DiagnosticF("%s: the choice's cancel label \"%s\" does not exist", e_.loader.Where(e_.state.lineStart).c_str(),
                 SjisToUtf8(label).c_str());
     return;
   }

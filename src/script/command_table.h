@@ -31,6 +31,15 @@ inline constexpr std::array<std::string_view, kCommandCount> kCommandTable = {
     "kaisou",  "chgprm",   "cgfull",    "effect",   "vend",       "manpu ",  "sprmv ",    "efxanim ",
 };
 
+// The target of "call " and "chain ": a script name up to a blank, a colon or
+// `scanLimit` bytes, and the label after a colon.
+struct CallTarget {
+  std::string_view name;
+  std::string_view label;
+  bool hasLabel = false;
+};
+CallTarget SplitCallTarget(std::string_view operand, size_t scanLimit);
+
 // The command number of a command line (its first byte is "*" or "@"), or
 // kCommandCount when no keyword matches.
 int MatchCommand(std::string_view line);

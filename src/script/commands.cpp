@@ -280,7 +280,7 @@ StepResult Interpreter::If() {
   if (e_.expressions.TakeConversionError() || !holds) return StepResult::EndStep;
   const size_t close = s.lineBuf.find(')');
   if (close == std::string::npos || close > 200) {
-    DiagnosticF("script %s: \"if \" without \")\"", s.scriptName.c_str());
+    DiagnosticF("%s: \"if \" without \")\"", e_.loader.Where(s.lineStart).c_str());
     return StepResult::EndStep;
   }
   size_t start = close + 1;
@@ -355,12 +355,12 @@ StepResult Interpreter::Sleep(int32_t n) {
 void Interpreter::String() {
   const int32_t slot = NumberAt(8);
   if (slot < 0 || slot >= kStringSlots) {
-    DiagnosticF("script %s: \"string \" slot %d does not exist", e_.state.scriptName.c_str(), slot);
+    DiagnosticF("%s: \"string \" slot %d does not exist", e_.loader.Where(e_.state.lineStart).c_str(), slot);
     return;
   }
   std::string_view text = Operand(10);
   if (text.size() >= kStringSlotSize)
-    DiagnosticF("script %s: string for slot %d cut to %d bytes", e_.state.scriptName.c_str(), slot,
+    DiagnosticF("%s: string for slot %d cut to %d bytes", e_.loader.Where(e_.state.lineStart).c_str(), slot,
                 kStringSlotSize - 1);
   e_.vars.SetString(slot, std::string(text));
 }

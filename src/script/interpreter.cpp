@@ -47,26 +47,8 @@ int32_t LooseNumber(std::string_view text, size_t* consumed) {
   return ParseLooseInt(text);
 }
 
-// The target of "call " and "chain ": a name up to a blank, a colon or the
-// scan limit, and the label after a colon.
-struct Target {
-  std::string_view name;
-  std::string_view label;
-  bool hasLabel = false;
-};
-
-Target SplitTarget(std::string_view operand, size_t scanLimit) {
-  Target target;
-  size_t end = 0;
-  const size_t limit = std::min(operand.size(), scanLimit);
-  while (end < limit && operand[end] != ' ' && operand[end] != ':') ++end;
-  target.name = operand.substr(0, end);
-  if (end < operand.size() && operand[end] == ':') {
-    target.hasLabel = true;
-    target.label = operand.substr(end + 1);
-  }
-  return target;
-}
+using Target = CallTarget;
+Target SplitTarget(std::string_view operand, size_t scanLimit) { return SplitCallTarget(operand, scanLimit); }
 
 // A timer wait as the script asked for it, bounded (see kMaxWaitTicks): a
 // negative wait would never count down and hold the script for good.
@@ -110,11 +92,12 @@ void Interpreter::Call(std::string_view operand) {
   EngineState& s = e_.state;
   Target target = SplitTarget(operand, 100 - 6);
   if (s.callDepth >= kMaxCallDepth) {
-    DiagnosticF("script %s: call of %s refused: calls nest at most %d deep", s.scriptName.c_str(),
+    DiagnosticF("%s: call of %s refused: calls nest at most %d deep", e_.loader.Where(s.lineStart).c_str(),
                 SjisToUtf8(target.name).c_str(), kMaxCallDepth);
     return;
   }
   s.callStack[s.callDepth] = CallFrame{s.scriptName, s.readPos};
+  const std::string where = e_.loader.Where(s.lineStart);
   bool loaded;
   if (target.name.size() >= 2 && target.name[0] == '$') {
     const int slot = IsDigit(target.name[1]) ? target.name[1] - '0' : 0;
@@ -129,20 +112,32 @@ void Interpreter::Call(std::string_view operand) {
     ResetWaitState(s);
     s.callDepth += 1;
   } else {
-    DiagnosticF("call: no script \"%s\"", SjisToUtf8(target.name).c_str());
+    DiagnosticF("%s: call: no script \"%s\"", where.c_str(), SjisToUtf8(target.name).c_str());
   }
-  if (target.hasLabel) GoToLabel(target.label);
+  if (target.hasLabel) GoToLabelOf(where, target.label);
 }
 
 void Interpreter::Chain(std::string_view operand) {
   EngineState& s = e_.state;
   Target target = SplitTarget(operand, 128 - 7);
+  const std::string where = e_.loader.Where(s.lineStart);
   s.callDepth = 0;
   s.scriptName = CutName(target.name);
   ResetWaitState(s);
   if (!e_.loader.LoadScript(target.name, ScriptTarget::Main))
-    DiagnosticF("chain: no script \"%s\"", SjisToUtf8(target.name).c_str());
-  if (target.hasLabel) GoToLabel(target.label);
+    DiagnosticF("%s: chain: no script \"%s\"", where.c_str(), SjisToUtf8(target.name).c_str());
+  if (target.hasLabel) GoToLabelOf(where, target.label);
+}
+
+// A label in the script just loaded by a call or chain; a missing one is
+// reported at the calling line.
+void Interpreter::GoToLabelOf(const std::string& where, std::string_view label) {
+  if (e_.loader.FindLabel(label) < 0) {
+    DiagnosticF("%s: script %s has no label \"%s\"", where.c_str(), SjisToUtf8(e_.state.loadedName).c_str(),
+                SjisToUtf8(label).c_str());
+    return;
+  }
+  GoToLabel(label);
 }
 
 void Interpreter::Return() {
@@ -173,14 +168,14 @@ bool Interpreter::FetchLine() {
   std::string_view line = LineAt(s.readPos);
   s.readPos = std::min(s.readPos + static_cast<int32_t>(line.size()) + 1, static_cast<int32_t>(script.size()));
   if (line.size() >= kLineBufferSize) {
-    DiagnosticF("script %s: line at %d is %zu bytes long; cut to %d", s.scriptName.c_str(), s.lineStart,
+    DiagnosticF("%s: the line is %zu bytes long; cut to %d", e_.loader.Where(s.lineStart).c_str(),
                 line.size(), kLineBufferSize - 1);
     line = CutSjis(line, kLineBufferSize - 1);
   }
   s.lineBuf.assign(line);
   s.column = 0;
   if (DiagnosticsEnabled())
-    DiagnosticF("%s:%d: %s", s.scriptName.c_str(), s.lineStart, SjisToUtf8(s.lineBuf).c_str());
+    DiagnosticF("%s: %s", e_.loader.Where(s.lineStart).c_str(), SjisToUtf8(s.lineBuf).c_str());
   return true;
 }
 
@@ -208,7 +203,7 @@ void Interpreter::StepScript() {
     }
     if (flow == Flow::EndStep || e_.state.closed) return;
   }
-  DiagnosticF("script %s: %d lines and glyphs without a wait; the step ends here", s.scriptName.c_str(),
+  DiagnosticF("%s: %d lines and glyphs without a wait; the step ends here", e_.loader.Where(s.lineStart).c_str(),
               stepBudget);
 }
 
@@ -236,7 +231,7 @@ Interpreter::Flow Interpreter::RunLine() {
         } else {
           s.readPos = SkipToBlockEnd(s.readPos, '}');
         }
-        if (s.readPos == kNoPosition) DiagnosticF("script %s: block at %d has no end", s.scriptName.c_str(), s.lineStart);
+        if (s.readPos == kNoPosition) DiagnosticF("%s: the block has no end", e_.loader.Where(s.lineStart).c_str());
         return Flow::Next;
       }
       case '!':
@@ -256,7 +251,7 @@ Interpreter::Flow Interpreter::RunLine() {
         s.lineDone = true;
         const int command = MatchCommand(s.lineBuf);
         if (command == kCommandCount) {
-          DiagnosticF("script %s: unknown command \"%s\"", s.scriptName.c_str(), SjisToUtf8(s.lineBuf).c_str());
+          DiagnosticF("%s: unknown command \"%s\"", e_.loader.Where(s.lineStart).c_str(), SjisToUtf8(s.lineBuf).c_str());
           return Flow::Next;
         }
         StepResult result = DispatchCommand(command);
@@ -482,7 +477,7 @@ Interpreter::Flow Interpreter::InlineCode() {
       if (body.size() >= 2 && IsDigit(body[1])) s.pendingText = e_.vars.strings[body[1] - '0'];
       break;
     default:
-      DiagnosticF("script %s: unknown text code [%s]", s.scriptName.c_str(), SjisToUtf8(body).c_str());
+      DiagnosticF("%s: unknown text code [%s]", e_.loader.Where(s.lineStart).c_str(), SjisToUtf8(body).c_str());
       break;
   }
   if (closeInRest == std::string_view::npos) {

@@ -120,6 +120,7 @@ class Interpreter {
   }
   int32_t FindNamedBlock(int32_t from, std::string_view name) const { return e_.loader.FindNamedBlock(from, name); }
   void GoToLabel(std::string_view name) { e_.loader.GoToLabel(name); }
+  void GoToLabelOf(const std::string& where, std::string_view label);
   char At(int32_t index) const;
   std::string_view Operand(size_t from) const;
   int32_t NumberAt(size_t from) const;

@@ -212,7 +212,14 @@ void Engine::Boot() {
       // state the save was taken in (the save screen stops the script).
       state.scriptRunning = true;
     } else {
-      DiagnosticF("--load %d: nothing loaded from %s", options.loadSlot, saves.SlotPath(options.loadSlot).c_str());
+      // Asked for by name on the command line: starting a new game instead
+      // would hide the mistake.
+      const std::string path = saves.SlotPath(options.loadSlot);
+      FailStartup(FileExists(path) ? "--load " + std::to_string(options.loadSlot) + ": the saved game " +
+                                         Utf8ToSjis(path) + " was not loaded"
+                                   : "--load " + std::to_string(options.loadSlot) + ": there is no saved game in slot " +
+                                         std::to_string(options.loadSlot) + " (" + Utf8ToSjis(path) + ")");
+      Close();
     }
   }
 }

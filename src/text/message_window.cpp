@@ -27,23 +27,22 @@ constexpr int kH = Bitmap::kStageHeight;
 
 Rect Box(int x, int y, int width, int height) { return Rect{x, y, x + width, y + height}; }
 
-// Characters that may hang past the right margin instead of starting a row
-// (sorted, for a binary search; all are two-byte characters).
-bool IsNoBreak(uint16_t code) {
-  if (code < 0x8140 || code > 0x8396) return false;
-  static constexpr uint16_t kNoBreak[] = {
-      0x8140, 0x8141, 0x8142, 0x8148, 0x8149, 0x815B, 0x8160, 0x816A, 0x8176, 0x8178, 0x8193,
-      0x81F4, 0x829F, 0x82A1, 0x82A3, 0x82A5, 0x82A7, 0x82C1, 0x82E1, 0x82E3, 0x82E5, 0x82EC,
-      0x8340, 0x8342, 0x8344, 0x8346, 0x8348, 0x8362, 0x8383, 0x8385, 0x8387, 0x838E, 0x8396};
-  return std::binary_search(std::begin(kNoBreak), std::end(kNoBreak), code);
-}
-
 uint16_t CodeOf(std::string_view glyph) {
   return glyph.size() >= 2 ? static_cast<uint16_t>(static_cast<uint8_t>(glyph[0]) << 8 | static_cast<uint8_t>(glyph[1]))
                            : static_cast<uint8_t>(glyph[0]);
 }
 
 }  // namespace
+
+bool IsNoBreak(uint16_t code) {
+  if (code < 0x8140 || code > 0x8396) return false;
+  // Sorted, for a binary search; all are two-byte characters.
+  static constexpr uint16_t kNoBreak[] = {
+      0x8140, 0x8141, 0x8142, 0x8148, 0x8149, 0x815B, 0x8160, 0x816A, 0x8176, 0x8178, 0x8193,
+      0x81F4, 0x829F, 0x82A1, 0x82A3, 0x82A5, 0x82A7, 0x82C1, 0x82E1, 0x82E3, 0x82E5, 0x82EC,
+      0x8340, 0x8342, 0x8344, 0x8346, 0x8348, 0x8362, 0x8383, 0x8385, 0x8387, 0x838E, 0x8396};
+  return std::binary_search(std::begin(kNoBreak), std::end(kNoBreak), code);
+}
 
 MessageWindow::MessageWindow(EngineState& state, Variables& vars, const GameConfig& config, const Settings& settings,
                              const PictureLoader& pictures, Stage& stage, Transitions& transitions,

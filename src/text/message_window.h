@@ -44,6 +44,10 @@ inline constexpr int kReadMarkBytes = 10240;
 inline constexpr int kNamePlateCount = 59;
 inline constexpr int kRubyHeight = 9;
 
+// Characters (two-byte codes) that may hang past the right margin instead of
+// starting a row: closing punctuation and small kana.
+bool IsNoBreak(uint16_t code);
+
 class MessageWindow {
  public:
   MessageWindow(EngineState& state, Variables& vars, const GameConfig& config, const Settings& settings,

@@ -175,23 +175,26 @@ TEST(Interpreter, ChainDiscardsTheCallStack) {
   EXPECT_EQ(run.V(9), 0);
 }
 
-TEST(Interpreter, MalformedScriptsFallBackAndSayWhy) {
+TEST(Interpreter, MalformedScriptsFallBackAndSayWhereAndWhy) {
+  // Each message names the script and line, with the byte offset after it.
   struct Case {
     std::string script;
     const char* diagnostic;
     int v1;  // V001 after running
   } cases[] = {
-      {"*go nowhere\n!V001=1\n", "no label", 1},
-      {"{\n!V001=1\n", "has no end", 0},
-      {"*call missing\n!V001=1\n", "no script", 0},  // the failed call empties the script
+      {"*go nowhere\n!V001=1\n", "main:1 [0]: no label \"nowhere\"", 1},
+      {"; a comment\n\n*go nowhere\n!V001=1\n", "main:3 [13]: no label \"nowhere\"", 1},
+      {"{\n!V001=1\n", "main:1 [0]: the block has no end", 0},
+      {"*call missing\n!V001=1\n", "main:1 [0]: call: no script \"missing\"", 0},  // the failed call empties the script
+      {"\n*chain b:nope\n", "main:2 [1]: script b has no label \"nope\"", 0},
       {"!V1=5\n!V001=1\n", "", 1},                    // a bad index abandons only its step
-      {"*string 12 x\n!V001=1\n", "slot 12", 1},
-      {std::string(3000, 'a') + "\n!V001=1\n", "cut to 2047", 1},
-      {"*frob\n!V001=1\n", "unknown command", 1},
-      {"[zz]\n!V001=1\n", "unknown text code", 1},
+      {"*string 12 x\n!V001=1\n", "main:1 [0]: \"string \" slot 12", 1},
+      {std::string(3000, 'a') + "\n!V001=1\n", "main:1 [0]: the line is 3000 bytes long; cut to 2047", 1},
+      {"*frob\n!V001=1\n", "main:1 [0]: unknown command", 1},
+      {"[zz]\n!V001=1\n", "main:1 [0]: unknown text code", 1},
   };
   for (const auto& c : cases) {
-    ScriptRun run({{"main", c.script}});
+    ScriptRun run({{"main", c.script}, {"b", ":yes\n"}});
     run.StepUntilWait(5000);
     EXPECT_EQ(run.V(1), c.v1) << c.script.substr(0, 40);
     EXPECT_TRUE(run.Diagnosed(c.diagnostic)) << c.script.substr(0, 40);

@@ -135,7 +135,7 @@ TEST(CommandLine, BadArgumentsAndEventFilesAreRefused) {
   EXPECT_NE(r.output.find("line 2"), std::string::npos) << r.output;
 }
 
-TEST(CommandLine, SecondInstanceExitsAtOnceWithCodeOne) {
+TEST(CommandLine, SecondInstanceSaysSoAndExitsWithCodeOne) {
   TempDir runtime;
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   InstanceLock first;
@@ -143,7 +143,7 @@ TEST(CommandLine, SecondInstanceExitsAtOnceWithCodeOne) {
   // The windowed engine checks the lock before it touches the display.
   auto r = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + kEngine + " " + KV_DEMO_DIR);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.output, "kvengine: another kvengine is already running (it holds " + runtime.path() + "/kvengine.lock)\n");
   unsetenv("XDG_RUNTIME_DIR");
 }
 

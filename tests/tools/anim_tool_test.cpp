@@ -37,7 +37,7 @@ TEST(KvtoolAnim, BuildPacksFramesAndSoundAndInfoShowsTheTables) {
   ASSERT_TRUE(WritePng(dir / "src/anim/plain/2.png", Solid(4, 4, 0)));
   ASSERT_TRUE(WritePng(dir / "src/anim/plain/1.png", Solid(6, 2, 0)));
 
-  auto r = RunCommand(kTool + " build " + (dir / "src") + " " + (dir / "game"));
+  auto r = RunCommand(kTool + " build --force " + (dir / "src") + " " + (dir / "game"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
   r = RunCommand(kTool + " anim info " + (dir / "game/kv_anim.kvl") + ":walk");
   ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -76,7 +76,7 @@ TEST(KvtoolAnim, BadFoldersAndMembersAreOneLineErrors) {
     std::filesystem::create_directories(dir / "src/anim/walk");
     if (c.picture) ASSERT_TRUE(WritePng(dir / "src/anim/walk/a.png", Solid(4, 4, 0)));
     if (c.frames) test::WriteText(dir / "src/anim/walk/frames.txt", c.frames);
-    auto r = RunCommand(kTool + " build " + (dir / "src") + " " + (dir / "game"));
+    auto r = RunCommand(kTool + " build --force " + (dir / "src") + " " + (dir / "game"));
     EXPECT_NE(r.exitCode, 0) << c.message;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
   }

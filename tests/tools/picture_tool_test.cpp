@@ -142,6 +142,7 @@ TEST(PictureTool, BadInputGivesOneLineAndExitOne) {
 TEST(PictureTool, BuildPacksPngsAndStoresJpegsAsTheyAre) {
   TempDir src, out;
   WriteText(src / "scripts/main.txt", "hello\n");
+  WriteText(src / "scripts/_config.txt", "TITLE:t\n");
   const Bitmap picture = Picture(120, 90, 5);
   std::filesystem::create_directories(src / "pictures");
   ASSERT_TRUE(WritePng(src / "pictures/bg01.png", picture));

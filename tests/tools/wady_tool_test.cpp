@@ -348,7 +348,7 @@ TEST(WadyTool, BuildPacksSoundsByFolder) {
   WriteBytes(src / "voice/V002.OGG", ogg);
   WriteText(src / "voice/.DS_Store", "x");
 
-  auto r = RunCommand(kTool + " build " + src.path() + " " + out.path());
+  auto r = RunCommand(kTool + " build --force " + src.path() + " " + out.path());
   ASSERT_EQ(r.exitCode, 0) << r.output;
 
   auto knockMember = Member(out / "kv_se0.kvl", "SEKNOCK");

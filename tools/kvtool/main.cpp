@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,11 +12,13 @@
 #include "base/numbers.h"
 #include "base/png.h"
 #include "base/sjis.h"
+#include "base/version.h"
 #include "base/wav.h"
 #include "data/archive.h"
 #include "data/archive_set.h"
 #include "data/script_loader.h"
 #include "animation_builder.h"
+#include "check.h"
 #include "game_builder.h"
 #include "graphics/picture.h"
 #include "picture_encoder.h"
@@ -29,37 +32,52 @@ namespace {
 namespace fs = std::filesystem;
 using kv::ArchiveFormat;
 
-const char kUsage[] =
-    "usage:\n"
-    "  kvtool list [--script|--media] ARCHIVE\n"
-    "  kvtool extract [--script|--media] [--utf8] ARCHIVE [NAME...] -o DIR\n"
-    "  kvtool pack --script [--sjis] OUT.kvl FILE...\n"
-    "  kvtool pack --media [--name-length L] OUT.kvl FILE...\n"
-    "  kvtool build SRC_DIR OUT_DIR\n"
-    "  kvtool picture decode FILE|ARCHIVE:NAME OUT.png\n"
-    "  kvtool picture encode IN.png OUT [--rle] [--delta]\n"
-    "  kvtool wady decode --coding byte|ramp FILE|ARCHIVE:NAME OUT.wav\n"
-    "  kvtool wady encode --coding byte|ramp [--multiplier M] [--loop-start FRAME] IN.wav OUT\n"
-    "  kvtool save info FILE [--game DIR]\n"
-    "  kvtool anim info FILE|ARCHIVE:NAME\n"
-    "Script archives are kv_data*.kvl unless --script or --media says otherwise.\n";
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "kvtool: %s\n", message.c_str());
   return 1;
 }
 
+void PrintUsage(FILE* to);
+
 int Usage(const std::string& message) {
-  std::fprintf(stderr, "kvtool: %s\n%s", message.c_str(), kUsage);
+  std::fprintf(stderr, "kvtool: %s\n", message.c_str());
+  PrintUsage(stderr);
   return 2;
 }
 
-// The index format of an archive: script archives are the kv_data files.
+// "12.3 MB", "4.0 KB", "512 bytes".
+std::string Size(uintmax_t bytes) {
+  char text[32];
+  if (bytes >= 1024 * 1024) std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024 * 1024));
+  else if (bytes >= 1024) std::snprintf(text, sizeof text, "%.1f KB", static_cast<double>(bytes) / 1024);
+  else std::snprintf(text, sizeof text, "%ju bytes", bytes);
+  return text;
+}
+
+// Whether the archive read in `format` makes sense: every member lies after
+// the index and inside the file.
+bool IndexHolds(const std::string& path, ArchiveFormat format) {
+  auto index = kv::OpenArchiveIndex(path, format);
+  if (!index.ok()) return false;
+  const int64_t indexEnd = format == ArchiveFormat::Script
+                               ? 4 + int64_t{kv::kScriptEntrySize} * index->count
+                               : 8 + (int64_t{index->nameLength} + 8) * index->count;
+  for (int i = 0; i < index->count; ++i)
+    if (!index->MemberInBounds(i) || index->offsets[i] < indexEnd) return false;
+  return true;
+}
+
+// The index format of an archive: --script or --media when given; else the
+// one whose index holds together (every member inside the file), since the
+// two layouts differ from the fourth byte on; else by the name (script
+// archives are the kv_data files).
 ArchiveFormat FormatOf(const std::string& path, const std::string& forced) {
   if (forced == "--script") return ArchiveFormat::Script;
   if (forced == "--media") return ArchiveFormat::Media;
   std::string name = kv::UpperSjis(fs::path(path).filename().string());
-  return name.rfind("KV_DATA", 0) == 0 ? ArchiveFormat::Script : ArchiveFormat::Media;
+  const ArchiveFormat byName = name.rfind("KV_DATA", 0) == 0 ? ArchiveFormat::Script : ArchiveFormat::Media;
+  const ArchiveFormat other = byName == ArchiveFormat::Script ? ArchiveFormat::Media : ArchiveFormat::Script;
+  return !IndexHolds(path, byName) && IndexHolds(path, other) ? other : byName;
 }
 
 bool OpenIndex(const std::string& path, ArchiveFormat format, kv::ArchiveIndex& index, std::string& error) {
@@ -129,6 +147,7 @@ int Extract(const std::vector<std::string>& args) {
       positions.push_back(pos);
     }
   }
+  uintmax_t written = 0;
   for (int pos : positions) {
     auto data = kv::ReadMember(index, pos);
     const std::string name = DiskName(std::string(index.StoredName(pos)));
@@ -144,7 +163,10 @@ int Extract(const std::vector<std::string>& args) {
       outPath = kv::JoinPath(outDir, name);
     }
     if (!kv::WriteFileAtomically(outPath, bytes)) return Fail("cannot write " + outPath);
+    written += bytes.size();
   }
+  std::printf("%s: %zu member%s, %s, into %s\n", path.c_str(), positions.size(), positions.size() == 1 ? "" : "s",
+              Size(written).c_str(), outDir.c_str());
   return 0;
 }
 
@@ -175,13 +197,112 @@ int Pack(const std::vector<std::string>& args) {
   if (out.empty() || files.empty()) return Usage("pack needs an output archive and files");
   std::string error;
   if (!kv::tool::PackFiles(out, files, options, error)) return Fail(error);
+  std::error_code ec;
+  std::printf("%s: %zu member%s, %s\n", out.c_str(), files.size(), files.size() == 1 ? "" : "s",
+              Size(fs::file_size(out, ec)).c_str());
   return 0;
 }
 
-int Build(const std::vector<std::string>& args) {
-  if (args.size() != 2) return Usage("build needs SRC_DIR and OUT_DIR");
+// Prints the checker's findings; the number of errors.
+int ReportCheck(const std::vector<kv::tool::CheckDiagnostic>& diagnostics, FILE* to) {
+  for (const auto& d : diagnostics) std::fprintf(to, "%s\n", kv::tool::FormatDiagnostic(d).c_str());
+  return kv::tool::CountErrors(diagnostics);
+}
+
+std::string Counted(int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
+// What a source folder does not say, so the check could not look it up.
+std::string Unchecked(const kv::tool::GameFiles& game) {
+  std::string kinds;
+  auto add = [&](bool known, const char* what) {
+    if (!known) kinds += std::string(kinds.empty() ? "" : ", ") + what;
+  };
+  add(game.pictures.known, "pictures");
+  add(game.sounds.known || game.voices.known, "sounds");
+  add(game.music.known, "music");
+  add(game.animations.known, "animations");
+  return kinds.empty() ? "" : " (no folders for " + kinds + ": their names were not looked up)";
+}
+
+int Check(const std::vector<std::string>& args) {
+  bool json = false;
+  std::string folder;
+  for (const auto& a : args) {
+    if (a == "--json") json = true;
+    else if (folder.empty()) folder = a;
+    else return Usage("check takes one game folder");
+  }
+  if (folder.empty()) return Usage("check needs a game folder");
+  kv::tool::GameFiles game;
   std::string error;
-  if (!kv::tool::BuildGame(args[0], args[1], error)) return Fail(error);
+  if (!kv::tool::ReadGameFiles(folder, game, error)) return Fail(error);
+  const auto diagnostics = kv::tool::CheckGame(game);
+  const int errors = kv::tool::CountErrors(diagnostics);
+  if (json) {
+    std::fputs(kv::tool::DiagnosticsJson(diagnostics).c_str(), stdout);
+  } else {
+    ReportCheck(diagnostics, stdout);
+    std::printf("%s: %s, %s in %s%s\n", folder.c_str(), Counted(errors, "error").c_str(),
+                Counted(static_cast<int>(diagnostics.size()) - errors, "warning").c_str(),
+                Counted(static_cast<int>(game.scripts.size()), "script").c_str(), Unchecked(game).c_str());
+  }
+  return errors > 0 ? 1 : 0;
+}
+
+// A bar on the terminal while a build runs; nothing when stderr is a file.
+class ProgressBar {
+ public:
+  ProgressBar() : shown_(isatty(STDERR_FILENO) != 0) {}
+  void operator()(int done, int total, const std::string& item) {
+    if (!shown_ || total <= 0) return;
+    constexpr int kWidth = 30;
+    const int filled = std::min(kWidth, done * kWidth / total);
+    std::fprintf(stderr, "\r[%s%s] %d/%d %-40.40s", std::string(filled, '#').c_str(),
+                 std::string(kWidth - filled, ' ').c_str(), std::min(done, total), total, item.c_str());
+    std::fflush(stderr);
+  }
+  void Clear() {
+    if (shown_) std::fprintf(stderr, "\r%80s\r", "");
+  }
+
+ private:
+  bool shown_;
+};
+
+int Build(const std::vector<std::string>& args) {
+  bool force = false;
+  std::vector<std::string> paths;
+  for (const auto& a : args) {
+    if (a == "--force") force = true;
+    else paths.push_back(a);
+  }
+  if (paths.size() != 2) return Usage("build needs SRC_DIR and OUT_DIR");
+  const std::string& src = paths[0];
+  const std::string& out = paths[1];
+  kv::tool::GameFiles game;
+  std::string error;
+  if (!kv::tool::ReadGameFiles(src, game, error)) return Fail(error);
+  const int errors = ReportCheck(kv::tool::CheckGame(game), stderr);
+  if (errors > 0 && !force)
+    return Fail(src + ": " + Counted(errors, "error") + " in the game; nothing built (--force builds it anyway)");
+  ProgressBar bar;
+  const bool built = kv::tool::BuildGame(src, out, error, [&](int done, int total, const std::string& item) {
+    bar(done, total, item);
+  });
+  bar.Clear();
+  if (!built) return Fail(error);
+  // What the folder now holds.
+  int archives = 0;
+  uintmax_t total = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(out, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name.size() < 4 || name.substr(name.size() - 4) != ".kvl") continue;
+    ++archives;
+    total += entry.file_size(ec);
+  }
+  std::printf("%s: %s, %s from %s%s\n", out.c_str(), Counted(archives, "archive").c_str(), Size(total).c_str(),
+              src.c_str(), errors > 0 ? (" despite " + Counted(errors, "error")).c_str() : "");
   return 0;
 }
 
@@ -416,23 +537,84 @@ int Save(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Every command: its name, what runs it, its usage lines and what it does.
+// A new command is a function and one line here.
+struct ToolCommand {
+  const char* name;
+  int (*run)(const std::vector<std::string>& args);
+  const char* usage;
+  const char* help;
+};
+
+const ToolCommand kCommands[] = {
+    {"list", List, "kvtool list [--script|--media] ARCHIVE",
+     "Prints NAME<TAB>OFFSET<TAB>SIZE for every member, in index order. The index layout is recognised by the\n"
+     "archive's content (kv_data*.kvl are script archives when both would do); --script or --media says it.\n"},
+    {"extract", Extract, "kvtool extract [--script|--media] [--utf8] ARCHIVE [NAME...] -o DIR",
+     "Writes members (all, or those named) into DIR. Scripts are unmasked: Shift-JIS NAME.S files, or UTF-8\n"
+     "NAME.txt with --utf8.\n"},
+    {"pack", Pack,
+     "kvtool pack --script [--sjis] OUT.kvl FILE...\n"
+     "kvtool pack --media [--name-length L] OUT.kvl FILE...",
+     "Packs files into an archive. Script sources are UTF-8 unless --sjis (or a .S file); media files are\n"
+     "stored as they are, with name fields of L bytes (32 by default).\n"},
+    {"build", Build, "kvtool build [--force] SRC_DIR OUT_DIR",
+     "Checks the game (as kvtool check) and builds its archives into OUT_DIR. A game with errors is not\n"
+     "built unless --force. The archives are made in a folder beside OUT_DIR and moved in when all are done;\n"
+     "archives of earlier builds are removed, other files in OUT_DIR stay.\n"},
+    {"check", Check, "kvtool check [--json] DIR",
+     "Reads every script of a source folder or a built game as the engine would and reports mistakes as\n"
+     "FILE:LINE:COLUMN: error|warning: MESSAGE (with --json as a JSON array). Exit code 1 when there are\n"
+     "errors, 0 with warnings only.\n"},
+    {"picture", Picture,
+     "kvtool picture decode FILE|ARCHIVE:NAME OUT.png\n"
+     "kvtool picture encode IN.png OUT [--rle] [--delta]",
+     "Converts between PNG files and picture members (JPEG members decode as JPEG).\n"},
+    {"wady", Wady,
+     "kvtool wady decode --coding byte|ramp FILE|ARCHIVE:NAME OUT.wav\n"
+     "kvtool wady encode --coding byte|ramp [--multiplier M] [--loop-start FRAME] IN.wav OUT",
+     "Converts between WAV files and WADY sound members: byte-delta coding for music and animation sounds,\n"
+     "ramp-delta coding for effects.\n"},
+    {"save", Save, "kvtool save info FILE [--game DIR]",
+     "Prints a saved game (saveNN.dat) or the global data (save0.dat) as JSON.\n"},
+    {"anim", Anim, "kvtool anim info FILE|ARCHIVE:NAME", "Prints an animation member's header and frame tables.\n"},
+};
+
+void PrintUsage(FILE* to) {
+  std::fputs("usage:\n", to);
+  for (const ToolCommand& c : kCommands) {
+    std::string usage = c.usage;
+    for (size_t start = 0; start < usage.size();) {
+      const size_t end = std::min(usage.find('\n', start), usage.size());
+      std::fprintf(to, "  %s\n", usage.substr(start, end - start).c_str());
+      start = end + 1;
+    }
+  }
+  std::fputs("  kvtool COMMAND --help | kvtool --version\n", to);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage("no command");
-  std::string command = argv[1];
+  const std::string command = argv[1];
   std::vector<std::string> args(argv + 2, argv + argc);
-  if (command == "list") return List(args);
-  if (command == "extract") return Extract(args);
-  if (command == "pack") return Pack(args);
-  if (command == "build") return Build(args);
-  if (command == "picture") return Picture(args);
-  if (command == "wady") return Wady(args);
-  if (command == "save") return Save(args);
-  if (command == "anim") return Anim(args);
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
+  if (command == "--version") {
+    std::printf("kvtool %s\n", kv::kVersion);
     return 0;
+  }
+  if (command == "--help" || command == "-h" || command == "help") {
+    PrintUsage(stdout);
+    return 0;
+  }
+  for (const ToolCommand& c : kCommands) {
+    if (command != c.name) continue;
+    for (const auto& a : args)
+      if (a == "--help" || a == "-h") {
+        std::printf("usage: %s\n\n%s", c.usage, c.help);
+        return 0;
+      }
+    return c.run(args);
   }
   return Usage("unknown command " + command);
 }

@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include <stdlib.h>
+
 #include "animation_builder.h"
 #include "base/files.h"
 #include "base/sjis.h"
@@ -59,9 +61,7 @@ bool PackFiles(const std::string& outPath, const std::vector<std::string>& files
   return true;
 }
 
-namespace {
-
-std::vector<std::string> SortedFiles(const fs::path& dir) {
+std::vector<std::string> SortedFiles(const std::filesystem::path& dir) {
   std::vector<std::string> files;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec))
@@ -69,6 +69,18 @@ std::vector<std::string> SortedFiles(const fs::path& dir) {
   std::sort(files.begin(), files.end());
   return files;
 }
+
+namespace {
+
+// Counts the work done for the progress callback.
+struct Progress {
+  const BuildProgress& report;
+  int done = 0, total = 0;
+  void Done(const std::string& item) {
+    ++done;
+    if (report) report(done, total, item);
+  }
+};
 
 bool WriteArchive(const std::string& path, const std::vector<ArchiveMember>& members, std::string& error) {
   auto built = BuildArchive(ArchiveFormat::Media, members);
@@ -83,7 +95,7 @@ bool WriteArchive(const std::string& path, const std::vector<ArchiveMember>& mem
   return true;
 }
 
-bool BuildPictures(const fs::path& dir, const std::string& outDir, std::string& error) {
+bool BuildPictures(const fs::path& dir, const std::string& outDir, std::string& error, Progress& progress) {
   std::vector<ArchiveMember> packed, jpegs;
   std::set<std::string> names;
   for (const auto& file : SortedFiles(dir)) {
@@ -124,6 +136,7 @@ bool BuildPictures(const fs::path& dir, const std::string& outDir, std::string& 
       error = shown + ": pictures must be .png, .jpg or .jpeg files";
       return false;
     }
+    progress.Done(shown);
   }
   return WriteArchive(JoinPath(outDir, "kv_gra.kvl"), packed, error) &&
          WriteArchive(JoinPath(outDir, "kv_gjp.kvl"), jpegs, error);
@@ -181,7 +194,8 @@ bool ReadSourceWav(const std::string& file, const std::string& shown, WavData& w
   return false;
 }
 
-bool BuildSoundFolder(const fs::path& dir, const SoundFolder& folder, const std::string& outDir, std::string& error) {
+bool BuildSoundFolder(const fs::path& dir, const SoundFolder& folder, const std::string& outDir, std::string& error,
+                      Progress& progress) {
   const std::string prefix = std::string(folder.folder) + "/";
   // Music loop files, by the upper-cased name of their piece.
   std::map<std::string, std::string> loops;
@@ -253,6 +267,7 @@ bool BuildSoundFolder(const fs::path& dir, const SoundFolder& folder, const std:
       member.data = std::move(encoded.member);
     }
     members.push_back(std::move(member));
+    progress.Done(shown);
   }
   if (!loops.empty()) {
     error = prefix + fs::path(loops.begin()->second).filename().string() + ": no piece of music of that name";
@@ -262,7 +277,7 @@ bool BuildSoundFolder(const fs::path& dir, const SoundFolder& folder, const std:
 }
 
 // Each folder of anim/ becomes one member of kv_anim.kvl, named after it.
-bool BuildAnimations(const fs::path& dir, const std::string& outDir, std::string& error) {
+bool BuildAnimations(const fs::path& dir, const std::string& outDir, std::string& error, Progress& progress) {
   std::vector<ArchiveMember> members;
   std::set<std::string> names;
   std::vector<fs::path> folders;
@@ -285,33 +300,103 @@ bool BuildAnimations(const fs::path& dir, const std::string& outDir, std::string
     if (!ReadAnimationFolder(folder.string(), source, error)) return false;
     member.data = WriteAnimationMember(source);
     members.push_back(std::move(member));
+    progress.Done(shown);
   }
   return WriteArchive(JoinPath(outDir, "kv_anim.kvl"), members, error);
 }
 
-}  // namespace
+// The files and folders a build reads, for the progress count.
+int CountWork(const fs::path& src) {
+  int total = 0;
+  std::error_code ec;
+  for (const char* folder : {"scripts", "scripts2", "pictures", "anim", "se", "seloop", "bgm", "ogm", "voice"})
+    if (fs::is_directory(src / folder, ec))
+      for (const auto& entry : fs::directory_iterator(src / folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name[0] != '.' && LowerExtension(entry.path()) != ".loop") ++total;
+      }
+  return total;
+}
 
-bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string& error) {
-  const fs::path src(srcDir);
-  if (!fs::is_directory(src / "scripts")) {
-    error = srcDir + " has no scripts/ folder";
-    return false;
-  }
-  if (!MakeDirectories(outDir)) {
-    error = "cannot create " + outDir;
-    return false;
-  }
+bool BuildInto(const fs::path& src, const std::string& outDir, std::string& error, Progress& progress) {
   PackOptions scripts;
   scripts.script = true;
-  if (!PackFiles(JoinPath(outDir, "kv_data.kvl"), SortedFiles(src / "scripts"), scripts, error)) return false;
-  if (fs::is_directory(src / "scripts2") &&
-      !PackFiles(JoinPath(outDir, "kv_data2.kvl"), SortedFiles(src / "scripts2"), scripts, error))
-    return false;
-  if (fs::is_directory(src / "pictures") && !BuildPictures(src / "pictures", outDir, error)) return false;
-  if (fs::is_directory(src / "anim") && !BuildAnimations(src / "anim", outDir, error)) return false;
+  for (const char* folder : {"scripts", "scripts2"}) {
+    if (!fs::is_directory(src / folder)) continue;
+    const std::vector<std::string> files = SortedFiles(src / folder);
+    const std::string archive = std::string(folder) == "scripts" ? "kv_data.kvl" : "kv_data2.kvl";
+    if (!PackFiles(JoinPath(outDir, archive), files, scripts, error)) return false;
+    for (const auto& file : files) progress.Done(std::string(folder) + "/" + fs::path(file).filename().string());
+  }
+  if (fs::is_directory(src / "pictures") && !BuildPictures(src / "pictures", outDir, error, progress)) return false;
+  if (fs::is_directory(src / "anim") && !BuildAnimations(src / "anim", outDir, error, progress)) return false;
   for (const SoundFolder& folder : kSoundFolders)
-    if (fs::is_directory(src / folder.folder) && !BuildSoundFolder(src / folder.folder, folder, outDir, error))
+    if (fs::is_directory(src / folder.folder) &&
+        !BuildSoundFolder(src / folder.folder, folder, outDir, error, progress))
       return false;
+  return true;
+}
+
+bool IsArchiveName(const std::string& name) {
+  const std::string upper = UpperSjis(name);
+  return upper.size() > 7 && upper.rfind("KV_", 0) == 0 && upper.substr(upper.size() - 4) == ".KVL";
+}
+
+// Moves the built archives from `built` into `out`, replacing what an
+// earlier build left there.
+bool MoveIntoPlace(const fs::path& built, const fs::path& out, std::string& error) {
+  std::error_code ec;
+  if (!fs::exists(out, ec)) {
+    fs::rename(built, out, ec);
+    if (!ec) return true;
+    error = "cannot move " + built.string() + " to " + out.string() + ": " + ec.message();
+    return false;
+  }
+  for (const auto& entry : fs::directory_iterator(out, ec))
+    if (entry.is_regular_file() && IsArchiveName(entry.path().filename().string())) fs::remove(entry.path(), ec);
+  for (const auto& entry : fs::directory_iterator(built, ec)) {
+    fs::rename(entry.path(), out / entry.path().filename(), ec);
+    if (ec) {
+      error = "cannot move " + entry.path().string() + " into " + out.string() + ": " + ec.message();
+      return false;
+    }
+  }
+  fs::remove_all(built, ec);
+  return true;
+}
+
+}  // namespace
+
+bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string& error, const BuildProgress& report) {
+  const fs::path src(srcDir);
+  if (!fs::is_directory(src / "scripts")) {
+    error = srcDir + ": no scripts/ folder in it";
+    return false;
+  }
+  fs::path out = fs::absolute(outDir).lexically_normal();
+  if (out.filename().empty()) out = out.parent_path();
+  std::error_code ec;
+  if (fs::exists(out, ec) && !fs::is_directory(out, ec)) {
+    error = outDir + ": not a folder";
+    return false;
+  }
+  if (!MakeDirectories(out.parent_path().string())) {
+    error = "cannot create " + out.parent_path().string();
+    return false;
+  }
+  // The new archives go to a folder of their own beside OUT_DIR (on the
+  // same file system, so moving them is a rename).
+  std::string pattern = (out.parent_path() / ("." + out.filename().string() + ".building-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) {
+    error = "cannot create a folder beside " + outDir;
+    return false;
+  }
+  const fs::path building(pattern);
+  Progress progress{report, 0, CountWork(src)};
+  if (!BuildInto(src, building.string(), error, progress) || !MoveIntoPlace(building, out, error)) {
+    fs::remove_all(building, ec);
+    return false;
+  }
   return true;
 }
 

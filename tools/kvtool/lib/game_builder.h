@@ -25,6 +25,8 @@
 // cannot decode are errors. WAV sounds must be mono or stereo; music takes
 // the byte-delta multiplier that gives the best signal-to-noise ratio.
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,19 @@ struct PackOptions {
 bool PackFiles(const std::string& outPath, const std::vector<std::string>& files, const PackOptions& options,
                std::string& error);
 
-bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string& error);
+// Told after each file or folder of the source is done: how many of how
+// many, and which (as "pictures/bg01.png").
+using BuildProgress = std::function<void(int done, int total, const std::string& item)>;
+
+// Builds into a new folder beside OUT_DIR and moves the archives into place
+// only when everything was built: a failed build leaves OUT_DIR as it was.
+// Archives of an earlier build that this one does not write (kv_*.kvl) are
+// removed; other files in OUT_DIR (saves, panic.bmp, the engine) stay.
+bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string& error,
+               const BuildProgress& progress = {});
+
+// The files (not folders) in `dir`, sorted by name.
+std::vector<std::string> SortedFiles(const std::filesystem::path& dir);
 
 // The member name a file gets: its name without directory and extension,
 // as Shift-JIS.

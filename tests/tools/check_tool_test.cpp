@@ -1,0 +1,238 @@
+// kvtool check and build's refusal, and kvtool's and kvengine's manners on
+// the command line.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "check.h"
+#include "test_support.h"
+
+namespace kv {
+namespace {
+
+using test::ReadText;
+using test::RunCommand;
+using test::TempDir;
+using test::WriteText;
+using tool::CheckDiagnostic;
+using tool::Severity;
+
+const std::string kTool = KV_TOOL_PATH;
+const std::string kEngine = KV_ENGINE_PATH;
+
+// A small game with one mistake a line; `MistakeGame` names each line's
+// mistake in the table of the test below.
+void WriteMistakeGame(const TempDir& dir) {
+  WriteText(dir / "scripts/_config.txt",
+            "TITLE:Check\n"
+            "MOJI_MAX_X:20\n"
+            "MOJI_MAX_Y:4\n"
+            "FONT_SIZ:22\n"
+            "TX_PITCH_X:12px\n"
+            "CFG_CLOSE:1,2,3\n"
+            "END\n");
+  WriteText(dir / "scripts/main.txt",
+            "; one mistake a line\n"          // 1
+            "*gra Aroom 1\n"                  // 2
+            "*gra Amissing 1\n"               // 3
+            "*selcet\n"                       // 4
+            "*go nowhere\n"                   // 5
+            "*call other:gone\n"              // 6
+            "*chain nosuch\n"                 // 7
+            "Never shown.\n"                  // 8
+            ":next\n"                         // 9
+            "*spr Baoi\n"                     // 10
+            "*se SEnone\n"                    // 11
+            "*music 7\n"                      // 12
+            "*anim flash,0,0,1\n"             // 13
+            "[cv V001]A voice.\n"             // 14
+            "Café crème\n"                    // 15
+            + std::string(200000, 'a') + "\n"  // 16
+            "\\\n"                            // 17
+            "one\ntwo\nthree\nfour\n"         // 18-21
+            "\\\n"                            // 22
+            "}\n"                             // 23
+            "*if (V001=1) *gra Agone 1\n"     // 24
+            "{\n"                             // 25
+            "left open\n");                   // 26
+  WriteText(dir / "scripts/other.txt", ":here\n*end\n");
+  WriteText(dir / "pictures/Aroom.png", "");
+  WriteText(dir / "pictures/Baoi.png", "");
+  WriteText(dir / "se/SEhit.wav", "");
+  WriteText(dir / "bgm/M01.wav", "");
+  std::filesystem::create_directories(dir / "anim/beam");
+  std::filesystem::create_directories(dir / "voice");
+}
+
+TEST(Check, ReportsEachMistakeWithItsFileAndLine) {
+  TempDir dir;
+  WriteMistakeGame(dir);
+  tool::GameFiles game;
+  std::string error;
+  ASSERT_TRUE(tool::ReadGameFiles(dir.path(), game, error)) << error;
+  const std::vector<CheckDiagnostic> found = tool::CheckGame(game);
+
+  struct Case {
+    const char* file;
+    int line, column;
+    Severity severity;
+    const char* message;
+  } cases[] = {
+      {"_config.txt", 4, 1, Severity::Error, "unknown key \"FONT_SIZ\"; did you mean \"FONT_SIZE\"?"},
+      {"_config.txt", 5, 12, Severity::Error, "TX_PITCH_X: \"12px\" is not a whole number; expected a whole number"},
+      {"_config.txt", 6, 11, Severity::Error, "CFG_CLOSE: a number is missing; expected four whole numbers: left,top,right,bottom"},
+      {"main.txt", 3, 6, Severity::Error, "no picture \"Amissing\""},
+      {"main.txt", 4, 2, Severity::Error, "unknown command \"*selcet\"; did you mean \"select\"?"},
+      {"main.txt", 5, 5, Severity::Error, "no label \"nowhere\""},
+      {"main.txt", 6, 13, Severity::Error, "no label \"gone\" in the script \"other\""},
+      {"main.txt", 7, 8, Severity::Error, "no script \"nosuch\""},
+      {"main.txt", 8, 1, Severity::Warning, "never reached: line 7 jumps away"},
+      {"main.txt", 10, 6, Severity::Error, "no mask \"MAOI\" for the standing picture \"Baoi\""},
+      {"main.txt", 11, 5, Severity::Error, "no sound \"SEnone\""},
+      {"main.txt", 12, 8, Severity::Error, "no music \"M07\""},
+      {"main.txt", 13, 7, Severity::Error, "no animation \"flash\""},
+      {"main.txt", 14, 5, Severity::Warning, "no voice \"V001\""},
+      {"main.txt", 15, 4, Severity::Error, "\"é\" cannot be written in Shift-JIS"},
+      {"main.txt", 15, 8, Severity::Error, "\"è\" cannot be written in Shift-JIS"},
+      {"main.txt", 16, 0, Severity::Error, "the line is 200000 bytes long; the engine reads at most 2047 bytes"},
+      {"main.txt", 21, 1, Severity::Error, "runs past the message window, which holds 3 rows of 20 columns"},
+      {"main.txt", 23, 1, Severity::Warning, "\"}\" without a \"{\" before it"},
+      {"main.txt", 24, 19, Severity::Error, "no picture \"Agone\""},
+      {"main.txt", 25, 1, Severity::Error, "\"{\" without a \"}\" after it"},
+  };
+  for (const auto& c : cases) {
+    const auto match = std::find_if(found.begin(), found.end(), [&](const CheckDiagnostic& d) {
+      return d.file.ends_with(c.file) && d.line == c.line && d.message.find(c.message) != std::string::npos;
+    });
+    ASSERT_NE(match, found.end()) << c.file << ":" << c.line << " " << c.message;
+    if (c.column != 0) {
+      EXPECT_EQ(match->column, c.column) << c.message;
+    }
+    EXPECT_EQ(match->severity, c.severity) << c.message;
+    EXPECT_EQ(tool::FormatDiagnostic(*match).rfind(dir / "scripts/" + c.file + ":" + std::to_string(c.line) + ":", 0), 0u);
+  }
+  // Nothing else: a correct line draws no report.
+  EXPECT_EQ(found.size(), std::size(cases)) << [&] {
+    std::string all;
+    for (const auto& d : found) all += tool::FormatDiagnostic(d).substr(0, 200) + "\n";
+    return all;
+  }();
+
+  // The command line: errors give exit code 1, and --json the same findings.
+  auto r = RunCommand(kTool + " check " + dir.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("main.txt:4:2: error: unknown command \"*selcet\"; did you mean \"select\"?"),
+            std::string::npos);
+  r = RunCommand(kTool + " check --json " + dir.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("\"line\":4,\"column\":2,\"severity\":\"error\""), std::string::npos) << r.output.substr(0, 300);
+}
+
+TEST(Check, AGameWithoutConfigAndWarningsOnlyExitZero) {
+  TempDir dir;
+  WriteText(dir / "scripts/main.txt", "Hello.\n\\\n");
+  auto r = RunCommand(kTool + " check " + dir.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("/scripts: error: the game has no \"_config\" script"), std::string::npos) << r.output;
+
+  WriteText(dir / "scripts/_config.txt", "TITLE:x\n");
+  WriteText(dir / "scripts/main.txt", "*go end\nunreached\n:end\n");
+  r = RunCommand(kTool + " check " + dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("main.txt:2:1: warning:"), std::string::npos) << r.output;
+}
+
+TEST(Check, TheDemoChecksClean) {
+  for (const std::string& folder : {std::string(KV_DEMO_DIR), std::string(KV_SOURCE_DIR) + "/games/demo",
+                                   std::filesystem::path(KV_DEMO_DIR).parent_path().string() + "/demo-src"}) {
+    tool::GameFiles game;
+    std::string error;
+    ASSERT_TRUE(tool::ReadGameFiles(folder, game, error)) << error;
+    EXPECT_GT(game.scripts.size(), 20u);
+    for (const auto& d : tool::CheckGame(game)) ADD_FAILURE() << tool::FormatDiagnostic(d);
+  }
+}
+
+TEST(Check, BuildRefusesAGameWithErrorsUnlessForced) {
+  TempDir dir;
+  WriteText(dir / "src/scripts/_config.txt", "TITLE:x\n");
+  WriteText(dir / "src/scripts/main.txt", "*selcet\n");
+  auto r = RunCommand(kTool + " build " + (dir / "src") + " " + (dir / "out"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("main.txt:1:2: error: unknown command"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("1 error in the game; nothing built (--force builds it anyway)"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+
+  r = RunCommand(kTool + " build --force " + (dir / "src") + " " + (dir / "out"));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("main.txt:1:2: error: unknown command"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("out: 1 archive, "), std::string::npos) << r.output;
+  EXPECT_TRUE(std::filesystem::exists(dir / "out/kv_data.kvl"));
+}
+
+TEST(Check, BuildReplacesArchivesWholeOrNotAtAll) {
+  TempDir dir;
+  WriteText(dir / "src/scripts/_config.txt", "TITLE:x\n");
+  WriteText(dir / "src/scripts/main.txt", "Hello.\n");
+  // An earlier build's picture archive, a save and a file of the player's.
+  WriteText(dir / "out/kv_gra.kvl", "stale");
+  WriteText(dir / "out/save/save01.dat", "mine");
+  WriteText(dir / "out/panic.bmp", "mine");
+  auto r = RunCommand(kTool + " build " + (dir / "src") + " " + (dir / "out"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/kv_gra.kvl"));
+  EXPECT_EQ(ReadText(dir / "out/save/save01.dat"), "mine");
+  EXPECT_EQ(ReadText(dir / "out/panic.bmp"), "mine");
+  const std::string built = ReadText(dir / "out/kv_data.kvl");
+
+  // A build that fails half-way (a picture that is no PNG, after the
+  // scripts are packed) changes nothing and leaves nothing behind.
+  WriteText(dir / "src/scripts/main.txt", "Changed.\n");
+  WriteText(dir / "src/pictures/Abad.png", "not a png");
+  for (const char* out : {"out", "fresh"}) {
+    r = RunCommand(kTool + " build " + (dir / "src") + " " + (dir / out));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("Abad.png"), std::string::npos) << r.output;
+  }
+  EXPECT_EQ(ReadText(dir / "out/kv_data.kvl"), built);
+  EXPECT_FALSE(std::filesystem::exists(dir / "fresh"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_TRUE(entry.path().filename() == "src" || entry.path().filename() == "out") << entry.path();
+}
+
+TEST(Check, ArchivesAreKnownByTheirContent) {
+  TempDir dir;
+  WriteText(dir / "main.txt", "Hello.\n");
+  WriteText(dir / "a.bin", "0123456789");
+  ASSERT_EQ(RunCommand(kTool + " pack --script " + (dir / "story.kvl") + " " + (dir / "main.txt")).exitCode, 0);
+  ASSERT_EQ(RunCommand(kTool + " pack --media " + (dir / "kv_data_pictures.kvl") + " " + (dir / "a.bin")).exitCode, 0);
+  auto r = RunCommand(kTool + " list " + (dir / "story.kvl"));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output.substr(0, 5), "main\t");
+  r = RunCommand(kTool + " list " + (dir / "kv_data_pictures.kvl"));
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output.substr(0, 2), "a\t");
+}
+
+TEST(Check, CommandLineManners) {
+  for (const char* command : {"list", "extract", "pack", "build", "check", "picture", "wady", "save", "anim"}) {
+    auto r = RunCommand(kTool + " " + command + " --help");
+    EXPECT_EQ(r.exitCode, 0) << command;
+    EXPECT_EQ(r.output.rfind(std::string("usage: kvtool ") + command, 0), 0u) << r.output;
+  }
+  auto tool = RunCommand(kTool + " --version"), engine = RunCommand(kEngine + " --version");
+  EXPECT_EQ(tool.exitCode, 0);
+  EXPECT_EQ(engine.exitCode, 0);
+  EXPECT_EQ(tool.output.substr(6), engine.output.substr(8));  // "kvtool " / "kvengine " and one version
+
+  // A slot that is not there ends the run with a message naming it.
+  TempDir saves;
+  auto r = RunCommand(kEngine + " " + KV_DEMO_DIR + " --headless --run-ms 2000 --load 5 --save-dir " + saves.path() +
+                      " --config-dir " + (saves / "cfg"));
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.output.find("there is no saved game in slot 5"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace kv
