@@ -19,7 +19,9 @@
 #include "game_builder.h"
 #include "graphics/picture.h"
 #include "picture_encoder.h"
+#include "routes.h"
 #include "save_info.h"
+#include "starter.h"
 #include "script_source.h"
 #include "sound/wady.h"
 #include "wady_encoder.h"
@@ -42,6 +44,8 @@ const char kUsage[] =
     "  kvtool wady encode --coding byte|ramp [--multiplier M] [--loop-start FRAME] IN.wav OUT\n"
     "  kvtool save info FILE [--game DIR]\n"
     "  kvtool anim info FILE|ARCHIVE:NAME\n"
+    "  kvtool new DIR\n"
+    "  kvtool routes DIR [--max-states N] [--json]\n"
     "Script archives are kv_data*.kvl unless --script or --media says otherwise.\n";
 
 int Fail(const std::string& message) {
@@ -430,6 +434,8 @@ int main(int argc, char** argv) {
   if (command == "wady") return Wady(args);
   if (command == "save") return Save(args);
   if (command == "anim") return Anim(args);
+  if (command == "new") return kv::tool::NewCommand(args);
+  if (command == "routes") return kv::tool::RoutesCommand(args);
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(kUsage, stdout);
     return 0;
