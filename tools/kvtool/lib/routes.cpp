@@ -144,6 +144,13 @@ std::string NamedSound(std::string_view line) {
       case CmdCv:
       case CmdSe: return trim(line.substr(4));
       case CmdSeloop: return trim(line.substr(8));
+      case CmdMusic: {
+        // Music streams from its archive file without a member read.
+        const int n = ParseLooseInt(line.substr(7));
+        char name[16];
+        std::snprintf(name, sizeof name, "M%02d", n);
+        return n > 0 ? std::string(name) : std::string();
+      }
       default: return {};
     }
   }
@@ -152,11 +159,23 @@ std::string NamedSound(std::string_view line) {
   return code == std::string::npos ? std::string() : trim(line.substr(code + 4));
 }
 
+bool IsDefinitionScript(std::string_view upper) {
+  for (const char* name : {"_CONFIG", "VIEW", "MAP", "MAPCTRL", "SYS_FLASHBAK", "EFFECT", "SELTREE", "ENDROLL"})
+    if (upper == name) return true;
+  return false;
+}
+
 std::string ArchiveKey(const std::string& path) {
   std::string name = fs::path(path).filename().string();
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return name;
 }
+
+// A screen that holds the game this long without a line run gets the
+// player's ways out in turn (a right click, Escape, a left click); after
+// kStuckMs the play is given up. Credit rolls run on a timetable of their
+// own, so the second bound is generous.
+constexpr int64_t kNudgeMs = 5000, kStuckMs = 10 * 60 * 1000;
 
 class Explorer {
  public:
@@ -190,8 +209,19 @@ class Explorer {
   }
 
   void Explore(RoutesReport& report) {
-    // The empty path: the play from the start to the first decision.
-    std::deque<std::vector<Option>> queue;
+    // Plays to make. Those that extend a state whose play found lines no
+    // play had run before go first, newest first, so the exploration follows
+    // new ground to the end of the game before it goes back over the
+    // variations of ground already covered (which --max-states may cut).
+    // Each queued play remembers which state and option it extends.
+    struct Origin {
+      uint64_t state;
+      size_t option;
+    };
+    struct Queued {
+      std::vector<Option> path;
+      std::optional<Origin> origin;
+    };
     struct Pending {
       uint64_t state;
       std::string where;
@@ -202,24 +232,28 @@ class Explorer {
     };
     std::unordered_map<uint64_t, Pending> pending;
     std::set<std::string> sameReported;
-    // Each queued path remembers which state and option it extends.
-    struct Origin {
-      uint64_t state;
-      size_t option;
-    };
-    std::deque<std::optional<Origin>> origins;
-    queue.push_back({});
-    origins.push_back(std::nullopt);
+
+    std::vector<Queued> fresh;  // a stack
+    std::deque<Queued> later;
+    fresh.push_back({});  // the play from the start to the first decision
     std::map<std::string, RoutesReport::Place> endings, deadEnds, stuck;
     uint64_t rootState = 0;
     bool haveRoot = false;
 
-    while (!queue.empty()) {
-      std::vector<Option> path = std::move(queue.front());
-      queue.pop_front();
-      const std::optional<Origin> origin = origins.front();
-      origins.pop_front();
+    while (!fresh.empty() || !later.empty()) {
+      Queued item;
+      if (!fresh.empty()) {
+        item = std::move(fresh.back());
+        fresh.pop_back();
+      } else {
+        item = std::move(later.front());
+        later.pop_front();
+      }
+      const std::vector<Option>& path = item.path;
+      const std::optional<Origin>& origin = item.origin;
+      const uint64_t newBefore = newGround_;
       PlayResult result = Play(path);
+      const bool novel = newGround_ != newBefore;
       report.plays += 1;
       if (!path.empty()) report.decisions += 1;
 
@@ -249,13 +283,15 @@ class Explorer {
           }
           explored_.insert(result.hash);
           Pending p{result.hash, result.where, result.kind, {}, {}, static_cast<int>(result.options.size())};
-          for (size_t i = 0; i < result.options.size(); ++i) {
-            p.labels.push_back(result.options[i].label);
+          // Pushed in reverse onto the stack, so the first option is played first.
+          for (size_t i = result.options.size(); i-- > 0;) {
             std::vector<Option> next = path;
             next.push_back(result.options[i]);
-            queue.push_back(std::move(next));
-            origins.push_back(Origin{result.hash, i});
+            Queued child{std::move(next), Origin{result.hash, i}};
+            if (novel) fresh.push_back(std::move(child));
+            else later.push_back(std::move(child));
           }
+          for (const auto& option : result.options) p.labels.push_back(option.label);
           p.results.resize(result.options.size());
           if (!result.options.empty()) pending.emplace(result.hash, std::move(p));
           else note(stuck, result.where, std::string(KindName(result.kind)) + " without an option that can be taken");
@@ -295,7 +331,8 @@ class Explorer {
           }
         }
       }
-      if (options_.progress) options_.progress(static_cast<int>(explored_.size()), static_cast<int>(queue.size()));
+      if (options_.progress)
+        options_.progress(static_cast<int>(explored_.size()), static_cast<int>(fresh.size() + later.size()));
     }
     report.states = static_cast<int>(explored_.size());
     for (auto* places : {&endings, &deadEnds, &stuck}) {
@@ -304,6 +341,7 @@ class Explorer {
     }
     std::sort(report.sameStates.begin(), report.sameStates.end(),
               [](const auto& a, const auto& b) { return a.where < b.where; });
+    for (auto& [key, place] : left_) report.screensLeft.push_back(place);
     Summarise(report);
   }
 
@@ -465,7 +503,7 @@ class Explorer {
     uint64_t lines = 0;
     e.interpreter.lineObserver = [&](int32_t lineStart) {
       const std::string upper = UpperSjis(e.state.scriptName);
-      coverage_.lines[upper].insert(lineStart);
+      if (coverage_.lines[upper].insert(lineStart).second) newGround_ += 1;
       if (std::string sound = NamedSound(e.loader.LineAt(lineStart)); !sound.empty())
         coverage_.namedSounds.insert(std::move(sound));
       if (!lastScript.empty() && upper != lastScript) result.lastOtherScript = Where(lastScript, lastLine);
@@ -559,6 +597,17 @@ class Explorer {
       } else {
         endTicks = 0;
       }
+      // The CG viewer and the scene replay menu are driven by pictures the
+      // game places where it likes: the explorer leaves them at once, as the
+      // return to the title does, and the report says where.
+      if ((s.engineMode == ModeCgViewer || s.engineMode == ModeSceneReplay) && !s.busy) {
+        auto& place = left_[Where(s.scriptName, s.lineStart)];
+        place.where = Where(s.scriptName, s.lineStart);
+        place.what = s.engineMode == ModeCgViewer ? "the CG viewer" : "the scene replay menu";
+        place.plays += 1;
+        if (s.engineMode == ModeCgViewer) e.screens.viewer.Reset();
+        else e.screens.replayMenu.Reset();
+      }
       // Progress: lines run or a change of mode. A screen that holds the game
       // for a long while gets the player's ways out, one after the other.
       if (lines != linesAtProgress || s.engineMode != modeAtProgress || kind != DecisionKind::None) {
@@ -566,8 +615,8 @@ class Explorer {
         modeAtProgress = s.engineMode;
         lastProgressMs = now;
         nudges = 0;
-      } else if (now - lastProgressMs > 60000 * (nudges + 1)) {
-        if (nudges >= 4) {
+      } else if (now - lastProgressMs > kNudgeMs * (nudges + 1)) {
+        if (now - lastProgressMs > kStuckMs) {
           result.outcome = Outcome::Stuck;
           result.where = Where(s.scriptName, s.lineStart);
           result.what = "held in engine mode " + std::to_string(s.engineMode) + " without a way on";
@@ -613,10 +662,13 @@ class Explorer {
       const std::string name = SjisToUtf8(info.name);
       auto run = coverage_.lines.find(upper);
       const bool wasRun = run != coverage_.lines.end();
+      // The definition scripts the engine reads by name count as such even
+      // when no play needed them (effects are skipped while skipping).
+      const bool definition = !wasRun && (readScripts.count(upper) != 0 || IsDefinitionScript(upper));
       if (wasRun) report.scriptsRun.push_back(name);
-      else if (readScripts.count(upper) != 0) report.definitionScripts.push_back(name);
+      else if (definition) report.definitionScripts.push_back(name);
       else report.scriptsNeverRun.push_back(name);
-      if (!wasRun && readScripts.count(upper) != 0) continue;  // definitions have sections, not labels
+      if (definition) continue;  // definitions have sections, not labels
       for (size_t i = 0; i < info.lineStarts.size(); ++i) {
         const int32_t start = info.lineStarts[i];
         if (info.buffer[start] != ':') continue;
@@ -655,6 +707,8 @@ class Explorer {
   std::map<std::string, ScriptInfo> scripts_;  // by upper-cased name
   std::unordered_set<uint64_t> explored_;
   Coverage coverage_;
+  uint64_t newGround_ = 0;
+  std::map<std::string, RoutesReport::Place> left_;  // screens left unexplored  // lines run for the first time, over all plays
 };
 
 std::string Places(const char* title, const std::vector<RoutesReport::Place>& places) {
@@ -720,6 +774,7 @@ std::string RoutesText(const RoutesReport& r, double seconds) {
   out += Places("endings", r.endings);
   out += Places("dead ends", r.deadEnds);
   out += Places("stuck", r.stuck);
+  out += Places("screens left without exploring them", r.screensLeft);
   return out;
 }
 
@@ -795,6 +850,7 @@ std::string RoutesJson(const RoutesReport& r, double seconds) {
   places("endings", r.endings);
   places("deadEnds", r.deadEnds);
   places("stuck", r.stuck);
+  places("screensLeft", r.screensLeft);
   j.EndObject();
   return j.str() + "\n";
 }

@@ -19,7 +19,12 @@
 // waiting). A play ends at a decision, when the game closes itself (an
 // ending), when the script runs out with nothing left to do (a dead end), or
 // when a screen holds the game and neither a right click, Escape nor a left
-// click moves it on within a long stretch of virtual time (stuck).
+// click moves it on within a long stretch of virtual time (stuck). The CG
+// viewer and the scene replay menu, whose buttons lie where each game draws
+// them, are closed at once as the return to the title closes them; the
+// report lists where. Plays that extend a state reached by a play that ran
+// lines never run before go first, so new ground is followed to the end of
+// the game before the variations of known ground that --max-states may cut.
 
 #include <cstdint>
 #include <functional>
@@ -64,6 +69,7 @@ struct RoutesReport {
   std::vector<Place> endings;   // the game closes itself, or comes back to its first decision
   std::vector<Place> deadEnds;  // the script stops without a wait or an end
   std::vector<Place> stuck;     // a screen or a wait the explorer could not get past
+  std::vector<Place> screensLeft;  // the CG viewer and the replay menu, left at once
 };
 
 // Explores the game in DIR: a built game folder (kv_data.kvl) or a source
