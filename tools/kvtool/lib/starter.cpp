@@ -272,8 +272,9 @@ Bitmap Title(GlyphRenderer& big, GlyphRenderer& small) {
     const int hill = 400 + static_cast<int>(40 * std::sin(x / 90.0));
     FillRect(bmp, x, hill, x + 1, 600, {34, 70, 52});
   }
-  Caption(big, "My first game", bmp, 0, 140, 800, 60, kWhite, 40);
-  Caption(small, "made with kvengine", bmp, 0, 200, 800, 30, {240, 240, 255}, 18);
+  // Above the option plates, which a select centres on the stage.
+  Caption(big, "My first game", bmp, 0, 60, 800, 60, kWhite, 40);
+  Caption(small, "made with kvengine", bmp, 0, 120, 800, 30, {240, 240, 255}, 18);
   return bmp;
 }
 
