@@ -243,8 +243,15 @@ Result<ArchiveIndex> OpenArchiveIndex(const std::string& path, ArchiveFormat for
   }
 }
 
+namespace {
+MemberReadObserver gMemberReadObserver;
+}  // namespace
+
+void SetMemberReadObserver(MemberReadObserver observer) { gMemberReadObserver = std::move(observer); }
+
 std::optional<std::vector<uint8_t>> ReadMember(const ArchiveIndex& index, int position) {
   if (index.Absent() || position < 0 || position >= index.count) return std::nullopt;
+  if (gMemberReadObserver) gMemberReadObserver(index, position);
   ReadOnlyFile file(index.path);
   if (!file.ok()) return std::nullopt;
   const int64_t offset = index.offsets[position], size = index.sizes[position];

@@ -12,6 +12,7 @@
 // to ASCII case (Shift-JIS aware); the first of two equal names wins.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -79,6 +80,12 @@ Result<ArchiveIndex> OpenArchiveIndex(const std::string& path, ArchiveFormat for
 // Reads one member. A position outside the index, a member reaching past the
 // end of the file or a failing read gives nothing: the member is missing.
 std::optional<std::vector<uint8_t>> ReadMember(const ArchiveIndex& index, int position);
+
+// Told of every member a run reads (kvtool's route coverage lists what a game
+// never uses); none by default. One observer for the process, like the
+// diagnostic sink.
+using MemberReadObserver = std::function<void(const ArchiveIndex& index, int position)>;
+void SetMemberReadObserver(MemberReadObserver observer);
 
 // Builds a complete archive in memory. Names keep the case they are given;
 // a name that does not fit its field (with its NUL) is an error.

@@ -165,6 +165,7 @@ bool Interpreter::FetchLine() {
   auto script = e_.loader.Script();
   if (s.readPos < 0 || s.readPos >= static_cast<int32_t>(script.size())) return false;
   s.lineStart = s.readPos;
+  if (lineObserver) lineObserver(s.lineStart);
   std::string_view line = LineAt(s.readPos);
   s.readPos = std::min(s.readPos + static_cast<int32_t>(line.size()) + 1, static_cast<int32_t>(script.size()));
   if (line.size() >= kLineBufferSize) {

@@ -86,6 +86,9 @@ class Interpreter {
 
   // Trace mode: each line waits for a click (developer stepping).
   bool traceStep = false;
+  // Told of each line fetched, with its offset in the running script (route
+  // coverage); none by default.
+  std::function<void(int32_t lineStart)> lineObserver;
   // Lines and glyphs one step may run before it gives the window back, so a
   // script that jumps in a circle without waiting cannot hang the engine.
   static constexpr int kStepBudget = 200000;

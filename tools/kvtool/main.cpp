@@ -22,7 +22,9 @@
 #include "game_builder.h"
 #include "graphics/picture.h"
 #include "picture_encoder.h"
+#include "routes.h"
 #include "save_info.h"
+#include "starter.h"
 #include "script_source.h"
 #include "sound/wady.h"
 #include "wady_encoder.h"
@@ -578,6 +580,13 @@ const ToolCommand kCommands[] = {
     {"save", Save, "kvtool save info FILE [--game DIR]",
      "Prints a saved game (saveNN.dat) or the global data (save0.dat) as JSON.\n"},
     {"anim", Anim, "kvtool anim info FILE|ARCHIVE:NAME", "Prints an animation member's header and frame tables.\n"},
+    {"new", kv::tool::NewCommand, "kvtool new DIR",
+     "Writes a starter game's sources into DIR (which must be empty or new): a configuration, a title, one\n"
+     "scene with a choice and every system picture. Build it with kvtool build DIR OUT_DIR.\n"},
+    {"routes", kv::tool::RoutesCommand, "kvtool routes [--max-states N] [--json] DIR",
+     "Plays a source folder or a built game headless through every option of every choice, click map, map\n"
+     "screen and scenario tree, and reports the labels, scripts, pictures, sounds and voices never reached,\n"
+     "choices whose options lead to the same state, endings, dead ends and plays that got stuck.\n"},
 };
 
 void PrintUsage(FILE* to) {
