@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <array>
-#include <cerrno>
 #include <unordered_map>
 
 namespace kv {
@@ -82,44 +81,22 @@ size_t SequenceLength(std::string_view text, size_t i) {
   return length;
 }
 
-// Shift-JIS through glibc's "CP932", strictly: the first character it
-// cannot take is reported, replaced by '?' and the rest converted too.
+// Shift-JIS through the edge conversion, a character at a time: one that
+// comes back as '?' is one the code page lacks. The first is reported, and
+// the rest converted too.
 EncodeResult EncodeShiftJis(std::string_view utf8) {
   EncodeResult result;
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    for (size_t i = 0; i < utf8.size();) {
-      const size_t at = i;
-      const char32_t c = NextUtf8(utf8, i);
-      if (c < 0x80) {
-        result.bytes += static_cast<char>(c);
-      } else {
-        result.bytes += '?';
-        if (!result.failure) result.failure = Unencodable{at, c};
-      }
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t at = i;
+    const char32_t c = NextUtf8(utf8, i);
+    if (c < 0x80) {
+      result.bytes += static_cast<char>(c);
+      continue;
     }
-    return result;
+    const std::string bytes = c == kReplacement ? "?" : Utf8ToSjis(utf8.substr(at, i - at));
+    if (bytes == "?" && !result.failure) result.failure = Unencodable{at, c};
+    result.bytes += bytes;
   }
-  char* src = const_cast<char*>(utf8.data());
-  size_t srcLeft = utf8.size();
-  char buffer[256];
-  while (srcLeft > 0) {
-    char* dst = buffer;
-    size_t dstLeft = sizeof buffer;
-    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    result.bytes.append(buffer, dst);
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      const size_t at = static_cast<size_t>(src - utf8.data());
-      size_t next = at;
-      const char32_t c = NextUtf8(utf8, next);
-      if (!result.failure) result.failure = Unencodable{at, c};
-      result.bytes += '?';
-      src += next - at;
-      srcLeft -= next - at;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  iconv_close(cd);
   return result;
 }
 

@@ -201,6 +201,12 @@ bool MessageWindow::PlaceGlyph(std::string_view glyph) {
   // Every row after the first is indented by one full-width character,
   // except where it opens with a quotation bracket or parenthesis.
   if (!fullScreen && col == 0 && row != 0 && code != 0x8175 && code != 0x8169) col = 2;
+  PutGlyph(glyph, row, col, col + ((wideSpacing_ && !fullScreen) ? 3 : static_cast<int>(glyph.size())));
+  return true;
+}
+
+void MessageWindow::PutGlyph(std::string_view glyph, int row, int col, int nextCol) {
+  EngineState& s = state_;
   // A page that runs past the grid keeps its position but is not stored.
   if (row >= 0 && row < kTextGridRows && col >= 0 && col + 1 < kTextGridColumns) {
     if (row >= usedRows_) usedRows_ = row + 1;
@@ -215,8 +221,7 @@ bool MessageWindow::PlaceGlyph(std::string_view glyph) {
   pageEmpty_ = false;
   s.pageChars += 1;
   s.textRow = row;
-  s.textCol = col + ((wideSpacing_ && !fullScreen) ? 3 : static_cast<int>(glyph.size()));
-  return true;
+  s.textCol = nextCol;
 }
 
 // --- Word-wrapped text -------------------------------------------------------
@@ -299,7 +304,6 @@ void MessageWindow::BreakRow() {
 }
 
 bool MessageWindow::PlaceWrappedGlyph(std::string_view glyph) {
-  EngineState& s = state_;
   const WrapRules rules = Rules();
   Pen pen = CurrentPen();
   const int margin = RowMargin();
@@ -314,21 +318,8 @@ bool MessageWindow::PlaceWrappedGlyph(std::string_view glyph) {
     pen = CurrentPen();
   }
   if (pen.bytes == 0 && glyph != " ") rowContinued_ = false;
-  const int row = pen.row, col = margin + pen.bytes;
-  if (row >= 0 && row < kTextGridRows && col >= 0 && col + 1 < kTextGridColumns) {
-    if (row >= usedRows_) usedRows_ = row + 1;
-    textGrid_[row][col] = static_cast<uint8_t>(glyph[0]);
-    textGrid_[row][col + 1] = glyph.size() > 1 ? static_cast<uint8_t>(glyph[1]) : 0;
-  }
-  int x, y;
-  GridPosition(row, col, x, y);
-  glyphs_.SetTextColour(0, static_cast<uint32_t>(TextColour()));
-  glyphs_.PrepareGlyph(glyph);
-  DrawGlyphOnStage(x, y);
-  pageEmpty_ = false;
-  s.pageChars += 1;
-  s.textRow = row;
-  s.textCol = col + static_cast<int>(glyph.size());
+  const int col = margin + pen.bytes;
+  PutGlyph(glyph, pen.row, col, col + static_cast<int>(glyph.size()));
   return true;
 }
 

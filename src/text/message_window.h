@@ -182,6 +182,9 @@ class MessageWindow {
   int GlyphWidth(std::string_view glyph) const;
   Pen CurrentPen() const;
   bool PlaceWrappedGlyph(std::string_view glyph);
+  // Stores the glyph in the grid at (row, col), draws it and moves the
+  // typing position to (row, nextCol).
+  void PutGlyph(std::string_view glyph, int row, int col, int nextCol);
   // Where the glyph at (row, column) of `grid` is drawn.
   void CellPosition(const TextGrid& grid, int row, int column, int& x, int& y) const;
 

@@ -21,10 +21,10 @@ TEST(TextEncoding, EachCodePageRoundTripsItsOwnTextAndRefusesWhatItLacks) {
   const Case cases[] = {
       {kCp1252, "Café crème brûlée — “Ça va?” €5", "Caf\xE9 cr\xE8me br\xFBl\xE9" "e \x97 \x93\xC7" "a va?\x94 \x80" "5",
        "Łódź", 0, 0x0141},
-      {kCp1250, "Příliš žluťoučký kůň, Łódź, ő", "P\xF8\xED" "li\x9A \x9Elu\x9Do\xE8k\xFD k\xF9\xF2, \xA3\xF3" "d\x9F, \xF5",
+      {kCp1250, "Příliš žluťoučký kůň, Łódź, ő", "P\xF8\xED" "li\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2, \xA3\xF3" "d\x9F, \xF5",
        "Año", 1, 0x00F1},
       {kCp1251, "Привет, мир! Ёж", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! \xA8\xE6", "Crème", 2, 0x00E8},
-      {kShiftJis, "灯台へ行こう。", "\x93\x95\x91\xE4\x82\xD6\x8D\x73\x82\xB1\x82\xA4\x81\x42", "Caf\xC3\xA9", 3, 0x00E9},
+      {kShiftJis, "灯台へ行こう。", "\x93\x94\x91\xE4\x82\xD6\x8D\x73\x82\xB1\x82\xA4\x81\x42", "Caf\xC3\xA9", 3, 0x00E9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoding.Name());

@@ -27,7 +27,7 @@ TEST(ScriptEncoding, Utf8SourcesConvertToTheGamesCodePageWithOrWithoutAByteOrder
   }
   // Sources already in the game's bytes are stored as they are.
   EXPECT_EQ(DecodeSource("Caf\xE9\n", SourceEncoding::Sjis, kCp1252, "a.S").value(), "Caf\xE9\n");
-  EXPECT_EQ(DecodeSource("\xE7\x81\xAF\n", SourceEncoding::Utf8, kShiftJis, "a.txt").value(), "\x93\x95\n");
+  EXPECT_EQ(DecodeSource("\xE7\x81\xAF\n", SourceEncoding::Utf8, kShiftJis, "a.txt").value(), "\x93\x94\n");
 }
 
 TEST(ScriptEncoding, RefusalsNameTheFileLineAndColumn) {
