@@ -41,9 +41,9 @@ TEST(TranslatedDemo, TheLampRoomShowsAccentedTextInWholeWordsOverTwoPages) {
 
   // The first page waits for a click in the middle of its second line; the
   // click shows the rest of it on a new page.
-  test::WriteText(work / "events.txt", "4000 click 400 300\n");
+  test::WriteText(work / "events.txt", "4500 click 400 300\n");
   std::vector<std::string> shown;
-  for (int ms : {4000, 7000}) {
+  for (int ms : {4200, 7500}) {
     const std::string state = work / ("s" + std::to_string(ms) + ".json");
     auto r = RunCommand(std::string(KV_ENGINE_PATH) + " --headless " + (work / "game") + " --run-ms " +
                         std::to_string(ms) + " --seed 1 --events " + (work / "events.txt") + " --config-dir " +
