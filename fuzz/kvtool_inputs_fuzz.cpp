@@ -28,8 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // exactly, since a source line end drops one, so only safety is checked.)
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   for (auto encoding : {kv::tool::SourceEncoding::Utf8, kv::tool::SourceEncoding::Sjis}) {
-    const std::vector<uint8_t> member = kv::tool::ScriptSourceToMember(text, encoding);
-    (void)kv::tool::ScriptSourceToMember(kv::tool::ScriptMemberToSource(member, encoding), encoding);
+    const auto member = kv::tool::ScriptSourceToMember(text, encoding);
+    if (!member.ok()) {
+      if (member.error().empty()) __builtin_trap();
+      continue;
+    }
+    (void)kv::tool::ScriptSourceToMember(kv::tool::ScriptMemberToSource(*member, encoding), encoding);
   }
   return 0;
 }

@@ -52,6 +52,7 @@ constexpr IntKey kIntKeys[] = {
     {"KVD_GJP", &GameConfig::kvdGjp},
     {"KVD_ANIM", &GameConfig::kvdAnim},
     {"TACHI_TYPE", &GameConfig::tachiType},
+    {"TX_WORD_WRAP", &GameConfig::txWordWrap},
 };
 
 struct TextKey {
@@ -88,7 +89,7 @@ std::optional<ConfigError> ParseIntList(const std::string& key, std::string_view
   for (int i = 0; i < count; ++i) {
     std::string field = CsvField(value, i);
     auto parsed = ParseStrictInt(field);
-    if (!parsed) return ConfigError{key, field};
+    if (!parsed) return ConfigError{key, field, {}};
     out[i] = *parsed;
   }
   return std::nullopt;
@@ -103,7 +104,7 @@ std::optional<ConfigError> StoreValue(GameConfig& config, const std::string& key
   for (const auto& k : kIntKeys)
     if (key == k.key) {
       auto parsed = ParseStrictInt(value);
-      if (!parsed) return ConfigError{key, std::string(value)};
+      if (!parsed) return ConfigError{key, std::string(value), {}};
       config.*k.field = *parsed;
       return std::nullopt;
     }
@@ -112,7 +113,7 @@ std::optional<ConfigError> StoreValue(GameConfig& config, const std::string& key
   for (int i = 0; i < 4; ++i) {
     if (key == "VOLUME" + std::to_string(i + 1)) {
       auto parsed = ParseStrictInt(value);
-      if (!parsed) return ConfigError{key, std::string(value)};
+      if (!parsed) return ConfigError{key, std::string(value), {}};
       config.volume[i] = *parsed;
       return std::nullopt;
     }
@@ -122,11 +123,18 @@ std::optional<ConfigError> StoreValue(GameConfig& config, const std::string& key
     config.cfgGra = {CsvField(value, 0), CsvField(value, 1)};
     return std::nullopt;
   }
+  if (key == "CODE_PAGE") {
+    const auto number = ParseStrictInt(value);
+    const auto encoding = number ? TextEncoding::FromNumber(*number) : std::nullopt;
+    if (!encoding) return ConfigError{key, std::string(value), "932, 1250, 1251 or 1252"};
+    config.encoding = *encoding;
+    return std::nullopt;
+  }
   if (key == "CFG_VOL_BAR") return ParseIntList(key, value, config.cfgVolBar.data(), 2);
   if (key == "NAME") {
     std::string numberText = CsvField(value, 0);
     auto number = ParseStrictInt(numberText);
-    if (!number) return ConfigError{key, numberText};
+    if (!number) return ConfigError{key, numberText, {}};
     // Only entries 0..59 exist; other numbers are ignored.
     if (*number < 0 || *number >= kSpeakerCount) return std::nullopt;
     Speaker& speaker = config.speakers[*number];
@@ -169,7 +177,10 @@ std::string ConfigKeyForm(std::string_view key) {
   return {};
 }
 
-std::string ConfigError::Message() const { return key + ": '" + text + "' is not a valid integer value"; }
+std::string ConfigError::Message() const {
+  if (!expected.empty()) return key + ": '" + text + "' is not one of " + expected;
+  return key + ": '" + text + "' is not a valid integer value";
+}
 
 std::string CsvField(std::string_view text, int n) {
   size_t start = 0;

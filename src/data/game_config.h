@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_encoding.h"
+
 namespace kv {
 
 inline constexpr int kSpeakerCount = 60;  // entries 0..59; 0 is never matched
@@ -52,12 +54,22 @@ struct GameConfig {
   std::array<IntPair, 4> cfgVol{};  // CFG_VOL1..CFG_VOL4
 
   std::array<Speaker, kSpeakerCount> speakers;
+
+  // CODE_PAGE: the code page of every text of the game (932 Shift-JIS, the
+  // default; 1250, 1251 or 1252 for translations).
+  TextEncoding encoding;
+  // TX_WORD_WRAP: 1 lays out text for translated games (half-width glyphs
+  // at their own widths, rows broken at spaces, pages that run over the
+  // window's rows continued after a click); 0, the default, keeps the fixed
+  // grid of the original games.
+  int32_t txWordWrap = 0;
 };
 
 // A value that is not a valid integer stops start-up; this says which.
 struct ConfigError {
   std::string key;   // upper-cased key
   std::string text;  // the offending text (Shift-JIS)
+  std::string expected;  // what the key takes, when not "a valid integer value"
   std::string Message() const;  // Shift-JIS, for the "Error!" box
 };
 

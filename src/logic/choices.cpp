@@ -448,7 +448,7 @@ void Choices::DrawLabelBox(const ChoiceOption& o) {
   if (o.labelWidth <= 0) return;
   const Settings& settings = e_.settings;
   const std::string face = SjisToUtf8(settings.fontName.empty() ? e_.config.fontName : settings.fontName);
-  labelFont_.SetFont({face, kLabelFontSize, false});
+  labelFont_.SetFont({face, kLabelFontSize, false, e_.config.encoding});
   Stage& stage = e_.stage;
   Bitmap box(o.labelWidth, kLabelHeight);
   CopyClipped(box, 0, 0, stage.frameBitmap, o.labelX, o.labelY, o.labelWidth, kLabelHeight);

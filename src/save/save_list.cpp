@@ -96,7 +96,7 @@ void SaveList::Select(int row) {
   if (file.ReadAt(save::kTextGrid.offset, page.data(), page.size()) == page.size()) {
     // The grid's empty cells are NULs: the text of a row may start after them.
     for (size_t at = 0; at + kTextGridColumns <= page.size(); at += kTextGridColumns) {
-      std::string line = GridRowText(page.data() + at);
+      std::string line = GridRowText(page.data() + at, encoding_.doubleByte());
       line.erase(0, line.find_first_not_of(' '));
       if (!line.empty()) pageLines_.push_back(std::move(line));
     }

@@ -71,8 +71,16 @@ class SaveList final : public SaveListModel {
   bool Act(const std::string& commentSjis) override;
 
   int SlotOf(int row) const { return rows_.at(row).slot; }
+  TextEncoding encoding() const override { return encoding_; }
+  // The game's code page, for the page text the rows show; the selected
+  // row's preview is read again in it.
+  void SetEncoding(const TextEncoding& encoding) {
+    encoding_ = encoding;
+    Select(selected_);
+  }
 
  private:
+  TextEncoding encoding_;
   struct Row {
     int slot = 0;
     bool used = false;

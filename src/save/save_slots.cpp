@@ -222,6 +222,7 @@ void SaveSlots::OpenSaveList(bool saveMode) {
   SaveList list(saveMode, directory_, listMemory_,
                 SaveList::Actions{[this](int slot, const std::string& comment) { return SaveGame(slot, true, comment); },
                                   [this](int slot) { return LoadGame(slot, true); }});
+  list.SetEncoding(p_.config.encoding);
   SaveListForm form(list);
   p_.dialogs.RunForm(form);
   s.saveScreenState = 0;

@@ -67,7 +67,7 @@ void BacklogScreen::Open() {
   }
   const Settings& s = e_.settings;
   const std::string face = SjisToUtf8(s.fontName.empty() ? e_.config.fontName : s.fontName);
-  listFont_.SetFont({face, kListFontHeight, false});
+  listFont_.SetFont({face, kListFontHeight, false, e_.config.encoding});
   offset_ = 0;
   dragState_ = 0;
   arrowShown_ = 0;

@@ -122,7 +122,7 @@ void CgViewerScreen::LoadViewPictures() {
   // Captions are written in the message font (the same font again costs nothing).
   const Settings& st = e_.settings;
   const std::string face = SjisToUtf8(st.fontName.empty() ? e_.config.fontName : st.fontName);
-  captionFont_.SetFont({face, e_.config.fontSize > 0 ? e_.config.fontSize : 19, false});
+  captionFont_.SetFont({face, e_.config.fontSize > 0 ? e_.config.fontSize : 19, false, e_.config.encoding});
 }
 
 void CgViewerScreen::FreeViewPictures() {

@@ -44,7 +44,7 @@ void ConfirmScreen::AskConfirm(std::string_view question, int kind, const std::s
     const int fromEdge = std::min(r, kBandHeight - 1 - r);
     ScaleRow(bar_.Row(r), bytes, fromEdge < kEdgeRows ? 255 - 12 * fromEdge : 63);
   }
-  font_.SetFont({fontFace, kFontHeight, false});
+  font_.SetFont({fontFace, kFontHeight, false, TextEncoding()});  // the engine's own Shift-JIS prompts
   Bitmap measure(1, 1);
   const int width = font_.DrawText(question, 0, 0, measure, kWhite);
   font_.DrawText(question, (Bitmap::kStageWidth - width) / 2, kQuestionY, bar_, kWhite);

@@ -31,7 +31,7 @@ void CreditScroll::RunCreditScroll() {
       ParseCreditScroll(std::string_view(reinterpret_cast<const char*>(aux.data()), aux.size()));
   for (const std::string& note : d.diagnostics) DiagnosticF("endroll: %s", note.c_str());
   if (!fontReady_) {
-    font_.SetFont({kRollFace, 30, false});
+    font_.SetFont({kRollFace, 30, false, e_.encoding});
     fontReady_ = true;
   }
   // The credits sheet, one byte a pixel: lit or not.

@@ -16,6 +16,8 @@
 
 #include "text/glyph_renderer.h"
 
+#include "base/text_encoding.h"
+
 namespace kv {
 
 class Clock;
@@ -32,6 +34,7 @@ class CreditScroll {
     Stage& stage;
     FrameClock& frameClock;
     Clock& clock;
+    const TextEncoding& encoding;  // the game's code page
   };
   explicit CreditScroll(const Peers& peers) : e_(peers) {}
 

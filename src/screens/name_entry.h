@@ -23,7 +23,7 @@ struct Variables;
 // bytes of which every character starts with a Shift-JIS lead byte and has
 // its second byte. Any single-byte character (an ASCII letter, a half-width
 // katakana) makes it invalid.
-bool ValidPlayerName(std::string_view sjis);
+bool ValidPlayerName(std::string_view name, const TextEncoding& encoding = TextEncoding());
 
 // The dialog's rules, apart from the drawing.
 class NameEntryRules final : public NameFormModel {
@@ -42,6 +42,7 @@ class NameEntryRules final : public NameFormModel {
   // are they written to the settings store and the dialog closes. A refused
   // field gets the stored name back.
   bool Accept(std::array<std::string, 2>& names) override;
+  TextEncoding encoding() const override;
 
  private:
   Peers p_;

@@ -35,7 +35,7 @@ void NoticeScreen::ShowNotice(std::string_view text, int ms, const std::string& 
     const int level = fromEdge < 8 ? 20 * fromEdge : 160;
     BlendUniformLevel(saved.Row(r), blue.Row(0), kGroups, level, composed_.Row(r));
   }
-  font_.SetFont({fontFace, kFontHeight, false});
+  font_.SetFont({fontFace, kFontHeight, false, TextEncoding()});  // the engine's own Shift-JIS notices
   Bitmap measure(1, 1);
   const int x = (Bitmap::kStageWidth - font_.DrawText(text, 0, 0, measure, 0)) / 2;
   font_.DrawText(text, x + 3, 6, composed_, 0x000000);

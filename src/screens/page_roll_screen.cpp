@@ -36,7 +36,7 @@ void PageRollScreen::RunPageRoll(std::string_view name, bool stopByPress) {
   for (const std::string& note : definition.diagnostics) DiagnosticF("roll %.*s: %s", static_cast<int>(name.size()),
                                                                      name.data(), note.c_str());
   if (!fontReady_) {
-    font_.SetFont({kRollFace, 32, false});
+    font_.SetFont({kRollFace, 32, false, e_.encoding});
     fontReady_ = true;
   }
   x0_ = 200, y0_ = 200, x1_ = 600, y1_ = 600;

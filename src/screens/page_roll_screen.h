@@ -20,6 +20,8 @@
 #include "screens/roll_definitions.h"
 #include "text/glyph_renderer.h"
 
+#include "base/text_encoding.h"
+
 namespace kv {
 
 class Clock;
@@ -41,6 +43,7 @@ class PageRollScreen final : public Screen {
     ScreenStack& screens;
     FrameClock& frameClock;
     Clock& clock;
+    const TextEncoding& encoding;  // the game's code page
   };
   explicit PageRollScreen(const Peers& peers) : e_(peers) {}
 

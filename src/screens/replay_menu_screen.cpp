@@ -98,10 +98,10 @@ void ReplayMenuScreen::LoadPictures() {
   load("ss_kaiso2", lit_, Bitmap::kStageWidth, Bitmap::kStageHeight);
   load("ss_kaiso_p", pageButtons_, 2 * kPageWidth, kPageHeight);
   if (!fontsReady_) {
-    nameFont_.SetFont({kMenuFace, 11, false});
-    headingFont_.SetFont({kMenuFace, 11, true});
-    rowFont_.SetFont({kMenuFace, 12, false});
-    titleFont_.SetFont({kMenuFace, 22, false});
+    nameFont_.SetFont({kMenuFace, 11, false, e_.encoding});
+    headingFont_.SetFont({kMenuFace, 11, true, e_.encoding});
+    rowFont_.SetFont({kMenuFace, 12, false, e_.encoding});
+    titleFont_.SetFont({kMenuFace, 22, false, e_.encoding});
     fontsReady_ = true;
   }
 }

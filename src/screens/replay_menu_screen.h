@@ -26,6 +26,8 @@
 #include "screens/return_point.h"
 #include "text/glyph_renderer.h"
 
+#include "base/text_encoding.h"
+
 namespace kv {
 
 class BitArray;
@@ -53,6 +55,7 @@ class ReplayMenuScreen final : public Screen {
     const ReplayRegistry& registry;
     BitArray& seenScenes;
     Playlists& playlists;
+    const TextEncoding& encoding;  // the game's code page
   };
   explicit ReplayMenuScreen(const Peers& peers) : e_(peers) {}
 

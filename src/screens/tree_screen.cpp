@@ -61,7 +61,7 @@ void TreeScreen::OpenTree(int number) {
     if (!e_.pictures.LoadPicture(kPictureNames[i], pictures_[i])) pictures_[i].Resize(0, 0);
   const Settings& st = e_.settings;
   font_.SetFont({SjisToUtf8(st.fontName.empty() ? e_.config.fontName : st.fontName),
-                 e_.config.fontSize > 0 ? e_.config.fontSize : 19, false});
+                 e_.config.fontSize > 0 ? e_.config.fontSize : 19, false, e_.config.encoding});
 
   EngineState& s = e_.state;
   e_.messageWindow.CloseWindow();

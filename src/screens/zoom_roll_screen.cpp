@@ -41,7 +41,7 @@ void ZoomRollScreen::RunZoomRoll(std::string_view name) {
   for (const std::string& note : definition.diagnostics)
     DiagnosticF("sroll %.*s: %s", static_cast<int>(name.size()), name.data(), note.c_str());
   if (!fontReady_) {
-    font_.SetFont({kRollFace, kTextSize, false});
+    font_.SetFont({kRollFace, kTextSize, false, e_.encoding});
     fontReady_ = true;
   }
   EngineState& s = e_.state;

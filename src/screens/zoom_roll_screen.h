@@ -21,6 +21,8 @@
 #include "screens/roll_definitions.h"
 #include "text/glyph_renderer.h"
 
+#include "base/text_encoding.h"
+
 namespace kv {
 
 class Clock;
@@ -40,6 +42,7 @@ class ZoomRollScreen final : public Screen {
     ScreenStack& screens;
     FrameClock& frameClock;
     Clock& clock;
+    const TextEncoding& encoding;  // the game's code page
   };
   explicit ZoomRollScreen(const Peers& peers) : e_(peers) {}
 

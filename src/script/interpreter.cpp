@@ -304,8 +304,10 @@ void Interpreter::SpeakerLine() {
   }
   std::string name;
   const auto b = [&](int i) { return static_cast<uint8_t>(At(i)); };
-  if (b(1) == kLead81 && b(2) == 0x90 && b(3) == 0x82 && b(4) >= 0x4F && b(4) <= 0x58)
+  if (e_.config.encoding.doubleByte() && b(1) == kLead81 && b(2) == 0x90 && b(3) == 0x82 && b(4) >= 0x4F && b(4) <= 0x58)
     name = e_.vars.strings[b(4) - 0x4F];
+  else if (!e_.config.encoding.doubleByte() && b(1) == '[' && b(2) == '$' && b(3) >= '0' && b(3) <= '9' && b(4) == ']')
+    name = e_.vars.strings[b(3) - '0'];  // single-byte pages write the name slots as the text code
   else
     name = std::string(Operand(1));
   e_.backlog.AppendRow(name);
@@ -314,8 +316,28 @@ void Interpreter::SpeakerLine() {
 }
 
 void Interpreter::TypeGlyph(std::string_view glyph, bool logged) {
-  e_.messageWindow.PlaceGlyph(glyph);
-  if (logged) e_.backlog.Append(glyph);
+  const bool placed = e_.messageWindow.PlaceGlyph(glyph);
+  if (logged && placed) e_.backlog.Append(glyph);
+}
+
+bool Interpreter::PageOverflows(std::string_view glyph, std::string_view ahead) {
+  MessageWindow& window = e_.messageWindow;
+  if (!window.wordWrap() || e_.state.nameLine) return false;
+  switch (window.FitNext(glyph, ahead)) {
+    case Fit::Here:
+      return false;
+    case Fit::NextRow:
+      window.BreakRow();
+      return false;
+    case Fit::NextPage:
+      break;
+  }
+  EngineState& s = e_.state;
+  e_.backlog.CloseRow();
+  StartClickWait(WaitPageEnd);
+  s.showRest = false;
+  RecordPage(true);
+  return true;
 }
 
 Interpreter::Flow Interpreter::AfterGlyph() {
@@ -341,8 +363,9 @@ Interpreter::Flow Interpreter::TypeUnit() {
   EngineState& s = e_.state;
   if (!s.pendingText.empty()) {
     const auto first = static_cast<uint8_t>(s.pendingText[0]);
-    const size_t width = IsOneByteGlyph(first) ? 1 : std::min<size_t>(2, s.pendingText.size());
+    const size_t width = e_.config.encoding.IsOneByteGlyph(first) ? 1 : std::min<size_t>(2, s.pendingText.size());
     std::string glyph = s.pendingText.substr(0, width);
+    if (PageOverflows(glyph, s.pendingText)) return Flow::EndStep;
     s.pendingText.erase(0, width);
     TypeGlyph(glyph, true);
     return AfterGlyph();
@@ -372,27 +395,35 @@ Interpreter::Flow Interpreter::TypeUnit() {
         s.lineDone = true;
         return Flow::Next;
       }
-      e_.messageWindow.DrawRuby(std::string_view(s.lineBuf).substr(s.column + 1, close - s.column - 1));
+      const std::string_view line = s.lineBuf;
+      // Word-wrapped text makes room for the word the ruby stands over first.
+      const std::string_view word = LeadingWord(line.substr(close + 1), e_.config.encoding);
+      if (!word.empty() && PageOverflows(word.substr(0, e_.config.encoding.CharLength(word, 0)), word))
+        return Flow::EndStep;
+      e_.messageWindow.DrawRuby(line.substr(s.column + 1, close - s.column - 1), word);
       s.column = static_cast<int32_t>(close) + 1;
       return Flow::Next;
     }
     default:
       break;
   }
-  if (b0 == kLead81 && b1 == 0xA5) {  // black down-pointing triangle: page end
+  // The wait and name characters are Shift-JIS; in a single-byte code page
+  // those bytes are letters.
+  const bool shiftJis = e_.config.encoding.doubleByte();
+  if (shiftJis && b0 == kLead81 && b1 == 0xA5) {  // black down-pointing triangle: page end
     e_.backlog.CloseRow();
     StartClickWait(WaitPageEnd);
     s.lineDone = true;
     s.showRest = false;
     return Flow::EndStep;
   }
-  if (b0 == kLead81 && b1 == 0xA4) {  // white down-pointing triangle: new page at once
+  if (shiftJis && b0 == kLead81 && b1 == 0xA4) {  // white down-pointing triangle: new page at once
     e_.backlog.CloseRow();
     e_.messageWindow.NewPage();
     s.lineDone = true;
     return Flow::EndStep;
   }
-  if (b0 == kLead81 && b1 == 0xAC) {  // geta mark: line wait, the line goes on afterwards
+  if (shiftJis && b0 == kLead81 && b1 == 0xAC) {  // geta mark: line wait, the line goes on afterwards
     StartClickWait(WaitLineEnd);
     if (s.column == 0) s.lineDone = true;
     else s.column += 2;
@@ -400,7 +431,7 @@ Interpreter::Flow Interpreter::TypeUnit() {
     return Flow::EndStep;
   }
   const auto b2 = static_cast<uint8_t>(At(s.column + 2)), b3 = static_cast<uint8_t>(At(s.column + 3));
-  if (b0 == kLead81 && b1 == 0x90 && b2 == 0x82 && b3 >= 0x4F && b3 <= 0x58) {  // full-width $ and digit
+  if (shiftJis && b0 == kLead81 && b1 == 0x90 && b2 == 0x82 && b3 >= 0x4F && b3 <= 0x58) {  // full-width $ and digit
     const int slot = b3 - 0x4F;
     s.pendingText = (slot < 2 && e_.vars.f.Get(28)) ? std::string(kNickname) : e_.vars.strings[slot];
     s.column += 4;
@@ -418,8 +449,9 @@ Interpreter::Flow Interpreter::TypeGlyphRun() {
     const auto b0 = static_cast<uint8_t>(line[s.column]);
     const auto b1 = static_cast<uint8_t>(At(s.column + 1));
     // A lead byte at the very end of the line stands alone.
-    const bool oneByte = IsOneByteGlyph(b0) || b1 == 0;
+    const bool oneByte = e_.config.encoding.IsOneByteGlyph(b0) || b1 == 0;
     const std::string_view glyph(line.data() + s.column, oneByte ? 1 : 2);  // both bytes lie in the line
+    if (PageOverflows(glyph, line.substr(s.column))) return Flow::EndStep;
     s.column += static_cast<int32_t>(glyph.size());
     const uint16_t code = static_cast<uint16_t>(b0 << 8 | b1);
     const bool logged = oneByte || (code != 0x819F && code != 0x8198 && code != 0x81E3);
@@ -432,7 +464,7 @@ Interpreter::Flow Interpreter::TypeGlyphRun() {
 bool Interpreter::IsOrdinaryGlyph(int32_t column) const {
   const auto b0 = static_cast<uint8_t>(At(column));
   if (b0 == 0 || b0 == '%' || b0 == '[' || b0 == '<') return false;
-  if (b0 != kLead81) return true;
+  if (b0 != kLead81 || !e_.config.encoding.doubleByte()) return true;
   const auto b1 = static_cast<uint8_t>(At(column + 1));
   return b1 != 0xA5 && b1 != 0xA4 && b1 != 0xAC && b1 != 0x90;
 }

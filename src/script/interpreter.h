@@ -109,6 +109,10 @@ class Interpreter {
   Flow InlineCode();
   Flow EndOfTextLine();
   void TypeGlyph(std::string_view glyph, bool logged);
+  // Word-wrapped text: makes room for `glyph` (the start of `ahead`) on the
+  // page; true when the page is full and a click wait begins instead, the
+  // glyph to be typed on the next page.
+  bool PageOverflows(std::string_view glyph, std::string_view ahead);
   void SpeakerLine();
   Flow WaitLine(char kind);
   void StartClickWait(int32_t kind);

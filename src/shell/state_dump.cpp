@@ -23,10 +23,10 @@ void Cells(JsonWriter& json, const char* name, const Variables& vars, int base, 
 }
 
 template <typename Rows>
-void TextRows(JsonWriter& json, const char* name, const Rows& rows) {
+void TextRows(JsonWriter& json, const char* name, const Rows& rows, const TextEncoding& encoding) {
   json.Key(name);
   json.BeginArray();
-  for (const auto& row : rows) json.String(SjisToUtf8(row));
+  for (const auto& row : rows) json.String(encoding.ToUtf8(row));
   json.EndArray();
 }
 }  // namespace
@@ -61,7 +61,7 @@ std::string DumpStateJson(const Engine& engine) {
   json.Key("textRow"); json.Int(s.textRow);
   json.Key("textCol"); json.Int(s.textCol);
   json.Key("pageChars"); json.Int(s.pageChars);
-  json.Key("speakerName"); json.String(SjisToUtf8(engine.messageWindow.speakerName()));
+  json.Key("speakerName"); json.String(engine.config.encoding.ToUtf8(engine.messageWindow.speakerName()));
   json.Key("textAlreadyRead"); json.Bool(engine.messageWindow.textAlreadyRead());
   json.Key("idleTicks"); json.Int(s.idleTicks);
   json.Key("timerTicks"); json.Int(s.timerTicks);
@@ -72,9 +72,9 @@ std::string DumpStateJson(const Engine& engine) {
   SetBits(json, "F", engine.vars.f);
   SetBits(json, "E", engine.vars.e);
   SetBits(json, "T", engine.vars.t);
-  TextRows(json, "strings", engine.vars.strings);
-  TextRows(json, "textGrid", engine.messageWindow.TextRows());
-  TextRows(json, "backlog", engine.backlog.Rows());
+  TextRows(json, "strings", engine.vars.strings, engine.config.encoding);
+  TextRows(json, "textGrid", engine.messageWindow.TextRows(), engine.config.encoding);
+  TextRows(json, "backlog", engine.backlog.Rows(), engine.config.encoding);
   // Menus, prompts and the scene replay.
   json.Key("sysMenuOpen"); json.Int(s.sysMenuOpen);
   json.Key("backlogOpen"); json.Bool(s.backlogOpen);

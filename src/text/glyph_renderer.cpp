@@ -40,9 +40,14 @@ namespace {
 constexpr int kMaskGroups = 32 * 3 / 8;  // one 32-pixel row of BGR bytes
 
 // The characters every font change pre-renders: the kana, the full-width
-// digits and the punctuation that fills most lines.
-std::vector<uint16_t> PrefillCodes() {
+// digits and the punctuation that fills most lines; for a single-byte code
+// page its letters and digits.
+std::vector<uint16_t> PrefillCodes(const TextEncoding& encoding) {
   std::vector<uint16_t> codes;
+  if (!encoding.doubleByte()) {
+    for (int c = 0x21; c <= 0x7E; ++c) codes.push_back(static_cast<uint16_t>(c));
+    return codes;
+  }
   for (int c = 0x829F; c <= 0x82F1; ++c) codes.push_back(static_cast<uint16_t>(c));
   for (int c = 0x8340; c <= 0x8396; ++c) codes.push_back(static_cast<uint16_t>(c));
   for (int c = 0x824F; c <= 0x8258; ++c) codes.push_back(static_cast<uint16_t>(c));
@@ -53,52 +58,45 @@ std::vector<uint16_t> PrefillCodes() {
   return codes;
 }
 
-// The Unicode code point of a code page 932 character, 0 when there is none.
-char32_t CodeToUnicode(uint16_t code) {
-  std::string sjis;
-  if (code > 0xFF) sjis.push_back(static_cast<char>(code >> 8));
-  sjis.push_back(static_cast<char>(code & 0xFF));
-  const std::string utf8 = SjisToUtf8(sjis);
-  if (utf8.empty()) return 0;
-  const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
-  const size_t n = utf8.size();
-  char32_t cp;
-  size_t length;
-  if (p[0] < 0x80) {
-    cp = p[0];
-    length = 1;
-  } else if ((p[0] & 0xE0) == 0xC0) {
-    cp = p[0] & 0x1F;
-    length = 2;
-  } else if ((p[0] & 0xF0) == 0xE0) {
-    cp = p[0] & 0x0F;
-    length = 3;
-  } else if ((p[0] & 0xF8) == 0xF0) {
-    cp = p[0] & 0x07;
-    length = 4;
-  } else {
-    return 0;
-  }
-  if (length > n) return 0;
-  for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (p[i] & 0x3F);
-  return cp == 0xFFFD ? 0 : cp;
+// The Unicode code point of a character code, 0 when there is none.
+char32_t CodeToUnicode(uint16_t code, const TextEncoding& encoding) {
+  std::string bytes;
+  if (code > 0xFF) bytes.push_back(static_cast<char>(code >> 8));
+  bytes.push_back(static_cast<char>(code & 0xFF));
+  return encoding.CodePoint(bytes);
 }
 
 // The code of a character's bytes: both bytes for a lead byte followed by a
 // trail byte, else the first byte alone.
-uint16_t CharacterCode(std::string_view character) {
+uint16_t CharacterCode(std::string_view character, const TextEncoding& encoding) {
   if (character.empty()) return 0;
   const auto first = static_cast<uint8_t>(character[0]);
-  if (IsLeadByte(first) && character.size() >= 2) {
+  if (encoding.IsLeadByte(first) && character.size() >= 2) {
     return static_cast<uint16_t>(first << 8 | static_cast<uint8_t>(character[1]));
   }
   return first;
 }
 
-bool HasJapanese(FcPattern* font) {
+// Two characters a face must have to show a code page's text, and the
+// language fontconfig is asked for when the configured face lacks them.
+struct Coverage {
+  char32_t first, second;
+  const char* lang;
+};
+Coverage CoverageOf(const TextEncoding& encoding) {
+  switch (encoding.page()) {
+    case CodePage::Cp1250: return {0x0159, 0x0151, "hu"};  // r with caron, o with double acute
+    case CodePage::Cp1251: return {0x0436, 0x044F, "ru"};
+    case CodePage::Cp1252: return {0x00E9, 0x00FC, "fr"};
+    case CodePage::ShiftJis: break;
+  }
+  return {0x3042, 0x65E5, "ja"};
+}
+
+bool Covers(FcPattern* font, const Coverage& coverage) {
   FcCharSet* charset = nullptr;
   return FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) == FcResultMatch &&
-         FcCharSetHasChar(charset, 0x3042) && FcCharSetHasChar(charset, 0x65E5);
+         FcCharSetHasChar(charset, coverage.first) && FcCharSetHasChar(charset, coverage.second);
 }
 
 // The engine's own fontconfig configuration, loaded once and kept for the
@@ -194,13 +192,14 @@ void GlyphRenderer::OpenFace() {
   // The family goes in as a value, not through FcNameParse, so names with
   // '-' or ':' in them are taken as they are.
   FcPattern* font = nullptr;
+  const Coverage coverage = CoverageOf(font_.encoding);
   if (!font_.face.empty()) {
     FcPattern* pattern = BasePattern(font_.bold);
     if (pattern) {
       FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font_.face.c_str()));
     }
     font = Match(pattern);
-    if (font && !HasJapanese(font)) {
+    if (font && !Covers(font, coverage)) {
       FcPatternDestroy(font);
       font = nullptr;
     }
@@ -209,7 +208,7 @@ void GlyphRenderer::OpenFace() {
     FcPattern* pattern = BasePattern(font_.bold);
     if (pattern) {
       FcLangSet* langs = FcLangSetCreate();
-      FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
+      FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(coverage.lang));
       FcPatternAddLangSet(pattern, FC_LANG, langs);
       FcLangSetDestroy(langs);
     }
@@ -278,14 +277,15 @@ void GlyphRenderer::RebuildCache() {
 void GlyphRenderer::FillCache() {
   cache_.clear();
   cacheIndex_.clear();
-  for (uint16_t code : PrefillCodes()) Prepare(code);
+  advances_.clear();
+  for (uint16_t code : PrefillCodes(font_.encoding)) Prepare(code);
 }
 
 bool GlyphRenderer::Rasterise(uint16_t code) {
   cell_.fill(0);
   advance_ = 0;
   if (!face_) return false;
-  const char32_t cp = CodeToUnicode(code);
+  const char32_t cp = CodeToUnicode(code, font_.encoding);
   if (cp == 0) return false;
   auto face = static_cast<FT_Face>(face_);
   const FT_UInt index = FT_Get_Char_Index(face, cp);
@@ -388,7 +388,35 @@ void GlyphRenderer::BuildMasks() {
 
 void GlyphRenderer::PrepareGlyph(std::string_view character) {
   Settle();
-  Prepare(CharacterCode(character));
+  Prepare(CharacterCode(character, font_.encoding));
+}
+
+int GlyphRenderer::Advance(std::string_view character) {
+  Settle();
+  if (!face_ || character.empty()) return 0;
+  const uint16_t code = CharacterCode(character, font_.encoding);
+  if (auto known = advances_.find(code); known != advances_.end()) return known->second;
+  int advance = 0;
+  auto face = static_cast<FT_Face>(face_);
+  const char32_t cp = CodeToUnicode(code, font_.encoding);
+  const FT_UInt index = cp == 0 ? 0 : FT_Get_Char_Index(face, cp);
+  if (index != 0 && FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0) {
+    if (embolden_) FT_GlyphSlot_Embolden(face->glyph);
+    advance = static_cast<int>(face->glyph->advance.x >> 6);
+  }
+  advances_.emplace(code, advance);
+  return advance;
+}
+
+int GlyphRenderer::TextWidth(std::string_view text) {
+  int width = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = font_.encoding.CharLength(text, i);
+    const int advance = Advance(text.substr(i, length));
+    width += advance > 0 ? advance : font_.size / 2;
+    i += length;
+  }
+  return width;
 }
 
 // Blends the 32 pixels from x on: in place when they all lie inside the row,
@@ -451,7 +479,7 @@ void GlyphRenderer::DrawString(std::string_view text, int x, int y, Bitmap& targ
                                int colourIndex, uint32_t defaultColour, int pitchX) {
   SetTextColour(colourIndex, defaultColour);
   for (size_t i = 0; i < text.size();) {
-    const size_t length = CharLength(text, i);
+    const size_t length = font_.encoding.CharLength(text, i);
     PrepareGlyph(text.substr(i, length));
     DrawGlyph(target, x + static_cast<int>(i + 1) * pitchX, y);
     i += length;
@@ -474,8 +502,8 @@ int GlyphRenderer::DrawText(std::string_view text, int x, int y, Bitmap& target,
   const int width = target.Width(), height = target.Height();
   int pen = 0;
   for (size_t i = 0; i < text.size();) {
-    const size_t length = CharLength(text, i);
-    const bool ink = Rasterise(CharacterCode(text.substr(i, length)));
+    const size_t length = font_.encoding.CharLength(text, i);
+    const bool ink = Rasterise(CharacterCode(text.substr(i, length), font_.encoding));
     i += length;
     if (ink) {
       BuildMasks();

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "base/bitmap.h"
+#include "base/text_encoding.h"
 
 namespace kv {
 
@@ -49,6 +50,9 @@ struct FontSpec {
   std::string face;  // family name, UTF-8
   int size = 19;     // character height in pixels
   bool bold = false;
+  // The code page of the text drawn: it splits the bytes into characters
+  // and maps them to Unicode, and the face must cover its characters.
+  TextEncoding encoding{};
   bool operator==(const FontSpec&) const = default;
 };
 
@@ -90,6 +94,13 @@ class GlyphRenderer {
   void SetFont(FontSpec font);
   // Empties the cache and pre-fills it.
   void RebuildCache();
+
+  // The advance of `character` in pixels (0 when the face has no glyph for
+  // it or there is no face).
+  int Advance(std::string_view character);
+  // The width DrawText would draw `text` with.
+  int TextWidth(std::string_view text);
+  const TextEncoding& encoding() const { return font_.encoding; }
 
   // Makes `character` (one or two Shift-JIS bytes) the glyph DrawGlyph draws.
   void PrepareGlyph(std::string_view character);
@@ -149,6 +160,7 @@ class GlyphRenderer {
 
   std::vector<CacheEntry> cache_;
   std::unordered_map<uint16_t, uint16_t> cacheIndex_;
+  std::unordered_map<uint16_t, int> advances_;  // Advance's answers for this face
 
   GlyphCell cell_{};
   bool ink_ = false;  // whether the prepared glyph has any non-zero pixel

@@ -107,8 +107,8 @@ void MessageWindow::ColourSkin() {
 void MessageWindow::SetMessageFont() {
   const Settings& s = settings_;
   const std::string face = SjisToUtf8(s.fontName.empty() ? config_.fontName : s.fontName);
-  glyphs_.SetFont({face, s.fontSize, s.fontBold != 0});
-  rubyFont_.SetFont({face, kRubyHeight, false});
+  glyphs_.SetFont({face, s.fontSize, s.fontBold != 0, config_.encoding});
+  rubyFont_.SetFont({face, kRubyHeight, false, config_.encoding});
 }
 
 // --- Page --------------------------------------------------------------------
@@ -121,6 +121,7 @@ void MessageWindow::ClearPageState() {
   std::memset(&textGrid_, 0, sizeof textGrid_[0] * usedRows_);
   std::memset(&colourGrid_, 0, sizeof colourGrid_[0] * usedRows_);
   usedRows_ = 0;
+  rowContinued_ = false;
   pageEmpty_ = true;
   wideSpacing_ = false;
   colourIndex_ = 0;
@@ -163,6 +164,10 @@ void MessageWindow::NewPage() {
 }
 
 void MessageWindow::GridPosition(int row, int column, int& x, int& y) const {
+  CellPosition(textGrid_, row, column, x, y);
+}
+
+void MessageWindow::CellPosition(const TextGrid& grid, int row, int column, int& x, int& y) const {
   const GameConfig& c = config_;
   if (FullScreenLayout()) {
     x = c.tx2OfsX + column * c.tx2PitchX;
@@ -171,12 +176,15 @@ void MessageWindow::GridPosition(int row, int column, int& x, int& y) const {
     x = c.txwOfsX + c.txOfsX + column * c.txPitchX;
     y = c.txwOfsY + c.txOfsY + row * c.txPitchY;
   }
+  // Word-wrapped rows place each glyph after the widths of those before it.
+  if (wordWrap()) x += PenX(grid, row, column) - column * (FullScreenLayout() ? c.tx2PitchX : c.txPitchX);
 }
 
-void MessageWindow::PlaceGlyph(std::string_view glyph) {
-  if (glyph.empty()) return;
+bool MessageWindow::PlaceGlyph(std::string_view glyph) {
+  if (glyph.empty()) return false;
   EngineState& s = state_;
   if (!s.windowOpen) NewPage();
+  if (wordWrap()) return PlaceWrappedGlyph(glyph);
   const bool fullScreen = FullScreenLayout();
   const int maxColumns = fullScreen ? config_.mojiMax2X : config_.mojiMaxX;
   const uint16_t code = CodeOf(glyph);
@@ -192,6 +200,12 @@ void MessageWindow::PlaceGlyph(std::string_view glyph) {
   // Every row after the first is indented by one full-width character,
   // except where it opens with a quotation bracket or parenthesis.
   if (!fullScreen && col == 0 && row != 0 && code != 0x8175 && code != 0x8169) col = 2;
+  PutGlyph(glyph, row, col, col + ((wideSpacing_ && !fullScreen) ? 3 : static_cast<int>(glyph.size())));
+  return true;
+}
+
+void MessageWindow::PutGlyph(std::string_view glyph, int row, int col, int nextCol) {
+  EngineState& s = state_;
   // A page that runs past the grid keeps its position but is not stored.
   if (row >= 0 && row < kTextGridRows && col >= 0 && col + 1 < kTextGridColumns) {
     if (row >= usedRows_) usedRows_ = row + 1;
@@ -206,8 +220,108 @@ void MessageWindow::PlaceGlyph(std::string_view glyph) {
   pageEmpty_ = false;
   s.pageChars += 1;
   s.textRow = row;
-  s.textCol = col + ((wideSpacing_ && !fullScreen) ? 3 : static_cast<int>(glyph.size()));
+  s.textCol = nextCol;
 }
+
+// --- Word-wrapped text -------------------------------------------------------
+
+bool MessageWindow::wordWrap() const { return config_.txWordWrap != 0; }
+
+int MessageWindow::RowMargin() const { return FullScreenLayout() ? 0 : 2; }
+
+WrapRules MessageWindow::Rules() const {
+  const GameConfig& c = config_;
+  const bool fullScreen = FullScreenLayout();
+  const int margin = RowMargin();
+  WrapRules rules;
+  rules.rowWidth = std::max(0, ((fullScreen ? c.mojiMax2X : c.mojiMaxX) - margin) * (fullScreen ? c.tx2PitchX : c.txPitchX));
+  // A row's bytes stay inside its grid row and a backlog row.
+  rules.rowBytes = std::min(kTextGridColumns - 1 - margin, kBacklogRowSize - 1);
+  rules.firstRow = fullScreen ? 0 : 1;
+  rules.lastRow = std::clamp((fullScreen ? c.mojiMax2Y : c.mojiMaxY) - 1, rules.firstRow, kTextGridRows - 1);
+  return rules;
+}
+
+int MessageWindow::GlyphWidth(std::string_view glyph) const {
+  const int advance = glyphs_.Advance(glyph);
+  if (advance > 0) return advance;
+  // No glyph to measure: the fixed grid's pitch per byte.
+  return static_cast<int>(glyph.size()) * (FullScreenLayout() ? config_.tx2PitchX : config_.txPitchX);
+}
+
+int MessageWindow::PenX(const TextGrid& grid, int row, int column) const {
+  if (row < 0 || row >= kTextGridRows) return 0;
+  const int pitch = FullScreenLayout() ? config_.tx2PitchX : config_.txPitchX;
+  const auto& cells = grid[row];
+  const std::string_view bytes(reinterpret_cast<const char*>(cells.data()), cells.size());
+  const TextEncoding& encoding = config_.encoding;
+  int x = 0;
+  for (int col = 0; col < std::min(column, kTextGridColumns);) {
+    if (cells[col] == 0) {
+      x += pitch;
+      col += 1;
+      continue;
+    }
+    const int length = static_cast<int>(encoding.CharLength(bytes, col));
+    x += GlyphWidth(bytes.substr(col, length));
+    col += length;
+  }
+  return x;
+}
+
+Pen MessageWindow::CurrentPen() const {
+  const EngineState& s = state_;
+  const int margin = RowMargin();
+  Pen pen;
+  pen.row = (!FullScreenLayout() && s.textRow == 0 && s.textCol == 0) ? 1 : s.textRow;
+  const int col = std::max(s.textCol, margin);
+  pen.bytes = col - margin;
+  pen.x = PenX(textGrid_, pen.row, col) - PenX(textGrid_, pen.row, margin);
+  return pen;
+}
+
+Fit MessageWindow::FitNext(std::string_view glyph, std::string_view ahead) {
+  if (!state_.windowOpen || glyph.empty() || glyph == " ") return Fit::Here;
+  const Pen pen = CurrentPen();
+  const WrapRules rules = Rules();
+  const TextEncoding& encoding = config_.encoding;
+  const int col = pen.bytes + RowMargin();
+  const bool wordStart = pen.bytes == 0 || pen.row >= kTextGridRows || textGrid_[pen.row][col - 1] == ' ';
+  if (!wordStart) return FitGlyph(pen, GlyphWidth(glyph), static_cast<int>(glyph.size()), rules);
+  std::string_view word = LeadingWord(ahead, encoding);
+  if (word.empty()) word = glyph;
+  return FitWord(pen, WordWidth(word, encoding, [this](std::string_view g) { return GlyphWidth(g); }),
+                 static_cast<int>(word.size()), rules);
+}
+
+void MessageWindow::BreakRow() {
+  EngineState& s = state_;
+  s.textRow = CurrentPen().row + 1;
+  s.textCol = 0;
+  rowContinued_ = true;
+  backlog_.CloseRow();
+}
+
+bool MessageWindow::PlaceWrappedGlyph(std::string_view glyph) {
+  const WrapRules rules = Rules();
+  Pen pen = CurrentPen();
+  const int margin = RowMargin();
+  if (glyph == " ") {
+    // Blanks at a break are not shown: neither at the start of a row the
+    // text wrapped into nor past the end of the row.
+    if ((rowContinued_ && pen.bytes == 0) || FitGlyph(pen, GlyphWidth(glyph), 1, rules) != Fit::Here) return false;
+  } else if (FitGlyph(pen, GlyphWidth(glyph), static_cast<int>(glyph.size()), rules) == Fit::NextRow) {
+    // A glyph that reaches here unasked (a word longer than the row) breaks
+    // where the row ends.
+    BreakRow();
+    pen = CurrentPen();
+  }
+  if (pen.bytes == 0 && glyph != " ") rowContinued_ = false;
+  const int col = margin + pen.bytes;
+  PutGlyph(glyph, pen.row, col, col + static_cast<int>(glyph.size()));
+  return true;
+}
+
 
 void MessageWindow::DrawGlyphOnStage(int x, int y) {
   // Drawn on the frame, then only the glyph's cell (and the shadow's column
@@ -216,9 +330,9 @@ void MessageWindow::DrawGlyphOnStage(int x, int y) {
   stage_.CopyToScreen(stage_.frameBitmap, Box(x, y, kGlyphCellWidth + 1, kGlyphCellHeight));
 }
 
-void MessageWindow::DrawCell(int row, int column, std::string_view glyph, int colourIndex) {
+void MessageWindow::DrawCell(const TextGrid& grid, int row, int column, std::string_view glyph, int colourIndex) {
   int x, y;
-  GridPosition(row, column, x, y);
+  CellPosition(grid, row, column, x, y);
   glyphs_.SetTextColour(colourIndex, static_cast<uint32_t>(TextColour()));
   glyphs_.PrepareGlyph(glyph);
   glyphs_.DrawGlyph(stage_.frameBitmap, x, y);
@@ -241,14 +355,16 @@ void MessageWindow::DrawGrid(const TextGrid& grid, int forcedColour) {
     columns = c.mojiMaxX + 2;
   }
   rows = std::clamp(rows, 0, kTextGridRows);
-  columns = std::clamp(columns, 0, kTextGridColumns);
+  // Word-wrapped rows end by their widths, not at a column.
+  columns = wordWrap() ? kTextGridColumns : std::clamp(columns, 0, kTextGridColumns);
+  const bool doubleByte = config_.encoding.doubleByte();
   for (int r = firstRow; r < rows; ++r) {
     const auto& cells = grid[r];
     for (int col = 0; col < columns; ++col) {
       const uint8_t b = cells[col];
       if (b == 0) continue;
-      const bool twoBytes = (b & 0x80) != 0 && col + 1 < kTextGridColumns;
-      DrawCell(r, col, std::string_view(reinterpret_cast<const char*>(&cells[col]), twoBytes ? 2 : 1),
+      const bool twoBytes = doubleByte && (b & 0x80) != 0 && col + 1 < kTextGridColumns;
+      DrawCell(grid, r, col, std::string_view(reinterpret_cast<const char*>(&cells[col]), twoBytes ? 2 : 1),
                forcedColour >= 0 ? forcedColour : colourGrid_[r][col]);
       if (twoBytes) ++col;
     }
@@ -297,10 +413,27 @@ void MessageWindow::ShowSpeaker(std::string_view name) {
   }
 }
 
-void MessageWindow::DrawRuby(std::string_view text) {
+void MessageWindow::DrawRuby(std::string_view text, std::string_view word) {
   EngineState& s = state_;
   const GameConfig& c = config_;
   const bool fullScreen = FullScreenLayout();
+  Stage& stage = stage_;
+  if (wordWrap()) {
+    // Centred over its word, and inside the window (the stage in the
+    // full-screen layout) even over a word at either end of a row.
+    if (!s.windowOpen) NewPage();
+    const Pen pen = CurrentPen();
+    const int wordWidth = WordWidth(word, c.encoding, [this](std::string_view g) { return GlyphWidth(g); });
+    const int rubyWidth = rubyFont_.TextWidth(text);
+    int x, y;
+    CellPosition(textGrid_, pen.row, RowMargin(), x, y);
+    const int left = fullScreen ? 0 : c.txwOfsX, right = fullScreen ? kW : c.txwOfsX + c.txwSizeX;
+    x = RubyX(x + pen.x, wordWidth, rubyWidth, left, right);
+    y -= 7;
+    const int width = rubyFont_.DrawText(text, x, y, stage.frameBitmap, kWhite);
+    stage.CopyToScreen(stage.frameBitmap, Box(x, y, width, kGlyphCellHeight));
+    return;
+  }
   if (!fullScreen && s.textCol == 0 && s.textRow == 0) s.textRow = 1;
   const int maxColumns = fullScreen ? c.mojiMax2X : c.mojiMaxX;
   int row = s.textRow, col = s.textCol;
@@ -313,7 +446,6 @@ void MessageWindow::DrawRuby(std::string_view text) {
   GridPosition(row, col, x, y);
   x += 3;
   y -= 7;
-  Stage& stage = stage_;
   const int width = rubyFont_.DrawText(text, x, y, stage.frameBitmap, kWhite);
   stage.CopyToScreen(stage.frameBitmap, Box(x, y, width, kGlyphCellHeight));
 }
@@ -588,7 +720,7 @@ void MessageWindow::ShowHiddenWindow() {
 
 std::vector<std::string> MessageWindow::TextRows() const {
   std::vector<std::string> rows;
-  for (const auto& row : textGrid_) rows.push_back(GridRowText(row.data()));
+  for (const auto& row : textGrid_) rows.push_back(GridRowText(row.data(), config_.encoding.doubleByte()));
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
   return rows;
 }

@@ -25,6 +25,7 @@
 #include "base/bitmap.h"
 #include "text/glyph_renderer.h"
 #include "text/text_grid.h"
+#include "text/text_layout.h"
 
 namespace kv {
 
@@ -68,16 +69,30 @@ class MessageWindow {
   // Clears the page and opens the window when it is closed.
   void NewPage();
   // Places one glyph (1 or 2 bytes) at the next position, wrapping rows, and
-  // draws it.
-  void PlaceGlyph(std::string_view glyph);
+  // draws it. False when the glyph is left out (a blank at a word-wrapped
+  // row's break), so that the backlog leaves it out too.
+  bool PlaceGlyph(std::string_view glyph);
+
+  // Word-wrapped text (TX_WORD_WRAP): before each glyph, where it goes;
+  // `ahead` is the text from the glyph on, whose leading word is measured
+  // when the glyph starts one. NextRow is carried out by BreakRow, NextPage
+  // by the script's click wait and a new page.
+  bool wordWrap() const;
+  Fit FitNext(std::string_view glyph, std::string_view ahead);
+  // Ends the row being typed (and its backlog row); the next glyph starts
+  // the next row.
+  void BreakRow();
+  // The rule's parameters for the layout shown now.
+  WrapRules Rules() const;
   // A window-layout speaker line: the name goes to row 0, the plate is shown
   // and the speaker's colour becomes the text colour.
   void SetSpeaker(std::string_view name);
   void ShowSpeaker(std::string_view name);
   // Draws the prepared glyph into the frame at (x, y) and shows its cell.
   void DrawGlyphOnStage(int x, int y);
-  // Ruby: small plain text over the next glyph position.
-  void DrawRuby(std::string_view text);
+  // Ruby: small plain text over the next glyph position; with word wrap,
+  // centred over `word` (the word it annotates) and kept inside the window.
+  void DrawRuby(std::string_view text, std::string_view word = {});
   // Draws the stored page again (after the window was rebuilt).
   void RedrawPage();
   // A page of the history over the scene now composed: the window (or the
@@ -158,11 +173,24 @@ class MessageWindow {
   // Fades the screen from `from` to `to` (+8 levels per 10 ms), cut short by
   // a click; the engine is busy meanwhile.
   void Fade(const Bitmap& from, const Bitmap& to);
-  void DrawCell(int row, int column, std::string_view glyph, int colourIndex);
+  void DrawCell(const TextGrid& grid, int row, int column, std::string_view glyph, int colourIndex);
   // Draws `grid` as RedrawPage does; a `forcedColour` >= 0 replaces every
   // cell's colour index.
   void DrawGrid(const TextGrid& grid, int forcedColour);
   int32_t TextColour() const;
+  // Word wrap: the left margin of a row in grid columns, the x offset of a
+  // grid column from the row's origin (empty cells count a pitch each,
+  // glyphs their advance), and the pen at the typing position.
+  int RowMargin() const;
+  int PenX(const TextGrid& grid, int row, int column) const;
+  int GlyphWidth(std::string_view glyph) const;
+  Pen CurrentPen() const;
+  bool PlaceWrappedGlyph(std::string_view glyph);
+  // Stores the glyph in the grid at (row, col), draws it and moves the
+  // typing position to (row, nextCol).
+  void PutGlyph(std::string_view glyph, int row, int col, int nextCol);
+  // Where the glyph at (row, column) of `grid` is drawn.
+  void CellPosition(const TextGrid& grid, int row, int column, int& x, int& y) const;
 
   EngineState& state_;
   Variables& vars_;
@@ -181,6 +209,7 @@ class MessageWindow {
   int usedRows_ = kTextGridRows;  // rows that may hold glyphs
   bool wideSpacing_ = false;
   int32_t colourIndex_ = 0;
+  bool rowContinued_ = false;  // the row being typed began at a word-wrap break
   bool pageEmpty_ = true;
   std::string speakerName_;
   std::vector<uint8_t> readMarks_ = std::vector<uint8_t>(kReadMarkBytes, 0);

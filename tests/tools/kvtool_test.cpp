@@ -61,9 +61,9 @@ TEST(Kvtool, ScriptSourceLinesEndTheSameWithStrayNuls) {
   using tool::SourceEncoding;
   const std::string withNul("a\r\0\nb\0c\r\n", 9);
   for (auto encoding : {SourceEncoding::Utf8, SourceEncoding::Sjis}) {
-    const auto member = tool::ScriptSourceToMember(withNul, encoding);
-    EXPECT_EQ(member, tool::ScriptSourceToMember("a\r\nbc\r\n", encoding));
-    EXPECT_EQ(tool::ScriptSourceToMember(tool::ScriptMemberToSource(member, encoding), encoding), member);
+    const auto member = tool::ScriptSourceToMember(withNul, encoding).value();
+    EXPECT_EQ(member, tool::ScriptSourceToMember("a\r\nbc\r\n", encoding).value());
+    EXPECT_EQ(tool::ScriptSourceToMember(tool::ScriptMemberToSource(member, encoding), encoding).value(), member);
   }
 }
 

@@ -150,6 +150,14 @@ int Extract(const std::vector<std::string>& args) {
     }
   }
   uintmax_t written = 0;
+  // UTF-8 sources are written from the code page the archive's _config declares.
+  kv::TextEncoding game;
+  if (const int config = index.Lookup("_config"); utf8 && format == ArchiveFormat::Script && config >= 0) {
+    if (auto data = kv::ReadMember(index, config)) {
+      const std::string text = kv::tool::ScriptMemberToSource(*data, kv::tool::SourceEncoding::Sjis);
+      if (auto declared = kv::tool::DeclaredEncoding(text); declared.ok()) game = *declared;
+    }
+  }
   for (int pos : positions) {
     auto data = kv::ReadMember(index, pos);
     const std::string name = DiskName(std::string(index.StoredName(pos)));
@@ -158,7 +166,8 @@ int Extract(const std::vector<std::string>& args) {
     std::string text;
     std::span<const uint8_t> bytes = *data;
     if (format == ArchiveFormat::Script) {
-      text = kv::tool::ScriptMemberToSource(*data, utf8 ? kv::tool::SourceEncoding::Utf8 : kv::tool::SourceEncoding::Sjis);
+      text = kv::tool::ScriptMemberToSource(*data, utf8 ? kv::tool::SourceEncoding::Utf8 : kv::tool::SourceEncoding::Sjis,
+                                            game);
       bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
       outPath = kv::JoinPath(outDir, name + (utf8 ? ".txt" : ".S"));
     } else {

@@ -24,7 +24,7 @@ NameForm::NameForm(NameFormModel& model, const std::array<std::string, 2>& names
 }
 
 void NameForm::SetField(int i, const std::string& sjis) {
-  const std::string utf8 = SjisToUtf8(sjis);
+  const std::string utf8 = model_.encoding().ToUtf8(sjis);
   auto& field = fields_[i];
   changed_ = true;
   field.fill('\0');
@@ -40,7 +40,7 @@ void NameForm::Build(DialogUi& ui) {
   ImGui::SetCursorPos(ImVec2(10, 8));
   ImGui::TextUnformatted("Enter name of main character");
   ImGui::SetCursorPos(ImVec2(10, 34));
-  ImGui::TextUnformatted("(4 letters max)");
+  ImGui::TextUnformatted(model_.encoding().doubleByte() ? "(4 letters max)" : "(8 letters max)");
   ImGui::SetCursorPos(ImVec2(16, 66));
   ImGui::TextUnformatted("Last name");
   ImGui::SetCursorPos(ImVec2(150, 66));
@@ -75,7 +75,8 @@ void NameForm::Build(DialogUi& ui) {
   if (returnPressed && !defaultsFocused) accept = true;
 
   if (accept) {
-    std::array<std::string, 2> names = {Utf8ToSjis(fields_[0].data()), Utf8ToSjis(fields_[1].data())};
+    const TextEncoding encoding = model_.encoding();
+    std::array<std::string, 2> names = {encoding.FromUtf8(fields_[0].data()), encoding.FromUtf8(fields_[1].data())};
     const bool done = model_.Accept(names);
     SetField(0, names[0]);
     SetField(1, names[1]);

@@ -10,6 +10,8 @@
 #include "platform/dialog_form.h"
 #include "platform/display.h"
 
+#include "base/text_encoding.h"
+
 namespace kv {
 
 // What the dialog calls. Names are Shift-JIS.
@@ -21,6 +23,8 @@ class NameFormModel {
   // "OK" with the fields' texts. A name that is refused goes back to the
   // one stored before (the model writes it into `names`); true closes.
   virtual bool Accept(std::array<std::string, 2>& names) = 0;
+  // The code page the names are kept in (the game's).
+  virtual TextEncoding encoding() const { return TextEncoding(); }
 };
 
 class NameForm : public DialogForm {

@@ -23,19 +23,20 @@ Rect ItemRect() {
   return {static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x), static_cast<int>(b.y)};
 }
 
-// Keeps the comment field within the header's 30 bytes of Shift-JIS, never
-// splitting a two-byte character.
+// Keeps the comment field within the header's 30 bytes in the game's code
+// page, never splitting a two-byte character.
 int CommentEdited(ImGuiInputTextCallbackData* data) {
-  const std::string sjis = Utf8ToSjis(std::string_view(data->Buf, data->BufTextLen));
-  if (sjis.size() <= SaveListForm::kCommentBytes) return 0;
-  const std::string kept = SjisToUtf8(CutSjis(sjis, SaveListForm::kCommentBytes));
+  const TextEncoding& encoding = *static_cast<const TextEncoding*>(data->UserData);
+  const std::string bytes = encoding.FromUtf8(std::string_view(data->Buf, data->BufTextLen));
+  if (bytes.size() <= SaveListForm::kCommentBytes) return 0;
+  const std::string kept = encoding.ToUtf8(encoding.Cut(bytes, SaveListForm::kCommentBytes));
   data->DeleteChars(static_cast<int>(kept.size()), data->BufTextLen - static_cast<int>(kept.size()));
   return 0;
 }
 
 }  // namespace
 
-SaveListForm::SaveListForm(SaveListModel& model) : model_(model) { Selected(model_.Selected()); }
+SaveListForm::SaveListForm(SaveListModel& model) : model_(model), encoding_(model.encoding()) { Selected(model_.Selected()); }
 
 std::string SaveListForm::Caption() const { return model_.SaveMode() ? "Save" : "Load"; }
 
@@ -43,7 +44,7 @@ void SaveListForm::Selected(int row) {
   if (row != model_.Selected()) model_.Select(row);
   thumbnailDirty_ = true;
   changed_ = true;
-  const std::string utf8 = SjisToUtf8(model_.Comment());
+  const std::string utf8 = model_.encoding().ToUtf8(model_.Comment());
   comment_.fill('\0');
   std::memcpy(comment_.data(), utf8.data(), std::min(utf8.size(), comment_.size() - 1));
 }
@@ -56,7 +57,7 @@ void SaveListForm::Activate() {
     changed_ = true;
     return;
   }
-  if (model_.Act(Utf8ToSjis(comment_.data()))) finished_ = true;
+  if (model_.Act(model_.encoding().FromUtf8(comment_.data()))) finished_ = true;
 }
 
 void SaveListForm::Build(DialogUi& ui) {
@@ -126,7 +127,7 @@ void SaveListForm::Build(DialogUi& ui) {
       ImGui::PushID(r);
       const bool selected = r == model_.Selected();
       const bool rowPressed = ImGui::Selectable(
-          ui.Glyphs(SjisToUtf8(text[0])), selected,
+          ui.Glyphs(model_.encoding().ToUtf8(text[0])), selected,
           ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowDoubleClick);
       layout_.rows[r] = ItemRect();
       if (selected && scrollToSelection_) {
@@ -149,7 +150,7 @@ void SaveListForm::Build(DialogUi& ui) {
       }
       for (int c = 1; c < SaveListModel::kColumns; ++c) {
         ImGui::TableSetColumnIndex(c);
-        ImGui::TextUnformatted(ui.Glyphs(SjisToUtf8(text[c])));
+        ImGui::TextUnformatted(ui.Glyphs(model_.encoding().ToUtf8(text[c])));
       }
       ImGui::PopID();
     }
@@ -164,7 +165,7 @@ void SaveListForm::Build(DialogUi& ui) {
   ImGui::SetCursorPos(ImVec2(rightX, 30 + kThumbH + 10));
   ImGui::BeginChild("##page", ImVec2(Width() - rightX - 8, kListH - kThumbH - 10), true);
   ImGui::PushTextWrapPos(0);
-  for (const std::string& line : model_.PageLines()) ImGui::TextUnformatted(ui.Glyphs(SjisToUtf8(line)));
+  for (const std::string& line : model_.PageLines()) ImGui::TextUnformatted(ui.Glyphs(model_.encoding().ToUtf8(line)));
   ImGui::PopTextWrapPos();
   ImGui::EndChild();
 
@@ -174,7 +175,7 @@ void SaveListForm::Build(DialogUi& ui) {
   ImGui::SetCursorPos(ImVec2(8, bottom));
   if (!used) ImGui::BeginDisabled();
   if (pressed(ImGui::Button(ui.Glyphs("Enter comment (Max 15 letters)"), ImVec2(316, 0)))) {
-    const std::string stored = SjisToUtf8(model_.SetComment(Utf8ToSjis(comment_.data())));
+    const std::string stored = model_.encoding().ToUtf8(model_.SetComment(model_.encoding().FromUtf8(comment_.data())));
     changed_ = true;
     comment_.fill('\0');
     std::memcpy(comment_.data(), stored.data(), std::min(stored.size(), comment_.size() - 1));
@@ -184,7 +185,8 @@ void SaveListForm::Build(DialogUi& ui) {
   ImGui::SetCursorPos(ImVec2(8, bottom + 34));
   ImGui::SetNextItemWidth(316);
   ui.Glyphs(comment_.data());
-  ImGui::InputText("##comment", comment_.data(), comment_.size(), ImGuiInputTextFlags_CallbackEdit, CommentEdited);
+  ImGui::InputText("##comment", comment_.data(), comment_.size(), ImGuiInputTextFlags_CallbackEdit, CommentEdited,
+                   &encoding_);
   layout_.commentField = ItemRect();
 
   ImGui::SetCursorPos(ImVec2(336, bottom + 17));
@@ -251,7 +253,7 @@ void SaveListForm::BuildPrompt(DialogUi& ui, bool wasUp) {
       model_.DeleteSelected();
       Selected(model_.Selected());
     } else if (accepted && which == Prompt::Overwrite) {
-      if (model_.Act(Utf8ToSjis(comment_.data()))) finished_ = true;
+      if (model_.Act(model_.encoding().FromUtf8(comment_.data()))) finished_ = true;
     }
   }
   ImGui::EndPopup();

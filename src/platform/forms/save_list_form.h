@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/bitmap.h"
+#include "base/text_encoding.h"
 #include "platform/dialog_form.h"
 #include "platform/display.h"
 
@@ -50,6 +51,8 @@ class SaveListModel {
   virtual bool ActionNeedsConfirm() const = 0;
   // Saves or loads the selected slot; true when the window closes after it.
   virtual bool Act(const std::string& commentSjis) = 0;
+  // The code page of the texts (the game's).
+  virtual TextEncoding encoding() const { return TextEncoding(); }
 };
 
 class SaveListForm : public DialogForm {
@@ -88,6 +91,7 @@ class SaveListForm : public DialogForm {
   void BuildPrompt(DialogUi& ui, bool wasUp);
 
   SaveListModel& model_;
+  TextEncoding encoding_;  // the model's, for the comment field's callback
   bool finished_ = false;
   Prompt prompt_ = Prompt::None;
   bool openPrompt_ = false;

@@ -29,8 +29,43 @@ std::string MemberNameForFile(const std::string& path) {
   return Utf8ToSjis(fs::path(path).stem().string());
 }
 
+namespace {
+
+bool IsSjisSource(const std::string& file, const PackOptions& options) {
+  return options.sjisSources || fs::path(file).extension() == ".S";
+}
+
+// The game's code page: the one asked for, else what the "_config" among
+// the script sources declares, else Shift-JIS.
+bool GameEncodingOf(const std::vector<std::string>& files, const PackOptions& options, TextEncoding& encoding,
+                    std::string& error) {
+  if (options.codePage) {
+    encoding = *options.codePage;
+    return true;
+  }
+  for (const auto& file : files) {
+    if (!EqualsIgnoreCaseSjis(MemberNameForFile(file), "_config")) continue;
+    auto bytes = ReadWholeFile(file);
+    if (!bytes) {
+      error = "cannot read " + file;
+      return false;
+    }
+    auto declared = DeclaredEncoding(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    if (!declared.ok()) {
+      error = file + ": " + declared.error();
+      return false;
+    }
+    encoding = *declared;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool PackFiles(const std::string& outPath, const std::vector<std::string>& files, const PackOptions& options,
                std::string& error) {
+  TextEncoding game;
+  if (options.script && !GameEncodingOf(files, options, game, error)) return false;
   std::vector<ArchiveMember> members;
   for (const auto& file : files) {
     auto bytes = ReadWholeFile(file);
@@ -41,9 +76,14 @@ bool PackFiles(const std::string& outPath, const std::vector<std::string>& files
     ArchiveMember member;
     member.name = MemberNameForFile(file);
     if (options.script) {
-      bool sjis = options.sjisSources || fs::path(file).extension() == ".S";
-      member.data = ScriptSourceToMember(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
-                                         sjis ? SourceEncoding::Sjis : SourceEncoding::Utf8);
+      auto stored = ScriptSourceToMember(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                                         IsSjisSource(file, options) ? SourceEncoding::Sjis : SourceEncoding::Utf8,
+                                         game, file);
+      if (!stored.ok()) {
+        error = stored.error();
+        return false;
+      }
+      member.data = std::move(*stored);
     } else {
       member.data = std::move(*bytes);
     }
@@ -321,6 +361,10 @@ int CountWork(const fs::path& src) {
 bool BuildInto(const fs::path& src, const std::string& outDir, std::string& error, Progress& progress) {
   PackOptions scripts;
   scripts.script = true;
+  // scripts2/ is written in the code page scripts/_config declares.
+  TextEncoding game;
+  if (!GameEncodingOf(SortedFiles(src / "scripts"), scripts, game, error)) return false;
+  scripts.codePage = game;
   for (const char* folder : {"scripts", "scripts2"}) {
     if (!fs::is_directory(src / folder)) continue;
     const std::vector<std::string> files = SortedFiles(src / folder);

@@ -1,7 +1,8 @@
 #pragma once
 // Builds a playable game folder from a source tree:
-//   SRC/scripts/NAME.txt   UTF-8 scripts     -> kv_data.kvl  (member NAME)
-//   SRC/scripts/NAME.S     Shift-JIS scripts -> kv_data.kvl
+//   SRC/scripts/NAME.txt   UTF-8 scripts     -> kv_data.kvl  (member NAME),
+//                          converted to the code page _config declares
+//   SRC/scripts/NAME.S     scripts in the game's bytes (Shift-JIS) -> kv_data.kvl
 //   SRC/scripts2/...       the same          -> kv_data2.kvl (searched first)
 //   SRC/pictures/NAME.png  pictures, packed  -> kv_gra.kvl   (member NAME)
 //   SRC/pictures/NAME.jpg  (or .jpeg) JPEGs, stored as they are -> kv_gjp.kvl
@@ -27,15 +28,21 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "base/text_encoding.h"
 
 namespace kv::tool {
 
 // Packs files into an archive; script archives take script sources.
 struct PackOptions {
   bool script = false;
-  bool sjisSources = false;  // script sources are Shift-JIS rather than UTF-8
+  bool sjisSources = false;  // script sources are in the game's own bytes rather than UTF-8
+  // The game's code page for UTF-8 sources; by default the one the "_config"
+  // among the files declares (CODE_PAGE), else Shift-JIS.
+  std::optional<TextEncoding> codePage;
   int nameLength = 32;       // media archives
 };
 bool PackFiles(const std::string& outPath, const std::vector<std::string>& files, const PackOptions& options,
