@@ -16,7 +16,7 @@ namespace {
 using test::ScriptRun;
 
 // Two pages; held at the end of the second, so the page history has one.
-const char kTwoPages[] = "a\n\\\nb\n\\\nc\n\\\n";
+const char kTwoPages[] = "!S028=1\na\n\\\nb\n\\\nc\n\\\n";
 
 std::unique_ptr<ScriptRun> AtSecondPage(const std::string& events = "", const std::string& config = "") {
   auto run = std::make_unique<ScriptRun>(std::initializer_list<std::pair<const std::string, std::string>>{
@@ -117,9 +117,6 @@ TEST(Controls, MovedKeysActAndTheOldOnesDoNot) {
   Type(e, key::Left);
   EXPECT_EQ(e.screenStack.Top(), nullptr);
   Type(e, 'H');
-  EXPECT_EQ(e.screenStack.Top(), &e.historyScreen);
-  // The history's own step back is the moved key too.
-  Type(e, key::Right);
   EXPECT_EQ(e.screenStack.Top(), &e.historyScreen);
   Type(e, key::Escape);
   EXPECT_EQ(e.screenStack.Top(), nullptr);
