@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
   // The renderer the player insists on, if any (KV_RENDERER comes first).
   const std::string renderer = store.ReadString("kvengine", "Display", "Renderer", "");
   const kv::ScaleFilter filter = kv::ScaleFilterNamed(store.ReadString("kvengine", "Display", "ScaleFilter", ""));
-  auto backend = kv::SdlBackend::Create(&error, renderer, filter);
+  auto backend = kv::SdlBackend::Create(&error, renderer, filter, kv::ReadWindowGeometry(store));
   if (!backend) {
     std::fprintf(stderr, "kvengine: %s\n", error.c_str());
     return 1;
@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
                         backend->dialogs(), store};
   kv::Engine engine(platform, options);
   exitCode = kv::RunEngine(engine, cl.runMs);
+  kv::WriteWindowGeometry(store, backend->geometry());
   if (!cl.dumpState.empty()) WriteText(cl.dumpState, kv::DumpStateJson(engine));
   return exitCode;
 }

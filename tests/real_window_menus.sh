@@ -169,7 +169,7 @@ back() { geometry && [[ "$X,$Y ${WIDTH}x$HEIGHT" == "$before" ]]; }
 poll 10 back || fail "F11 again left the window at $X,$Y ${WIDTH}x$HEIGHT, not $before"
 say "F11 again: the window is back at $before"
 stop_engine
-before="560,228 800x624"  # where a window of its own opens: centred
+# The window opens where it was when the engine last closed.
 
 # --- The setting: SMode=2 starts in full screen.
 settings="$work/config/Software/KvTest/Menus.ini"
@@ -182,7 +182,7 @@ xdotool key F11
 poll 10 back || fail "leaving the full screen of the setting put the window at $X,$Y ${WIDTH}x$HEIGHT, not $before"
 written() { grep -qi '^SMode=0' "$settings"; }
 poll 10 written || fail "the setting was not written back: $(cat "$settings")"
-say "SMode=2 started in full screen; F11 put the window back at $before and wrote SMode=0"
+say "SMode=2 started in full screen; F11 put the window back at $before (where the last run left it) and wrote SMode=0"
 stop_engine
 
 # --- Pixel-exact scaling: the stage at 1x in the middle of the screen.

@@ -43,6 +43,14 @@ class Screen {
   // One single-byte character (Return, Backspace and Escape included).
   virtual bool Char(char c) { return false; }
 
+  // The player asks to leave (Escape, or what the controls bind to it): a
+  // screen with a close or leave action takes it and returns true.
+  virtual bool Leave() { return false; }
+  // A pad's d-pad or stick pushed in a direction (dx, dy each -1, 0 or 1):
+  // a screen with controls moves the pointer to the next one and returns
+  // true; false lets the pointer move freely (click maps, the map screen).
+  virtual bool Navigate(int dx, int dy) { return false; }
+
   virtual void IdleTick() {}
   // The 55 ms timer after the sound and effect ticks; true when the screen
   // owns the rest of the tick (the script's waits do not count down).

@@ -282,7 +282,8 @@ void DialogUi::OpenForm(DialogForm& form) {
   buttonRects_.clear();
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(context_);
-  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasGamepad;
   ImGui::SetCurrentContext(previous);
   Open();
 }
@@ -297,6 +298,7 @@ void DialogUi::Open() {
   ImGuiIO& io = ImGui::GetIO();
   std::fill(std::begin(io.KeysDown), std::end(io.KeysDown), false);
   std::fill(std::begin(io.MouseDown), std::end(io.MouseDown), false);
+  std::fill(std::begin(io.NavInputs), std::end(io.NavInputs), 0.0f);
   ImGui::SetCurrentContext(previous);
   // A new window settles in its second frame.
   Frame();
@@ -312,7 +314,7 @@ void DialogUi::Close() {
     ++imagesVersion_;
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context_);
-    ImGui::GetIO().ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+    ImGui::GetIO().ConfigFlags &= ~(ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad);
     ImGui::SetCurrentContext(previous);
   }
   changed_ = true;
@@ -456,6 +458,64 @@ void DialogUi::KeyUp(int keyCode) {
   if (keyCode == key::Ctrl) io.KeyCtrl = false;
   if (!io.KeysDown[keyCode]) return;
   io.KeysDown[keyCode] = false;
+  Frame();
+}
+
+void DialogUi::PadButton(kv::PadButton button, bool down) {
+  if (!open_ || answer_) return;
+  using P = kv::PadButton;
+  if (!form_ || button == P::B || button == P::Back) {
+    // Message boxes, and leaving a form, as the keys do.
+    int keyCode = 0;
+    switch (button) {
+      case P::A: keyCode = key::Return; break;
+      case P::B: case P::Back: keyCode = key::Escape; break;
+      case P::DpadLeft: keyCode = key::Left; break;
+      case P::DpadRight: keyCode = key::Right; break;
+      case P::DpadUp: keyCode = key::Up; break;
+      case P::DpadDown: keyCode = key::Down; break;
+      default: return;
+    }
+    if (down) {
+      KeyDown(keyCode, {});
+    } else {
+      KeyUp(keyCode);
+    }
+    return;
+  }
+  int nav = -1;
+  switch (button) {
+    case P::A: nav = ImGuiNavInput_Activate; break;
+    case P::Y: nav = ImGuiNavInput_Input; break;
+    case P::X: nav = ImGuiNavInput_Menu; break;
+    case P::DpadLeft: nav = ImGuiNavInput_DpadLeft; break;
+    case P::DpadRight: nav = ImGuiNavInput_DpadRight; break;
+    case P::DpadUp: nav = ImGuiNavInput_DpadUp; break;
+    case P::DpadDown: nav = ImGuiNavInput_DpadDown; break;
+    case P::LeftShoulder: nav = ImGuiNavInput_FocusPrev; break;
+    case P::RightShoulder: nav = ImGuiNavInput_FocusNext; break;
+    default: return;
+  }
+  ImGui::SetCurrentContext(context_);
+  // ImGui reads the navigation inputs every frame until they change.
+  ImGui::GetIO().NavInputs[nav] = down ? 1.0f : 0.0f;
+  Frame();
+}
+
+void DialogUi::PadAxis(kv::PadAxis axis, int value) {
+  if (!open_ || answer_ || !form_) return;
+  if (axis != kv::PadAxis::LeftX && axis != kv::PadAxis::LeftY) return;
+  ImGui::SetCurrentContext(context_);
+  ImGuiIO& io = ImGui::GetIO();
+  const float v = std::clamp(value / 32767.0f, -1.0f, 1.0f);
+  const float pushed = std::abs(v) < 0.35f ? 0.0f : std::abs(v);
+  if (axis == kv::PadAxis::LeftX) {
+    io.NavInputs[ImGuiNavInput_DpadLeft] = v < 0 ? pushed : 0.0f;
+    io.NavInputs[ImGuiNavInput_DpadRight] = v > 0 ? pushed : 0.0f;
+  } else {
+    io.NavInputs[ImGuiNavInput_DpadUp] = v < 0 ? pushed : 0.0f;
+    io.NavInputs[ImGuiNavInput_DpadDown] = v > 0 ? pushed : 0.0f;
+  }
   Frame();
 }
 

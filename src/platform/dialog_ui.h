@@ -90,6 +90,13 @@ class DialogUi {
   void KeyDown(int keyCode, KeyModifiers mods);
   void KeyUp(int keyCode);
   void Char(const std::string& sjis);
+  // A game controller: forms take it through ImGui's gamepad navigation (A
+  // activates, B dismisses as Escape does, the d-pad and left stick move
+  // between the controls (the stick as the d-pad),
+  // the shoulder buttons go to the previous or next window); message boxes
+  // as Return, Escape and the arrow keys.
+  void PadButton(kv::PadButton button, bool down);
+  void PadAxis(kv::PadAxis axis, int value);
   // delta > 0: turned away from the player (forms scroll with it).
   void Wheel(int delta);
   void RightButton(bool down, int x, int y);

@@ -19,6 +19,16 @@ constexpr int Backspace = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Ctrl = 
 // Letters are their upper-case ASCII codes ('A'..'Z'), digits '0'..'9'.
 }  // namespace key
 
+// A game controller's buttons and axes, named after the common layout (A at
+// the bottom of the four face buttons). The triggers are axes on most pads;
+// the window reports them as buttons (pressed past a third of their travel).
+enum class PadButton {
+  A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
+  DpadUp, DpadDown, DpadLeft, DpadRight, LeftTrigger, RightTrigger, kCount
+};
+// The sticks: -32768..32767, positive right and down.
+enum class PadAxis { LeftX, LeftY, RightX, RightY, kCount };
+
 struct KeyModifiers {
   bool shift = false;
   bool ctrl = false;
@@ -50,6 +60,10 @@ class InputSink {
   // Delivered once per signal, from whatever loop is pumping events, a modal
   // dialog's included (which has then already taken its dismissing answer).
   virtual void OnTerminate() = 0;
+  // A game controller's button went down or up, or a stick moved (a pad
+  // plugged in later counts like the first one).
+  virtual void OnPadButton(PadButton button, bool down) {}
+  virtual void OnPadAxis(PadAxis axis, int value) {}
   // An item of the window's pop-up menu, by its text (Shift-JIS).
   virtual void OnMenuCommand(const std::string& item) {}
   // A press on the toolbar strip's button `index` (Display::SetToolbar).

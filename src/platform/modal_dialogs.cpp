@@ -63,6 +63,8 @@ void ModalDialogs::Router::OnMouseMove(int x, int y, KeyModifiers) { owner_.ui_.
 void ModalDialogs::Router::OnKeyDown(int keyCode, KeyModifiers mods) { owner_.ui_.KeyDown(keyCode, mods); }
 void ModalDialogs::Router::OnKeyUp(int keyCode, KeyModifiers) { owner_.ui_.KeyUp(keyCode); }
 void ModalDialogs::Router::OnChar(const std::string& sjis) { owner_.ui_.Char(sjis); }
+void ModalDialogs::Router::OnPadButton(PadButton button, bool down) { owner_.ui_.PadButton(button, down); }
+void ModalDialogs::Router::OnPadAxis(PadAxis axis, int value) { owner_.ui_.PadAxis(axis, value); }
 void ModalDialogs::Router::OnTimer() {
   if (owner_.host_) owner_.host_->OnTimer();
 }

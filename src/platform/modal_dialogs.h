@@ -49,6 +49,8 @@ class ModalDialogs : public Dialogs {
     void OnKeyDown(int keyCode, KeyModifiers mods) override;
     void OnKeyUp(int keyCode, KeyModifiers mods) override;
     void OnChar(const std::string& sjis) override;
+    void OnPadButton(PadButton button, bool down) override;
+    void OnPadAxis(PadAxis axis, int value) override;
     // The close box while a dialog is up does nothing: the dialog is answered first.
     void OnCloseRequest() override {}
     void OnTimer() override;

@@ -61,6 +61,10 @@ class BacklogScreen final : public Screen {
   // Keys do nothing here, releases included (a held Ctrl stays held).
   bool KeyUp(int keyCode) override { return true; }
   bool Char(char c) override;
+  bool Leave() override {
+    Close();
+    return true;
+  }
 
   int offset() const { return offset_; }
   const std::string& voiceOfRow(int visibleRow) const { return rowVoices_[visibleRow]; }

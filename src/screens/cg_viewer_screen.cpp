@@ -291,6 +291,17 @@ void CgViewerScreen::IdleTick() {
 
 // --- Presses --------------------------------------------------------------------------------
 
+bool CgViewerScreen::Leave() {
+  if (panning_) return true;
+  if (viewing_) {
+    viewing_ = false;
+    DrawViewPage();
+  } else {
+    Close(true);
+  }
+  return true;
+}
+
 bool CgViewerScreen::MouseDown(MouseButton button, int x, int y) {
   // A press while a picture pans waits for the pan to end.
   if (panning_) return true;

@@ -98,6 +98,8 @@ class CgViewerScreen final : public Screen {
   bool KeyDown(int keyCode) override { return true; }
   bool KeyUp(int keyCode) override { return true; }
   bool Char(char c) override { return true; }
+  // Back from a picture to its page, or out of the view.
+  bool Leave() override;
   void IdleTick() override;
 
   // Read by tests and the state dump.

@@ -31,6 +31,13 @@ class ChoiceScreen final : public Screen {
   bool MouseMove(int x, int y) override;
   bool MouseUp(MouseButton button, int x, int y) override { return false; }
   bool KeyDown(int keyCode) override;
+  // Up and down move between the options of a choice window; click maps
+  // and trees let the pointer move freely.
+  bool Navigate(int dx, int dy) override {
+    if (state_.choiceState != ChoiceWindow) return false;
+    if (dy != 0) KeyDown(dy < 0 ? key::Up : key::Down);
+    return true;
+  }
   bool TimerTick() override;
 
  private:

@@ -47,6 +47,10 @@ class HistoryScreen final : public Screen {
 
   int32_t Mode() const override { return ModeHistoryView; }
   bool ShowsAnimations() const override { return true; }
+  bool Leave() override {
+    Close();
+    return true;
+  }
   bool MouseDown(MouseButton button, int x, int y) override;
   bool MouseMove(int x, int y) override;
   bool Wheel(int delta) override;

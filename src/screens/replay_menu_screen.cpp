@@ -422,7 +422,7 @@ bool ReplayMenuScreen::MouseDown(MouseButton button, int x, int y) {
     return true;
   }
   switch (ButtonAt(x, y)) {
-    case kLeave: Leave(); break;
+    case kLeave: LeaveMenu(); break;
     case kPlay: PlayPlaylist(); break;
     case kClear:
       CurrentList().fill(0);
@@ -434,7 +434,7 @@ bool ReplayMenuScreen::MouseDown(MouseButton button, int x, int y) {
   return true;
 }
 
-void ReplayMenuScreen::Leave() {
+void ReplayMenuScreen::LeaveMenu() {
   menu_.Resize(0, 0);
   lit_.Resize(0, 0);
   pageButtons_.Resize(0, 0);

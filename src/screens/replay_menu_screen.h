@@ -82,6 +82,10 @@ class ReplayMenuScreen final : public Screen {
   bool MouseUp(MouseButton button, int x, int y) override;
   bool Wheel(int delta) override { return true; }
   bool KeyUp(int keyCode) override { return true; }
+  bool Leave() override {
+    LeaveMenu();
+    return true;
+  }
   bool Char(char c) override { return true; }
   bool TimerTick() override {
     ReplayMenuTick();
@@ -134,7 +138,7 @@ class ReplayMenuScreen final : public Screen {
   void ShowNextPreviewLine();
   void MoveDragLabel(int x, int y);
   void EraseDragLabel();
-  void Leave();
+  void LeaveMenu();
   void PlayPlaylist();
   void Rename();
   // Loads "k_" + the scene's label as the story script (callDepth 0).

@@ -6,6 +6,7 @@
 #include "core/variables.h"
 #include "data/game_config.h"
 #include "data/settings.h"
+#include "platform/input_names.h"
 #include "platform/settings_store.h"
 #include "sound/sound_system.h"
 
@@ -127,6 +128,7 @@ void SettingsDialogModel::Write(const char* name, int value) { WriteSetting(e_.s
 
 void SettingsDialogModel::FormShow(std::vector<std::string> fonts) {
   accepting_ = false;
+  bindings_.Load(e_.store);
   const SettingsLocation at = LocationOf(e_.config);
   for (int i = 0; i < static_cast<int>(C::kCount); ++i) {
     const auto control = static_cast<C>(i);
@@ -212,6 +214,43 @@ int VolumeFromPointer(int r, int barWidth, int knobWidth) {
   // A bar no wider than its knob has no room between the ends.
   if (r < barWidth - h && barWidth > knobWidth) return (r - h) * 3000 / (barWidth - knobWidth) - 3000;
   return kMaxVolume;
+}
+
+// --- Controls --------------------------------------------------------------------------
+
+std::vector<SettingsFormModel::ControlRow> SettingsDialogModel::ControlRows() const {
+  std::vector<ControlRow> rows;
+  for (const ActionRow& action : ActionTable()) {
+    ControlRow row;
+    row.caption = action.caption;
+    const ActionKeys& keys = bindings_.Keys(action.action);
+    for (int slot = 0; slot < kKeysPerAction; ++slot) row.keys[slot] = keys[slot] ? KeyName(keys[slot]) : "";
+    const auto pad = bindings_.Pad(action.action);
+    row.pad = pad ? PadButtonName(*pad) : "";
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void SettingsDialogModel::RebindKey(int row, int slot, int keyCode) {
+  if (row < 0 || row >= static_cast<int>(ActionTable().size())) return;
+  // Only keys the engine can name (and so store and show) are taken.
+  if (keyCode != 0 && KeyName(keyCode).empty()) return;
+  bindings_.BindKey(ActionTable()[row].action, slot, keyCode);
+  bindings_.Save(e_.store);
+}
+
+void SettingsDialogModel::RebindPad(int row, const std::string& button) {
+  if (row < 0 || row >= static_cast<int>(ActionTable().size())) return;
+  const auto pad = PadButtonFromName(button);
+  if (!pad && !button.empty()) return;
+  bindings_.BindPad(ActionTable()[row].action, pad);
+  bindings_.Save(e_.store);
+}
+
+void SettingsDialogModel::RestoreDefaultControls() {
+  bindings_.RestoreDefaults();
+  bindings_.Save(e_.store);
 }
 
 }  // namespace kv

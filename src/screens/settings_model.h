@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bindings.h"
 #include "platform/forms/settings_form.h"
 
 namespace kv {
@@ -59,6 +60,13 @@ class SettingsDialogModel final : public SettingsFormModel {
   void TestVoice() override;
   bool ShowsSimpleSettingsBox() const override;
   std::string EffectCategoryCaption(int category) const override;
+  // "Controls": the rows of the bindings table; each change is saved at once
+  // (the engine takes the bindings up again when the dialog closes).
+  std::vector<ControlRow> ControlRows() const override;
+  void RebindKey(int row, int slot, int keyCode) override;
+  void RebindPad(int row, const std::string& button) override;
+  void RestoreDefaultControls() override;
+  const Bindings& bindings() const { return bindings_; }
 
  private:
   // Sets a value as it is filled in; ignored by nothing.
@@ -70,6 +78,7 @@ class SettingsDialogModel final : public SettingsFormModel {
   std::string fontName_;
   std::vector<std::string> fonts_;
   bool accepting_ = false;
+  Bindings bindings_;
 };
 
 // Whether the game has the simple settings screen (both "CFG_GRA" names).

@@ -68,6 +68,10 @@ class SimpleSettingsScreen final : public Screen {
   bool MouseUp(MouseButton button, int x, int y) override;
   bool Wheel(int delta) override { return true; }
   bool KeyUp(int keyCode) override { return true; }
+  bool Leave() override {
+    Close();
+    return true;
+  }
   bool Char(char c) override { return true; }
 
   // Read by tests.

@@ -26,6 +26,10 @@ class WindowHiddenScreen final : public Screen {
     return true;
   }
   bool Char(char c) override;
+  bool Leave() override {
+    Close();
+    return true;
+  }
 
  private:
   MessageWindow& messageWindow_;

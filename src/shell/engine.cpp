@@ -138,6 +138,7 @@ void Engine::InitEngine() {
   }
 
   settings = ReadSettings(platform.settings, config, platform.display.DesktopWidth());
+  bindings.Load(platform.settings);
   platform.display.SetPosition(settings.left, settings.top);
   platform.display.SetTitle(config.title.c_str());
 
@@ -244,6 +245,7 @@ void Engine::SwitchDisplay(DisplayMode mode) {
 void Engine::ApplySettings() {
   const auto [key, section] = LocationOf(config);
   SettingsStore& store = platform.settings;
+  bindings.Load(store);
   settings.delay = store.ReadInteger(key, section, "Delay", 0);
   settings.gMode = store.ReadInteger(key, section, "GMode", 0);
   const int32_t sMode = store.ReadInteger(key, section, "SMode", settings.sMode);
@@ -425,6 +427,7 @@ void Engine::OnTerminate() {
 }
 void Engine::OnTimer() {
   if (!state.closed) Timer1Timer();
+  if (!state.closed) PadStickTick();
 }
 void Engine::OnFocusChange(bool active) { sound.SetWindowActive(active); }
 void Engine::OnExpose() {

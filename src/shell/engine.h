@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/random.h"
+#include "core/bindings.h"
 #include "core/engine_state.h"
 #include "core/screen_stack.h"
 #include "core/variables.h"
@@ -97,6 +98,11 @@ class Engine final : public InputSink {
   // The configurable right-click behaviour (RC_MODE), also bound to Tab.
   void RightClickAction();
   MouseState mouse;
+  // The player's keys and pad buttons for each action (loaded at start).
+  Bindings bindings;
+  // Moves the pointer to the next control in a direction, or by `step` pixels
+  // where there is none (pad d-pad and stick).
+  void NavigatePointer(int dx, int dy, int step);
 
   // InputSink: events from the window.
   void OnMouseDown(MouseButton button, int x, int y, KeyModifiers mods) override;
@@ -114,6 +120,8 @@ class Engine final : public InputSink {
   void OnTerminate() override;
   void OnMenuCommand(const std::string& item) override;
   void OnToolbarButton(int index) override;
+  void OnPadButton(PadButton button, bool down) override;
+  void OnPadAxis(PadAxis axis, int value) override;
 
   // Menus, toolbar and display mode (menus.cpp).
   // Recomputes which buttons and items are enabled; the strip shows it.
@@ -185,6 +193,20 @@ class Engine final : public InputSink {
   // The script-mode bindings of a press no screen took.
   void ScriptPress(MouseButton button);
   bool TypewriterOn() const { return settings.delay == 0; }
+  // The keyboard's two stages for an action (or none): its key-down, with the
+  // key the screens understand for it, and the character it types.
+  void KeyDownAs(int keyCode, std::optional<Action> action);
+  void KeyPressAs(char c, std::optional<Action> action);
+  void KeyUpAs(int keyCode, std::optional<Action> action);
+  // The left stick moves the pointer while it is held over (each timer tick).
+  void PadStickTick();
+  // True when something on the stage has controls to jump between (the
+  // pointer then went to the next one, if any lies that way).
+  bool NavigateToControl(int dx, int dy);
+  void MovePointerBy(int dx, int dy);
+  void PointerTo(int x, int y);
+  int stickX_ = 0, stickY_ = 0;
+  bool stickLatched_ = false;  // the stick jumped to a control and waits to come back
   // Menus (menus.cpp).
   MenuInputs CurrentMenuInputs() const;
   void RunPopupMenu(const std::vector<std::optional<MenuItem>>& layout, int x, int y);

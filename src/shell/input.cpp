@@ -5,7 +5,12 @@
 
 #include "shell/engine.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/pointer_navigation.h"
 #include "core/system_vars.h"
+#include "platform/input_names.h"
 
 namespace kv {
 
@@ -213,6 +218,12 @@ bool Engine::FormMouseWheel(int delta) {
 }
 
 // --- Keyboard ----------------------------------------------------------------
+//
+// Every key is looked up in the player's bindings (core/bindings.h). The
+// screens see an action's key as its first default key (and its character),
+// so a key the player moved to an action works on every screen as the old one
+// did, and the old key, now unbound, does nothing. Keys no action uses reach
+// the screens unchanged (the arrows in a choice, a screen's own keys).
 
 namespace {
 // With CS_SWAP the player has Shift and Ctrl the other way round.
@@ -222,52 +233,102 @@ int SwapShiftCtrl(int keyCode, bool swap) {
   if (keyCode == key::Ctrl) return key::Shift;
   return keyCode;
 }
+
+// The key the screens and the engine's own handling understand for an action.
+int ScreenKey(int keyCode, std::optional<Action> action) {
+  return action ? RowOf(*action).keys[0] : keyCode;
+}
+
+// The character a key types (letters in lower case), or 0.
+char CharacterOf(int keyCode) {
+  if (keyCode >= 'A' && keyCode <= 'Z') return static_cast<char>(keyCode + 32);
+  if (keyCode >= '0' && keyCode <= '9') return static_cast<char>(keyCode);
+  switch (keyCode) {
+    case key::Space: return ' ';
+    case key::Return: return '\r';
+    case key::Backspace: return '\b';
+    case key::Escape: return '\x1b';
+    case key::Tab: return '\t';
+    default: return 0;
+  }
+}
 }  // namespace
 
 void Engine::FormKeyDown(int keyCode) {
-  if (Screen* top = screenStack.Top(); top != nullptr && top->Priority()) {
-    top->KeyDown(keyCode);
-    return;
-  }
-  if (state.interruptible || state.busy) return;
-  if (Screen* top = screenStack.Top(); top != nullptr && top->KeyDown(keyCode)) return;
-  keyCode = SwapShiftCtrl(keyCode, settings.csSwap != 0);
-  if (state.engineMode != ModeScript) return;
-
-  if (keyCode == key::Tab) {
-    RightClickAction();
-  } else if (keyCode == key::Shift) {
-    state.skipMode = 0;
-    vars.S(kSkipButton) = 0;
-    if (vars.S(kLastAutoLevel) == 0) vars.S(kLastAutoLevel) = 5;
-    vars.S(kAutoLevel) = vars.S(kAutoLevel) != 0 ? 0 : vars.S(kLastAutoLevel);
-    quickButtons.Redraw();
-  } else if (keyCode == key::Ctrl) {
-    // Skip lasts while the key is held; pressing it while skip runs ends it.
-    if (state.skipMode != 0) {
-      state.skipMode = 0;
-      vars.S(kSkipButton) = 0;
-    } else {
-      vars.S(kAutoLevel) = 0;
-      sound.StopVoice();
-      vars.S(kSkipButton) = 2;
-      state.skipMode = 1;
-    }
-    quickButtons.Redraw();
-  } else if (keyCode == key::Left) {
-    if (state.choiceState == NoChoice && !animations.BgAnimRunning()) historyScreen.Open();
-  } else if (keyCode >= key::F1 && keyCode <= key::F12) {
-    quickButtons.QuickButtonKey(keyCode - key::F1 + 1);
-  }
+  const std::optional<Action> action = bindings.ForKey(SwapShiftCtrl(keyCode, settings.csSwap != 0));
+  KeyDownAs(ScreenKey(keyCode, action), action);
+  // An action that acts on its character, bound to a key that types none,
+  // acts here.
+  if (action && RowOf(*action).typed && !KeyTypesCharacter(keyCode)) KeyPressAs(CharacterOf(RowOf(*action).keys[0]), action);
 }
 
 void Engine::FormKeyUp(int keyCode) {
-  if (Screen* top = screenStack.Top(); top != nullptr && top->KeyUp(keyCode)) return;
-  keyCode = SwapShiftCtrl(keyCode, settings.csSwap != 0);
-  if (keyCode != key::Ctrl) return;
-  // Letting go of Ctrl ends skipping however it was started. Skip ends before
-  // the panel is drawn again, which would otherwise light the skip button
-  // anew for a skip that is still on.
+  const std::optional<Action> action = bindings.ForKey(SwapShiftCtrl(keyCode, settings.csSwap != 0));
+  KeyUpAs(ScreenKey(keyCode, action), action);
+}
+
+void Engine::FormKeyPress(char c) {
+  const std::optional<Action> action = bindings.ForKey(KeyOfCharacter(c));
+  if (action && !RowOf(*action).typed) {
+    // The key-down carried it out already.
+    KeyPressAs(0, std::nullopt);
+    return;
+  }
+  KeyPressAs(action ? CharacterOf(RowOf(*action).keys[0]) : c, action);
+}
+
+void Engine::KeyDownAs(int keyCode, std::optional<Action> action) {
+  if (Screen* top = screenStack.Top(); top != nullptr && top->Priority()) {
+    if (keyCode != 0) top->KeyDown(keyCode);
+    return;
+  }
+  if (state.interruptible || state.busy) return;
+  if (Screen* top = screenStack.Top(); top != nullptr && (keyCode == 0 || top->KeyDown(keyCode))) return;
+  if (state.engineMode != ModeScript || !action || RowOf(*action).typed) return;
+
+  switch (*action) {
+    case Action::AutoSwitch:
+      state.skipMode = 0;
+      vars.S(kSkipButton) = 0;
+      if (vars.S(kLastAutoLevel) == 0) vars.S(kLastAutoLevel) = 5;
+      vars.S(kAutoLevel) = vars.S(kAutoLevel) != 0 ? 0 : vars.S(kLastAutoLevel);
+      quickButtons.Redraw();
+      break;
+    case Action::Skip:
+      // Skip lasts while the key is held; pressing it while skip runs ends it.
+      if (state.skipMode != 0) {
+        state.skipMode = 0;
+        vars.S(kSkipButton) = 0;
+      } else {
+        vars.S(kAutoLevel) = 0;
+        sound.StopVoice();
+        vars.S(kSkipButton) = 2;
+        state.skipMode = 1;
+      }
+      quickButtons.Redraw();
+      break;
+    case Action::History:
+      if (state.choiceState == NoChoice && !animations.BgAnimRunning()) historyScreen.Open();
+      break;
+    case Action::GameMenu:
+      if (!animations.BgAnimRunning()) OpenGameMenu();
+      break;
+    case Action::QuickButton1: case Action::QuickButton2: case Action::QuickButton3: case Action::QuickButton4:
+    case Action::QuickButton5: case Action::QuickButton6: case Action::QuickButton7: case Action::QuickButton8:
+    case Action::QuickButton9: case Action::QuickButton10: case Action::QuickButton12:
+      quickButtons.QuickButtonKey(RowOf(*action).keys[0] - key::F1 + 1);
+      break;
+    default:
+      break;
+  }
+}
+
+void Engine::KeyUpAs(int keyCode, std::optional<Action> action) {
+  if (Screen* top = screenStack.Top(); top != nullptr && keyCode != 0 && top->KeyUp(keyCode)) return;
+  if (action != Action::Skip) return;
+  // Letting go of the skip key ends skipping however it was started. Skip
+  // ends before the panel is drawn again, which would otherwise light the
+  // skip button anew for a skip that is still on.
   state.skipMode = 0;
   if (state.engineMode == ModeScript) {
     vars.S(kSkipButton) = 0;
@@ -275,65 +336,155 @@ void Engine::FormKeyUp(int keyCode) {
   }
 }
 
-void Engine::FormKeyPress(char c) {
+void Engine::KeyPressAs(char c, std::optional<Action> action) {
   // Presses stand in for clicks and the voice replays even while a
   // transition runs; everything else waits for it.
-  if (Screen* top = screenStack.Top(); top != nullptr && top->Priority() && top->Char(c)) return;
-  switch (c) {
-    case '\r':
-    case 'Z':
-    case 'z':
+  if (Screen* top = screenStack.Top(); top != nullptr && top->Priority() && c != 0 && top->Char(c)) return;
+  switch (action.value_or(Action::kCount)) {
+    case Action::Next:
       PBMouseDown(MouseButton::Left, mouse.lastMouseX, mouse.lastMouseY);
       return;
-    case 'X':
-    case 'x':
+    case Action::RightClick:
       PBMouseDown(MouseButton::Right, mouse.lastMouseX, mouse.lastMouseY);
       return;
-    case 'V':
-    case 'v':
+    case Action::ReplayVoice:
       sound.ReplayLastVoice();
       return;
     default:
       break;
   }
   if (state.interruptible || state.busy) return;
-  if (Screen* top = screenStack.Top(); top != nullptr && top->Char(c)) return;
+  Screen* top = screenStack.Top();
+  if (top != nullptr && action == Action::Leave && top->Leave()) return;
+  if (top != nullptr && (c == 0 || top->Char(c))) return;
+  if (!action) return;
   const bool menusFree = state.engineMode == ModeScript && !animations.BgAnimRunning();
-  switch (c) {
-    case '\b':
+  switch (*action) {
+    case Action::Backlog:
       if (menusFree) backlogScreen.Open();
       break;
-    case '\x1b':
+    case Action::Leave:
       mouse.popupOpen = false;
       break;
-    case ' ':
+    case Action::Auto:
       ToggleAuto();
       break;
-    case 'C':
-    case 'c':
+    case Action::Settings:
       // As the toolbar's "Settings": skip and auto mode stop first.
       StopSkipAndAuto();
       OpenSettings();
       break;
-    case 'L':
-    case 'l':
+    case Action::LoadScreen:
       if (vars.S(kMenuLock) <= 1 && menusFree) OpenSaveScreen(false);
       break;
-    case 'S':
-    case 's':
+    case Action::SaveScreen:
       if (vars.S(kMenuLock) <= 0 && menusFree) OpenSaveScreen(true);
       break;
-    case 'Q':
-    case 'q':
+    case Action::QuickSave:
       if (vars.S(kMenuLock) <= 0 && menusFree) saves.QuickSave();
       break;
-    case 'W':
-    case 'w':
+    case Action::HideWindow:
       if (state.engineMode == ModeScript) windowHiddenScreen.Open();
       break;
     default:
       break;
   }
+}
+
+// --- Game controller -----------------------------------------------------------
+//
+// A pad button stands for its action exactly as the action's key would: the
+// key-down, the character, the key-up. The d-pad (while no action claims its
+// buttons) and the left stick move the pointer between the controls of what
+// is on the stage, or freely where there are none.
+
+namespace {
+constexpr int kStickDeadZone = 12000;
+constexpr int kDpadStep = 24;       // pixels per d-pad press with no controls to jump to
+constexpr int kStickSpeed = 28;     // pixels per timer tick at full tilt
+}  // namespace
+
+void Engine::OnPadButton(PadButton button, bool down) {
+  const std::optional<Action> action = bindings.ForPad(button);
+  if (!action) {
+    if (!down) return;
+    switch (button) {
+      case PadButton::DpadUp: NavigatePointer(0, -1, kDpadStep); break;
+      case PadButton::DpadDown: NavigatePointer(0, 1, kDpadStep); break;
+      case PadButton::DpadLeft: NavigatePointer(-1, 0, kDpadStep); break;
+      case PadButton::DpadRight: NavigatePointer(1, 0, kDpadStep); break;
+      default: break;
+    }
+    return;
+  }
+  const ActionRow& row = RowOf(*action);
+  const int screenKey = row.keys[0];
+  if (!down) {
+    KeyUpAs(screenKey, action);
+    return;
+  }
+  // Full screen is the window's, whatever owns the stage.
+  if (*action == Action::FullScreen) {
+    ToggleFullScreen();
+    return;
+  }
+  KeyDownAs(screenKey, action);
+  if (row.typed) KeyPressAs(CharacterOf(screenKey), action);
+}
+
+void Engine::OnPadAxis(PadAxis axis, int value) {
+  if (axis == PadAxis::LeftX) stickX_ = value;
+  if (axis == PadAxis::LeftY) stickY_ = value;
+  if (std::abs(stickX_) < kStickDeadZone && std::abs(stickY_) < kStickDeadZone) {
+    stickLatched_ = false;
+    return;
+  }
+  // A push jumps to the next control at once; the timer moves the pointer
+  // on where there are none.
+  if (!stickLatched_) PadStickTick();
+}
+
+void Engine::PadStickTick() {
+  const bool pushedX = std::abs(stickX_) >= kStickDeadZone, pushedY = std::abs(stickY_) >= kStickDeadZone;
+  if ((!pushedX && !pushedY) || stickLatched_) return;
+  const int dx = pushedX ? (stickX_ > 0 ? 1 : -1) : 0, dy = pushedY ? (stickY_ > 0 ? 1 : -1) : 0;
+  const bool dominantX = std::abs(stickX_) >= std::abs(stickY_);
+  if (NavigateToControl(dominantX ? dx : 0, dominantX ? 0 : dy)) {
+    stickLatched_ = true;
+    return;
+  }
+  MovePointerBy(pushedX ? stickX_ * kStickSpeed / 32768 : 0, pushedY ? stickY_ * kStickSpeed / 32768 : 0);
+}
+
+void Engine::NavigatePointer(int dx, int dy, int step) {
+  if (!NavigateToControl(dx, dy)) MovePointerBy(dx * step, dy * step);
+}
+
+bool Engine::NavigateToControl(int dx, int dy) {
+  if (state.busy || state.interruptible) return true;
+  if (Screen* top = screenStack.Top(); top != nullptr) return top->Navigate(dx, dy);
+  if (state.engineMode != ModeScript || !state.windowOpen) return false;
+  // Reading: the quick buttons on the message window's panel.
+  std::vector<NavPoint> targets;
+  for (const QuickButtonPlace& p : kQuickButtonTable)
+    if (p.x >= 0) targets.push_back({kPanelX + p.x + p.width / 2, kPanelY + p.y + p.height / 2});
+  if (!quickButtons.PanelUsable()) return false;
+  const auto to = NextNavTarget(targets, mouse.lastMouseX, mouse.lastMouseY, dx, dy);
+  if (to) PointerTo(to->x, to->y);
+  return true;
+}
+
+void Engine::MovePointerBy(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  PointerTo(std::clamp(mouse.lastMouseX + dx, 0, Bitmap::kStageWidth - 1),
+            std::clamp(mouse.lastMouseY + dy, 0, Bitmap::kStageHeight - 1));
+}
+
+// The pointer jumps: the window puts it there, and the handlers hear of it as
+// of any move (the control under it lights up).
+void Engine::PointerTo(int x, int y) {
+  platform.display.WarpPointer(x, y);
+  PBMouseMove(x, y);
 }
 
 // --- Events from the window ----------------------------------------------------
@@ -354,8 +505,9 @@ void Engine::OnMouseMove(int x, int y, KeyModifiers) {
 }
 void Engine::OnWheel(int delta, int, int, KeyModifiers) { FormMouseWheel(delta); }
 void Engine::OnKeyDown(int keyCode, KeyModifiers mods) {
-  // F11 and Alt+Enter switch between the window and full screen.
-  if (keyCode == key::F11 || (keyCode == key::Return && mods.alt)) {
+  // The full-screen key and Alt+Enter switch between the window and full
+  // screen.
+  if (bindings.ForKey(keyCode) == Action::FullScreen || (keyCode == key::Return && mods.alt)) {
     ToggleFullScreen();
     return;
   }

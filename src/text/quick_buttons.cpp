@@ -64,6 +64,8 @@ bool PanelShown(const EngineState& state) {
 }
 }  // namespace
 
+bool QuickButtons::PanelUsable() const { return PanelShown(e_.state) && sprites_.Width() > 0; }
+
 void QuickButtons::DrawOnFrame(Bitmap& frame) {
   if (!PanelShown(e_.state) || base_.Width() == 0) return;
   if (!e_.state.windowOpen && e_.vars.S(sysvar::kTextLayout) != 1) return;

@@ -100,6 +100,8 @@ class QuickButtons {
   void DrawOnFrame(Bitmap& frame);
   // The panel as it is drawn now (for tests and the state dump).
   const Bitmap& panel() const { return panel_; }
+  // The panel is on the stage and has buttons to press (a pad moves between them).
+  bool PanelUsable() const;
 
   // The pointer moved over the stage ((0, 0) when it left): lights the
   // button under it.

@@ -260,7 +260,7 @@ TEST(RightClick, OneMenuAtATimeAndKeysThatStandForIt) {
   EXPECT_EQ(e.mouse.popupY, 200);
   // "x" and Tab stand for the right press.
   for (const std::function<void()>& press : std::initializer_list<std::function<void()>>{
-           [&] { e.FormKeyPress('x'); }, [&] { e.FormKeyDown(key::Tab); }}) {
+           [&] { e.FormKeyPress('x'); }, [&] { e.FormKeyPress('\t'); }}) {
     e.mouse.popupX = 0;
     press();
     EXPECT_EQ(e.mouse.popupX, 116);

@@ -7,6 +7,7 @@
 #include "base/bitmap.h"
 #include "base/sjis.h"
 #include "platform/dialog_ui.h"
+#include "platform/input.h"
 
 namespace kv {
 
@@ -110,8 +111,9 @@ void SettingsForm::Build(DialogUi& ui) {
   ImGui::BeginChild("##pages", ImVec2(0, static_cast<float>(Height()) - 52), false, ImGuiWindowFlags_NoScrollbar);
   rects_.clear();
   if (ImGui::BeginTabBar("##tabs")) {
-    static const char* const kPages[] = {"System settings", "Sound settings", "Text settings", "Ogg Vorbis"};
-    for (int page = 0; page < 4; ++page) {
+    static const char* const kPages[] = {"System settings", "Sound settings", "Text settings", "Controls",
+                                         "Ogg Vorbis"};
+    for (int page = 0; page < 5; ++page) {
       const bool shown = ImGui::BeginTabItem(ui.Glyphs(kPages[page]), nullptr, tabFlags(page));
       Record(kPages[page]);
       if (!shown) continue;
@@ -119,6 +121,7 @@ void SettingsForm::Build(DialogUi& ui) {
         case 0: BuildSystemPage(ui); break;
         case 1: BuildSoundPage(ui); break;
         case 2: BuildTextPage(ui); break;
+        case 3: BuildControlsPage(ui); break;
         default: BuildNoticePage(ui); break;
       }
       ImGui::EndTabItem();
@@ -130,6 +133,67 @@ void SettingsForm::Build(DialogUi& ui) {
   ImGui::SetCursorPos(ImVec2(static_cast<float>(Width()) - 130, static_cast<float>(Height()) - 44));
   if (ImGui::Button(ui.Glyphs("Close"), ImVec2(110, 34))) finished_ = true;
   Record("Close");
+}
+
+// One row per action: its keys as two buttons ("press the new key" after a
+// click; Escape gives up, Delete clears the key) and its pad button from a list.
+void SettingsForm::BuildControlsPage(DialogUi& ui) {
+  const std::vector<SettingsFormModel::ControlRow> rows = model_.ControlRows();
+  if (awaitRow_ >= static_cast<int>(rows.size())) awaitRow_ = -1;
+  if (awaitRow_ >= 0) {
+    // The first key pressed is the new one (the dialog layer reports keys by
+    // their engine codes).
+    for (int k = 1; k < 256; ++k) {
+      if (!ImGui::IsKeyPressed(k, false)) continue;
+      if (k != key::Escape) model_.RebindKey(awaitRow_, awaitSlot_, k == key::Delete ? 0 : k);
+      awaitRow_ = -1;
+      break;
+    }
+  }
+  ImGui::Dummy(ImVec2(0, 2));
+  ImGui::TextUnformatted(ui.Glyphs(awaitRow_ >= 0 ? "Press the new key (Escape: keep the old one, Delete: none)"
+                                                  : "Click a key to change it."));
+  constexpr float kCaption = 300, kKey = 130, kPad = 150;
+  ImGui::BeginChild("##controls", ImVec2(0, static_cast<float>(Height()) - 150), true);
+  static const char* const kPadChoices[] = {"",          "A",           "B",         "X",          "Y",
+                                            "Back",      "Guide",       "Start",     "LeftStick",  "RightStick",
+                                            "LeftShoulder", "RightShoulder", "Up",    "Down",       "Left",
+                                            "Right",     "LeftTrigger", "RightTrigger"};
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    const auto& row = rows[r];
+    ImGui::PushID(r);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(ui.Glyphs(SjisToUtf8(row.caption)));
+    for (int slot = 0; slot < 2; ++slot) {
+      ImGui::SameLine(kCaption + slot * (kKey + 8));
+      ImGui::PushID(slot);
+      const bool waiting = awaitRow_ == r && awaitSlot_ == slot;
+      const std::string label = waiting ? "..." : (row.keys[slot].empty() ? "-" : row.keys[slot]);
+      if (ImGui::Button(ui.Glyphs(label), ImVec2(kKey, 0))) {
+        awaitRow_ = r;
+        awaitSlot_ = slot;
+      }
+      Record("key/" + SjisToUtf8(row.caption) + "/" + std::to_string(slot));
+      ImGui::PopID();
+    }
+    ImGui::SameLine(kCaption + 2 * (kKey + 8));
+    ImGui::SetNextItemWidth(kPad);
+    if (ImGui::BeginCombo("##pad", ui.Glyphs(row.pad.empty() ? "-" : row.pad))) {
+      for (const char* choice : kPadChoices) {
+        if (ImGui::Selectable(ui.Glyphs(*choice ? choice : "-"), row.pad == choice) && row.pad != choice)
+          model_.RebindPad(r, choice);
+      }
+      ImGui::EndCombo();
+    }
+    Record("pad/" + SjisToUtf8(row.caption));
+    ImGui::PopID();
+  }
+  ImGui::EndChild();
+  if (ImGui::Button(ui.Glyphs("Restore defaults"))) {
+    awaitRow_ = -1;
+    model_.RestoreDefaultControls();
+  }
+  Record("Restore defaults");
 }
 
 void SettingsForm::BuildSystemPage(DialogUi& ui) {

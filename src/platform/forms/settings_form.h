@@ -1,7 +1,8 @@
 #pragma once
 // The settings dialog ("Settings"): three pages of controls for the player's
-// persistent settings ("System settings", "Sound settings", "Text settings")
-// and a fourth with the Ogg Vorbis notice, and "Close".
+// persistent settings ("System settings", "Sound settings", "Text settings"),
+// the player's keys and pad buttons ("Controls"), a page with the Ogg Vorbis
+// notice, and "Close".
 //
 // The form only draws: every value it shows comes from its model, and every
 // change the player makes goes straight back to it (which writes the setting
@@ -75,6 +76,20 @@ class SettingsFormModel {
   virtual bool ShowsSimpleSettingsBox() const = 0;
   // The five effect categories' captions (Shift-JIS).
   virtual std::string EffectCategoryCaption(int category) const = 0;
+
+  // "Controls": one row per action, its caption, its keys (up to two, by
+  // name, "" for none) and its pad button ("" for none).
+  struct ControlRow {
+    std::string caption;
+    std::string keys[2];
+    std::string pad;
+  };
+  virtual std::vector<ControlRow> ControlRows() const { return {}; }
+  // The player pressed `keyCode` for a row's key `slot` (0 or 1); 0 clears it.
+  virtual void RebindKey(int row, int slot, int keyCode) {}
+  // A pad button by name ("" for none) for a row.
+  virtual void RebindPad(int row, const std::string& button) {}
+  virtual void RestoreDefaultControls() {}
 };
 
 class SettingsForm final : public DialogForm {
@@ -86,9 +101,11 @@ class SettingsForm final : public DialogForm {
   int Height() const override { return 552; }
   void Build(DialogUi& ui) override;
   bool Finished() const override { return finished_; }
+  // While a key is awaited, Escape gives up waiting instead of closing.
+  bool WantsEscape() const override { return awaitRow_ >= 0; }
   void Dismiss() override { finished_ = true; }
 
-  // The page shown first (0..3); the tabs change it.
+  // The page shown first (0..4); the tabs change it.
   void SelectPage(int page) { wantedPage_ = page; }
   // Where a control was drawn in the last frame, by its caption (a radio
   // item as "group/item"); empty when it was not drawn. For scripted input.
@@ -99,6 +116,7 @@ class SettingsForm final : public DialogForm {
   void BuildSoundPage(DialogUi& ui);
   void BuildTextPage(DialogUi& ui);
   void BuildNoticePage(DialogUi& ui);
+  void BuildControlsPage(DialogUi& ui);
   void Radio(DialogUi& ui, const char* caption, SettingsControl control, std::initializer_list<const char*> items,
              float width);
   void Check(DialogUi& ui, const char* caption, SettingsControl control);
@@ -111,6 +129,7 @@ class SettingsForm final : public DialogForm {
   std::map<std::string, Rect> rects_;
   bool finished_ = false;
   int wantedPage_ = -1;
+  int awaitRow_ = -1, awaitSlot_ = 0;  // the key being rebound ("press the new key")
   unsigned sampleColour_ = 0xFFFFFFFFu;  // the colour the sample picture holds
 };
 

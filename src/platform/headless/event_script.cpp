@@ -11,28 +11,6 @@
 
 namespace kv {
 
-std::optional<int> KeyCodeFromName(const std::string& name) {
-  static const struct {
-    const char* name;
-    int code;
-  } kNames[] = {{"Return", key::Return}, {"Escape", key::Escape}, {"Space", key::Space},
-                {"Tab", key::Tab},       {"Backspace", key::Backspace}, {"Left", key::Left},
-                {"Right", key::Right},   {"Up", key::Up},       {"Down", key::Down},
-                {"Ctrl", key::Ctrl},     {"Shift", key::Shift},     {"Alt", key::Alt}};
-  for (const auto& k : kNames)
-    if (strcasecmp(name.c_str(), k.name) == 0) return k.code;
-  if (name.size() >= 2 && name.size() <= 3 && (name[0] == 'F' || name[0] == 'f')) {
-    auto n = ParseStrictInt(name.substr(1));
-    if (n && *n >= 1 && *n <= 12) return key::F1 + *n - 1;
-  }
-  if (name.size() == 1) {
-    char c = name[0];
-    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
-  }
-  return std::nullopt;
-}
-
 Result<std::vector<ScriptedEvent>> ParseEventScript(const std::string& text) {
   using Kind = ScriptedEvent::Kind;
   static const struct {
@@ -43,7 +21,9 @@ Result<std::vector<ScriptedEvent>> ParseEventScript(const std::string& text) {
                 {"move", Kind::Move},       {"wheel", Kind::Wheel},
                 {"keydown", Kind::KeyDown}, {"keyup", Kind::KeyUp},       {"key", Kind::Key},
                 {"char", Kind::Char},       {"close", Kind::Close},       {"dialog", Kind::Dialog},
-                {"signal", Kind::Signal},   {"menu", Kind::Menu},         {"toolbar", Kind::Toolbar}};
+                {"signal", Kind::Signal},   {"menu", Kind::Menu},         {"toolbar", Kind::Toolbar},
+                {"pad", Kind::Pad},         {"paddown", Kind::PadDown},   {"padup", Kind::PadUp},
+                {"axis", Kind::Axis}};
 
   std::vector<ScriptedEvent> events;
   std::istringstream lines(text);
@@ -128,6 +108,23 @@ Result<std::vector<ScriptedEvent>> ParseEventScript(const std::string& text) {
         if (start == std::string::npos) return fail(kindWord + " needs an item");
         item = item.substr(start, item.find_last_not_of(" \t\r") - start + 1);
         event.text = Utf8ToSjis(item);
+        break;
+      }
+      case Kind::Pad: case Kind::PadDown: case Kind::PadUp: {
+        std::string name;
+        words >> name;
+        auto button = PadButtonFromName(name);
+        if (!button) return fail("unknown pad button \"" + name + "\"");
+        event.keyCode = static_cast<int>(*button);
+        break;
+      }
+      case Kind::Axis: {
+        std::string name;
+        words >> name;
+        auto axis = PadAxisFromName(name);
+        if (!axis) return fail("unknown axis \"" + name + "\"");
+        event.keyCode = static_cast<int>(*axis);
+        if (!readInt(event.x) || event.x < -32768 || event.x > 32767) return fail("axis needs a value -32768..32767");
         break;
       }
       case Kind::Close:

@@ -161,6 +161,17 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
         // A greyed button, or a strip that takes no presses, does nothing.
         if (const int index = display_.ToolbarButtonNamed(e->text); index >= 0) sink.OnToolbarButton(index);
         break;
+      case Kind::Pad:
+        sink.OnPadButton(static_cast<PadButton>(e->keyCode), true);
+        sink.OnPadButton(static_cast<PadButton>(e->keyCode), false);
+        break;
+      case Kind::PadDown:
+      case Kind::PadUp:
+        sink.OnPadButton(static_cast<PadButton>(e->keyCode), e->kind == Kind::PadDown);
+        break;
+      case Kind::Axis:
+        sink.OnPadAxis(static_cast<PadAxis>(e->keyCode), e->x);
+        break;
       case Kind::Dialog:
         break;
     }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "platform/sdl/stage_layout.h"
 #include "platform/terminate_signal.h"
 #include "platform/toolbar_strip.h"
+#include "platform/window_geometry.h"
 
 namespace kv {
 namespace {
@@ -65,6 +67,9 @@ class SdlSession {
     }
     started_ = true;
     audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    // Game controllers are optional too; pads plugged in later arrive as
+    // device events (SdlEvents opens them).
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) DiagnosticF("sdl: no game controllers (%s)", SDL_GetError());
     if (!audioReady_) DiagnosticF("sdl: no sound (%s)", SDL_GetError());
     return true;
   }
@@ -377,7 +382,39 @@ class SdlWindow final : public Display {
     SDL_SetWindowTitle(window_, SjisToUtf8(sjisTitle ? sjisTitle : "").c_str());
   }
 
+  // Puts the window where it was last time, clamped to the displays there
+  // are now.
+  void Restore(const WindowGeometry& remembered) {
+    std::vector<DisplayBounds> displays;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+      SDL_Rect r{};
+      if (SDL_GetDisplayUsableBounds(i, &r) != 0 && SDL_GetDisplayBounds(i, &r) != 0) r = {};
+      displays.push_back({r.x, r.y, r.w, r.h});
+    }
+    const auto g = ClampWindowGeometry(remembered, displays, kStageW / 4, (kStageH + StageLayout::kStripHeight) / 4);
+    if (!g) return;
+    SDL_SetWindowSize(window_, g->width, g->height);
+    SDL_SetWindowPosition(window_, g->x, g->y);
+    placed_ = true;
+    SizeChanged();
+  }
+
+  // The window's place and size (those before full screen while it is on).
+  WindowGeometry Geometry() const {
+    WindowGeometry g;
+    if (fullScreen_) {
+      g = {saved_.x, saved_.y, saved_.w, saved_.h, 0};
+    } else {
+      SDL_GetWindowPosition(window_, &g.x, &g.y);
+      SDL_GetWindowSize(window_, &g.width, &g.height);
+    }
+    g.display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    return g;
+  }
+
   void SetPosition(int left, int top) override {
+    // A window put back where the player left it stays there.
+    if (placed_ && left < 0 && top < 0) return;
     SDL_SetWindowPosition(window_, left < 0 ? SDL_WINDOWPOS_CENTERED : left, top < 0 ? SDL_WINDOWPOS_CENTERED : top);
   }
 
@@ -744,6 +781,7 @@ class SdlWindow final : public Display {
   bool fullScreen_ = false;
   bool stripOverStage_ = false;   // in full screen: the strip over the stage's top
   SDL_Rect saved_{};              // the window's place and size before full screen
+  bool placed_ = false;           // put where the player left it (Restore)
   ToolbarStrip strip_;
   ToolbarStripLook look_, stripLook_;
   bool toolbarPress_ = false;     // a left press on the strip is held
@@ -803,6 +841,27 @@ char ControlCharOf(int keyCode) {
   }
 }
 
+std::optional<PadButton> PadButtonOf(Uint8 sdlButton) {
+  switch (sdlButton) {
+    case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+    case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+    case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+    case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+    case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+    case SDL_CONTROLLER_BUTTON_GUIDE: return PadButton::Guide;
+    case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PadButton::LeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PadButton::RightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
+    default: return std::nullopt;
+  }
+}
+
 bool ButtonOf(Uint8 sdlButton, MouseButton* out) {
   switch (sdlButton) {
     case SDL_BUTTON_LEFT: *out = MouseButton::Left; return true;
@@ -829,7 +888,10 @@ class SdlEvents final : public EventSource {
     signalsSeen_ = TerminateSignalCount();
     SDL_StartTextInput();
   }
-  ~SdlEvents() override { SDL_StopTextInput(); }
+  ~SdlEvents() override {
+    SDL_StopTextInput();
+    for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
+  }
 
   void PumpEvents(InputSink& sink) override {
     // Take what is queued now; events that arrive while the handlers run
@@ -940,6 +1002,51 @@ class SdlEvents final : public EventSource {
         if (char c = ControlCharOf(code); c && !mods_.alt) sink.OnChar(std::string(1, c));
         break;
       }
+      case SDL_CONTROLLERDEVICEADDED:
+        // Pads present at the start arrive here too.
+        if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+          pads_.push_back(pad);
+          DiagnosticF("sdl: game controller \"%s\"", SDL_GameControllerName(pad));
+        }
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        for (size_t i = 0; i < pads_.size(); ++i) {
+          if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pads_[i])) != e.cdevice.which) continue;
+          SDL_GameControllerClose(pads_[i]);
+          pads_.erase(pads_.begin() + static_cast<std::ptrdiff_t>(i));
+          // Whatever it held is let go (a held skip ends).
+          for (int b = 0; b < static_cast<int>(PadButton::kCount); ++b)
+            if (padDown_[b]) {
+              padDown_[b] = false;
+              sink.OnPadButton(static_cast<PadButton>(b), false);
+            }
+          break;
+        }
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        if (auto button = PadButtonOf(e.cbutton.button)) PadButtonChanged(*button, e.type == SDL_CONTROLLERBUTTONDOWN, sink);
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        switch (e.caxis.axis) {
+          case SDL_CONTROLLER_AXIS_LEFTX: sink.OnPadAxis(PadAxis::LeftX, e.caxis.value); break;
+          case SDL_CONTROLLER_AXIS_LEFTY: sink.OnPadAxis(PadAxis::LeftY, e.caxis.value); break;
+          case SDL_CONTROLLER_AXIS_RIGHTX: sink.OnPadAxis(PadAxis::RightX, e.caxis.value); break;
+          case SDL_CONTROLLER_AXIS_RIGHTY: sink.OnPadAxis(PadAxis::RightY, e.caxis.value); break;
+          // The triggers are buttons here: pressed past a third of their
+          // travel, let go below a sixth (so a resting finger does not flicker).
+          case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+          case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
+            const PadButton b = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? PadButton::LeftTrigger
+                                                                              : PadButton::RightTrigger;
+            const bool held = padDown_[static_cast<int>(b)];
+            if (!held && e.caxis.value > 32767 / 3) PadButtonChanged(b, true, sink);
+            if (held && e.caxis.value < 32767 / 6) PadButtonChanged(b, false, sink);
+            break;
+          }
+          default: break;
+        }
+        break;
       case SDL_TEXTINPUT: {
         const std::string_view text(e.text.text, strnlen(e.text.text, sizeof e.text.text));
         for (size_t i = 0; i < text.size();) {
@@ -956,6 +1063,16 @@ class SdlEvents final : public EventSource {
   }
 
   void ToStage(int wx, int wy) { WindowToStage(window_.WindowLayout(), wx, wy, &mouseX_, &mouseY_); }
+
+  void PadButtonChanged(PadButton button, bool down, InputSink& sink) {
+    bool& held = padDown_[static_cast<int>(button)];
+    if (held == down) return;
+    held = down;
+    sink.OnPadButton(button, down);
+  }
+
+  std::vector<SDL_GameController*> pads_;
+  bool padDown_[static_cast<int>(PadButton::kCount)] = {};
 
   SdlWindow& window_;
   Clock& clock_;
@@ -1091,11 +1208,12 @@ class SdlBackend::Impl {
 };
 
 std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error, const std::string& rendererSetting,
-                                               ScaleFilter scaleFilter) {
+                                               ScaleFilter scaleFilter, std::optional<WindowGeometry> geometry) {
   auto impl = std::make_unique<Impl>();
   if (!impl->session.Start(error)) return nullptr;
   impl->clock = std::make_unique<SdlClock>();
   if (!impl->window.Open(rendererSetting, scaleFilter, error)) return nullptr;
+  if (geometry) impl->window.Restore(*geometry);
   impl->clock->SetBeforeSleep([window = &impl->window] { window->Flush(); });
   impl->events = std::make_unique<SdlEvents>(impl->window, *impl->clock);
   impl->audio = std::make_unique<SdlAudio>(impl->session.AudioReady());
@@ -1111,5 +1229,6 @@ Display& SdlBackend::display() { return impl_->window; }
 EventSource& SdlBackend::events() { return *impl_->events; }
 AudioDevice& SdlBackend::audio() { return *impl_->audio; }
 Dialogs& SdlBackend::dialogs() { return *impl_->dialogs; }
+WindowGeometry SdlBackend::geometry() const { return impl_->window.Geometry(); }
 
 }  // namespace kv

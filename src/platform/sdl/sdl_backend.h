@@ -14,9 +14,11 @@
 // other thread.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/sdl/stage_layout.h"
+#include "platform/window_geometry.h"
 
 namespace kv {
 
@@ -34,8 +36,11 @@ class SdlBackend {
   // Renderer setting ("software", "accelerated" or empty; renderer_choice.h);
   // `scaleFilter` how the stage is scaled into the window (stage_layout.h).
   // Returns nullptr and sets *error when there is no window.
+  // `geometry`: where the window was last time (window_geometry.h), clamped
+  // to the displays there are now; without it the window opens centred.
   static std::unique_ptr<SdlBackend> Create(std::string* error, const std::string& rendererSetting = "",
-                                            ScaleFilter scaleFilter = ScaleFilter::Smooth);
+                                            ScaleFilter scaleFilter = ScaleFilter::Smooth,
+                                            std::optional<WindowGeometry> geometry = std::nullopt);
   ~SdlBackend();
 
   SdlBackend(const SdlBackend&) = delete;
@@ -66,6 +71,8 @@ class SdlBackend {
   AudioDevice& audio();
   // Dialogs drawn inside the window over the dimmed stage (dialog_ui.h).
   Dialogs& dialogs();
+  // Where the window is now, to be restored at the next start.
+  WindowGeometry geometry() const;
 
  private:
   class Impl;
