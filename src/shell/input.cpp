@@ -331,6 +331,11 @@ void Engine::FormKeyPress(char c) {
     case 'w':
       if (state.engineMode == ModeScript) windowHiddenScreen.Open();
       break;
+    case 'T':
+    case 't':
+      // Self-voicing: the text read aloud.
+      narrator.Toggle();
+      break;
     default:
       break;
   }
