@@ -38,12 +38,12 @@ TEST(ModeBadge, ShownWhileSkipOrAutoRunsUnlessThePanelShowsItOrTheSettingIsOff) 
     int setting;
     K expected;
   } cases[] = {
-      {"plain", "500 keydown Ctrl\n", 1, K::Skip},
-      {"plain", "500 key Space\n", 1, K::Auto},
-      {"plain", "500 key Space\n", 0, K::None},
-      {"plain", "500 key Space\n1500 key Space\n", 1, K::None},  // auto on, then off again
-      {"demo", "500 key Space\n", 1, K::Auto},
-      {"demo", "500 keydown Ctrl\n", 1, K::None},  // the panel's skip button shows pressed
+      {"plain", "2500 keydown Ctrl\n", 1, K::Skip},
+      {"plain", "2500 key Space\n", 1, K::Auto},
+      {"plain", "2500 key Space\n", 0, K::None},
+      {"plain", "2500 key Space\n3500 key Space\n", 1, K::None},  // auto on, then off again
+      {"demo", "2500 key Space\n", 1, K::Auto},
+      {"demo", "2500 keydown Ctrl\n", 1, K::None},  // the panel's skip button shows pressed
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.game) + " " + c.events);
@@ -58,7 +58,7 @@ TEST(ModeBadge, ShownWhileSkipOrAutoRunsUnlessThePanelShowsItOrTheSettingIsOff) 
     engine.FormCreate();
     engine.settings.modeBadge = c.setting;
     engine.settings.seen = 0;  // skipping goes on over unread pages
-    while (backend.clock.NowMs() < 3000) {
+    while (backend.clock.NowMs() < 5000) {
       engine.ProcessMessages();
       engine.AppIdle();
     }

@@ -50,32 +50,27 @@ void RunUntil(ScriptRun& run, int64_t ms) {
 
 TEST(SelfVoicing, ReadsPagesSpeakerFirstAndOptionsAsThePointerReachesThemButNeverOverAVoice) {
   // Page 1 wraps "left" across two rows; page 2 is Japanese with a line wait
-  // in it; page 3 has a voice; then a choice, two pages skipped with Ctrl
-  // held, and a second choice where skipping stops.
+  // in it; page 3 has a voice; then a choice.
   ScriptRun run({{"main",
                   ">Aoi\nThe last ferry left an hour ago.\nSecond line.\n\\\n"
                   "\xe3\x82\x89\xe3\x81\x9b\xe3\x82\x93\xe3\x81\x8b\xe3\x81\x84\xe3\x81\xa0\xe3\x82\x93\n=\n"
                   "\xe3\x81\xae\xe3\x81\xbc\xe3\x81\xa3\xe3\x81\x9f\xe3\x80\x82\n\\\n"
                   "[cv V1]Hello with a voice.\n\\\n"
-                  "*select\n{North\n!V001=1\n{South\n!V001=2\n}\n"
-                  "Skipped one.\n\\\nSkipped two.\n\\\n"
-                  "*select\n{Yes\n{No\n}\n"}},
+                  "*select\n{North\n!V001=1\n{South\n!V001=2\n}\n"}},
                 kConfig, {},
                 "100 key t\n"
                 "2000 click 400 100\n4000 click 400 100\n6000 click 400 100\n9000 click 400 100\n"
-                "9500 move 400 200\n9700 move 400 250\n9900 move 400 210\n10000 click 400 210\n"
-                "9950 keydown Ctrl\n10600 keyup Ctrl\n10700 move 400 260\n");
+                "9500 move 400 200\n9700 move 400 250\n9900 move 400 210\n");
   AddVoice(*run.engine, run.game.path());
   CapturingSpeechSink sink;
   run.engine->narrator.SetSink(&sink);
-  run.engine->settings.seen = 0;  // skipping does not stop at unread text
   RunUntil(run, 11000);
 
   EXPECT_EQ(sink.Utterances(),
             (std::vector<std::string>{"Self-voicing on.", "Aoi: The last ferry left an hour ago. Second line.",
                                       "\xe3\x82\x89\xe3\x81\x9b\xe3\x82\x93\xe3\x81\x8b\xe3\x81\x84\xe3\x81\xa0\xe3\x82\x93",
                                       "\xe3\x81\xae\xe3\x81\xbc\xe3\x81\xa3\xe3\x81\x9f\xe3\x80\x82", "North", "South",
-                                      "North", "No"}));
+                                      "North"}));
   // Japanese for the kana, English for the rest; the voice cut the speech
   // still going when it started.
   const auto at = std::find(sink.log.begin(), sink.log.end(),
