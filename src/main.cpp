@@ -18,6 +18,8 @@
 #include "platform/ini_settings_store.h"
 #include "platform/instance_lock.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/speech/espeak_speech.h"
+#include "platform/speech/system_speech.h"
 #include "shell/engine.h"
 #include "shell/runner.h"
 #include "shell/state_dump.h"
@@ -32,6 +34,8 @@ const char kUsage[] =
     "  --dump-state FILE     write the engine state as JSON when the run ends\n"
     "  --dump-frame FILE     write the stage as PNG when the run ends\n"
     "  --dump-audio FILE     write everything the run played as WAV (headless)\n"
+    "  --speech-log FILE     write what self-voicing said, a line each (headless)\n"
+    "  --speech-wav FILE     write what self-voicing said, spoken by espeak-ng, as WAV (headless)\n"
     "  --config-dir DIR      where the player's settings live\n"
     "  --save-dir DIR        where saved games live\n"
     "  --load N              load saved game N (1-99; 99 is the quick save) right after start\n"
@@ -45,6 +49,7 @@ struct CommandLine {
   bool headless = false;
   int64_t runMs = -1;
   std::string eventsFile, dumpState, dumpFrame, dumpAudio, configDir, saveDir;
+  std::string speechLog, speechWav;
   std::optional<uint32_t> seed;
   int64_t loadSlot = 0;
   bool trace = false;
@@ -94,6 +99,10 @@ bool Parse(int argc, char** argv, CommandLine& cl, std::string& error) {
       if (!value(cl.dumpFrame)) return false;
     } else if (arg == "--dump-audio") {
       if (!value(cl.dumpAudio)) return false;
+    } else if (arg == "--speech-log") {
+      if (!value(cl.speechLog)) return false;
+    } else if (arg == "--speech-wav") {
+      if (!value(cl.speechWav)) return false;
     } else if (arg == "--config-dir") {
       if (!value(cl.configDir)) return false;
     } else if (arg == "--save-dir") {
@@ -175,6 +184,20 @@ int main(int argc, char** argv) {
     if (!cl.dumpAudio.empty()) backend.audio.StartCapture();
     backend.dialogs.SetRunEnd(cl.runMs);
     kv::Platform platform{backend.clock, backend.display, backend.events, backend.audio, backend.dialogs, store};
+    // Self-voicing speaks into a log and a recording, when asked for.
+    kv::CapturingSpeechSink speechLog;
+    std::unique_ptr<kv::EspeakSpeech> speechWav;
+    kv::SpeechFanOut speech;
+    if (!cl.speechLog.empty()) speech.Add(speechLog);
+    if (!cl.speechWav.empty()) {
+      speechWav = kv::EspeakSpeech::Open(kv::EspeakSpeech::Output::Buffer);
+      if (!speechWav) {
+        std::fprintf(stderr, "kvengine: --speech-wav: espeak-ng cannot start\n");
+        return 2;
+      }
+      speech.Add(*speechWav);
+    }
+    if (!speech.empty()) platform.speech = &speech;
     kv::Engine engine(platform, options);
     // The frame is the one showing when the run's time is up, even when a
     // long operation (an animation, a movie) holds the engine past it.
@@ -199,6 +222,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kvengine: cannot write %s\n", cl.dumpAudio.c_str());
       exitCode = exitCode ? exitCode : 3;
     }
+    if (!cl.speechLog.empty()) {
+      std::string text;
+      for (const std::string& line : speechLog.log) text += line + "\n";
+      if (!WriteText(cl.speechLog, text)) {
+        std::fprintf(stderr, "kvengine: cannot write %s\n", cl.speechLog.c_str());
+        exitCode = exitCode ? exitCode : 3;
+      }
+    }
+    if (speechWav && !kv::WriteWav(cl.speechWav, kv::WavData{1, speechWav->sampleRate(), speechWav->samples()})) {
+      std::fprintf(stderr, "kvengine: cannot write %s\n", cl.speechWav.c_str());
+      exitCode = exitCode ? exitCode : 3;
+    }
     return exitCode;
   }
 
@@ -218,6 +253,8 @@ int main(int argc, char** argv) {
   }
   kv::Platform platform{backend->clock(), backend->display(), backend->events(), backend->audio(),
                         backend->dialogs(), store};
+  kv::SystemSpeech speech;
+  platform.speech = &speech;
   kv::Engine engine(platform, options);
   exitCode = kv::RunEngine(engine, cl.runMs);
   kv::WriteWindowGeometry(store, backend->geometry());

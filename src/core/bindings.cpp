@@ -35,6 +35,7 @@ const std::vector<ActionRow> kActionTable = {
     {A::GameMenu, "Menu", "Right-click menu", false, {0, 0}, P::Start},
     {A::Leave, "Leave", "Close / leave", true, {key::Escape, 0}, P::Back},
     {A::FullScreen, "FullScreen", "Full screen", false, {key::F11, 0}, std::nullopt},
+    {A::SelfVoicing, "SelfVoicing", "Read the text aloud", true, {'T', 0}, std::nullopt},
     {A::QuickButton1, "F1", "Quick button: settings", false, {key::F1, 0}, std::nullopt},
     {A::QuickButton2, "F2", "Quick button: load", false, {key::F1 + 1, 0}, std::nullopt},
     {A::QuickButton3, "F3", "Quick button: save", false, {key::F1 + 2, 0}, std::nullopt},

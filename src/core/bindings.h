@@ -39,6 +39,7 @@ enum class Action {
   GameMenu,        // the right-click menu at the pointer
   Leave,           // closes the pop-up menu or the screen on top
   FullScreen,
+  SelfVoicing,     // the text read aloud, on or off
   QuickButton1, QuickButton2, QuickButton3, QuickButton4, QuickButton5,
   QuickButton6, QuickButton7, QuickButton8, QuickButton9, QuickButton10, QuickButton12,
   kCount

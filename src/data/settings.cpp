@@ -70,6 +70,8 @@ Settings ReadSettings(SettingsStore& store, const GameConfig& config, int deskto
   s.txbgB = integer("TXBG_B", config.txwColorB);
   s.txbgA = integer("TXBG_A", config.txwAlpha);
   s.txbgA2 = integer("TXBG_A2", config.txwAlpha2);
+  s.selfVoicing = integer("SelfVoicing", 0);
+  s.modeBadge = integer("ModeBadge", 1);
   return s;
 }
 

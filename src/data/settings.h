@@ -31,6 +31,8 @@ struct Settings {
   int32_t lastSaveSlot = 0;
   std::array<int32_t, 10> gv{};
   int32_t txbgR = 0, txbgG = 0, txbgB = 0, txbgA = 0, txbgA2 = 0;
+  // The engine's own: the text read aloud, and the skip and auto badge.
+  int32_t selfVoicing = 0, modeBadge = 1;
 };
 
 // Where a game's settings live in the store.

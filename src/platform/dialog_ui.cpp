@@ -301,8 +301,11 @@ void DialogUi::Open() {
   std::fill(std::begin(io.NavInputs), std::end(io.NavInputs), 0.0f);
   ImGui::SetCurrentContext(previous);
   // A new window settles in its second frame.
+  opening_ = true;
   Frame();
   Frame();
+  opening_ = false;
+  TellFocus(true);
   changed_ = true;
 }
 
@@ -549,7 +552,44 @@ void DialogUi::RightButton(bool down, int x, int y) {
 
 const char* DialogUi::Glyphs(const std::string& utf8) {
   AddCharacters(utf8);
+  if (onFocusChanged) NoteFocusText(utf8);
   return utf8.c_str();
+}
+
+void DialogUi::NoteFocusText(const std::string& utf8) {
+  ImGuiContext* g = ImGui::GetCurrentContext();
+  if (form_ == nullptr || g != context_ || !g->WithinFrameScope || g->CurrentWindow == nullptr || g->NavId == 0)
+    return;
+  // The control made just before this text, when it had no label of its own.
+  if (g->LastItemData.ID == g->NavId && focusByOrder_.empty()) focusByOrder_ = lastText_;
+  // A control whose label is this text has its id.
+  if (ImGui::GetID(utf8.c_str()) == g->NavId) focusById_ = utf8.substr(0, utf8.find("##"));
+  lastText_ = utf8;
+}
+
+void DialogUi::NoteFocusAfterForm() {
+  const ImGuiContext* g = ImGui::GetCurrentContext();
+  if (g->NavId != 0 && g->LastItemData.ID == g->NavId && focusByOrder_.empty()) focusByOrder_ = lastText_;
+}
+
+void DialogUi::TellFocus(bool opening) {
+  if (!onFocusChanged || !open_) return;
+  std::string focus;
+  if (form_ != nullptr) {
+    focus = !focusById_.empty() ? focusById_ : focusByOrder_;
+  } else if (focus_ >= 0 && static_cast<size_t>(focus_) < buttons_.size()) {
+    focus = LabelOf(buttons_[focus_]);
+  }
+  std::string say;
+  if (opening) {
+    say = body_.empty() ? caption_ : body_;
+    if (!say.empty() && !focus.empty()) say += std::strchr(".?!", say.back()) != nullptr ? " " : ". ";
+    say += focus;
+  } else if (focus != focusTold_) {
+    say = focus;
+  }
+  focusTold_ = focus;
+  if (!say.empty()) onFocusChanged(say);
 }
 
 void DialogUi::SetImage(int slot, const Bitmap& picture) {
@@ -633,6 +673,7 @@ void DialogUi::Frame() {
     ImGui::Render();
   }
   if (form_ && form_->Finished() && !answer_) answer_ = DialogAnswer::Ok;
+  if (!opening_) TellFocus(false);
   // The picture changed when its triangles did.
   uint64_t hash = 1469598103934665603ull;
   auto mix = [&hash](const void* p, size_t n) {
@@ -652,6 +693,9 @@ void DialogUi::Frame() {
 }
 
 void DialogUi::Build() {
+  lastText_.clear();
+  focusById_.clear();
+  focusByOrder_.clear();
   if (form_) {
     BuildForm();
     return;
@@ -794,6 +838,7 @@ void DialogUi::BuildForm() {
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoBackground);
   form_->Build(*this);
+  if (onFocusChanged) NoteFocusAfterForm();
   ImGui::End();
   ImGui::PopStyleVar(3);
 }

@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,6 +123,13 @@ class DialogUi {
   // frames (a double click is two clicks close in time).
   void SetNowMs(int64_t ms) { nowMs_ = ms; }
 
+  // Told (UTF-8) what a player who cannot see the dialog needs to hear: when
+  // it opens, its text or caption and the focused control; afterwards the
+  // label of each control that takes the focus (keys or a click). A form's
+  // control is known by the text it was given through Glyphs: its own label,
+  // or for a control without one (a slider) the text just before it.
+  std::function<void(const std::string& utf8)> onFocusChanged;
+
   // True once after every change of the picture (and after opening).
   bool TakeChanged();
   const ImDrawData* drawData() const;
@@ -160,6 +168,11 @@ class DialogUi {
   int FocusCount() const;
   void Press(size_t button);
   void SyncTextLength();
+  // Focus reporting: a form's text seen while building, the focused
+  // control found at the end of a build, telling it when it changed.
+  void NoteFocusText(const std::string& utf8);
+  void NoteFocusAfterForm();
+  void TellFocus(bool opening);
   static int TextCallback(::ImGuiInputTextCallbackData* data);
 
   ImGuiContext* context_ = nullptr;
@@ -198,6 +211,12 @@ class DialogUi {
   uint64_t drawnHash_ = 0;
   int64_t nowMs_ = -1, lastFrameMs_ = -1;
   bool changed_ = false;
+
+  std::string lastText_;        // the form's text given last in this build
+  std::string focusById_;       // the focused control's own label
+  std::string focusByOrder_;    // the text before the focused control
+  std::string focusTold_;       // the label told last
+  bool opening_ = false;
 };
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,10 @@ class Dialogs {
   // A form (platform/dialog_form.h): shown until it has finished or was
   // dismissed (Escape, the program ending). True when it finished by itself.
   virtual bool RunForm(DialogForm& form) = 0;
+
+  // Told (UTF-8) what a dialog says when it opens and the label of each
+  // control that takes the focus, for reading aloud.
+  virtual void SetFocusListener(std::function<void(const std::string& utf8)> listener) {}
 };
 
 }  // namespace kv

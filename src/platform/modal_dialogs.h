@@ -23,6 +23,9 @@ class ModalDialogs : public Dialogs {
   std::optional<std::string> TextEntry(const std::string& caption, const std::string& prompt,
                                        const std::string& initialSjis, size_t maxBytes) override;
   bool RunForm(DialogForm& form) override;
+  void SetFocusListener(std::function<void(const std::string& utf8)> listener) override {
+    ui_.onFocusChanged = std::move(listener);
+  }
 
   DialogUi& ui() { return ui_; }
 

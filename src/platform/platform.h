@@ -7,6 +7,7 @@
 #include "platform/display.h"
 #include "platform/event_source.h"
 #include "platform/settings_store.h"
+#include "platform/speech.h"
 
 namespace kv {
 
@@ -17,6 +18,8 @@ struct Platform {
   AudioDevice& audio;
   Dialogs& dialogs;
   SettingsStore& settings;
+  // Where self-voicing speaks; none: nothing is said.
+  SpeechSink* speech = nullptr;
 };
 
 }  // namespace kv

@@ -66,6 +66,8 @@ Rule RuleOf(C control) {
     case C::WindowBlue: return {"TXBG_B", 0, 255, Copy::OnClose};
     case C::WindowTransparency: return {"TXBG_A", 0, 255, Copy::OnClose};
     case C::AutoReadSpeed: return {"", 1, 10, Copy::None};
+    case C::SelfVoicing: return {"SelfVoicing", 0, 1, Copy::AtOnce};
+    case C::ModeBadge: return {"ModeBadge", 0, 1, Copy::AtOnce};
     case C::kCount: break;
   }
   return {"", 0, 0, Copy::None};
@@ -105,6 +107,8 @@ int32_t* EngineValue(Settings& s, C control) {
     case C::WindowGreen: return &s.txbgG;
     case C::WindowBlue: return &s.txbgB;
     case C::WindowTransparency: return &s.txbgA;
+    case C::SelfVoicing: return &s.selfVoicing;
+    case C::ModeBadge: return &s.modeBadge;
     default: return nullptr;
   }
 }

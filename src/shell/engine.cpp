@@ -22,7 +22,8 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       pictures(archives),
       frameClock(platformRef.clock, [this] { ProcessMessages(); }),
       screenStack(state),
-      stage(state, vars, config, pictures, platformRef.display, platformRef.clock, frameClock, transitions),
+      modeBadge(platformRef.display, ModeBadge::Peers{state, vars, settings, quickButtons}),
+      stage(state, vars, config, pictures, modeBadge, platformRef.clock, frameClock, transitions),
       transitions(state, vars, settings, stage, frameClock, platformRef.clock, random),
       sound(settings, vars, state, archives, platformRef.audio, frameClock),
       quickButtons(QuickButtons::Peers{state, vars, config, settings, pictures, stage, frameClock}, messageWindow),
@@ -49,6 +50,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
                                      messageWindow, backlog, quickButtons, choices, animations, effects,
                                      globalData, saves, screens, platformRef.dialogs, platformRef.settings,
                                      [this] { Close(); }}),
+      narrator(Narrator::Peers{state, vars, config, settings, platformRef.settings, messageWindow, choices, sound}),
       backlogScreen(BacklogScreen::Peers{state, vars, config, settings, pictures, stage, sound, backlog,
                                          quickButtons, screenStack}),
       historyScreen(HistoryScreen::Peers{state, vars, stage, sound, backlog, messageWindow, glyphs, quickButtons,
@@ -56,6 +58,8 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       choiceScreen(state, mouse, choices, quickButtons, platformRef.display),
       windowHiddenScreen(messageWindow, expressions, screenStack) {
   interpreter.traceStep = options.traceStep;
+  narrator.SetSink(platform.speech);
+  platform.dialogs.SetFocusListener([this](const std::string& utf8) { narrator.SayFocus(utf8); });
   // Dialogs keep the timer running into the engine, and hold `busy`, while up.
   platform.dialogs.SetHost(*this, state.busy);
   // Storing S000 or S028 re-applies which menus are enabled.
@@ -100,6 +104,8 @@ void Engine::ProcessMessages() {
   // toolbar before the window is drawn again.
   UpdateMenuState();
   platform.events.PumpEvents(*this);
+  narrator.Observe();
+  modeBadge.Update(stage.screen);
 }
 
 void Engine::FormCreate() {

@@ -35,6 +35,8 @@
 #include "screens/window_hidden_screen.h"
 #include "script/interpreter.h"
 #include "shell/menu_state.h"
+#include "shell/mode_badge.h"
+#include "shell/narrator.h"
 #include "sound/sound_system.h"
 #include "text/backlog.h"
 #include "text/glyph_renderer.h"
@@ -153,6 +155,8 @@ class Engine final : public InputSink {
   FrameClock frameClock;
   // Who owns the window: the top screen, or the script when it is empty.
   ScreenStack screenStack;
+  // Between the stage and the window: the skip and auto badge.
+  ModeBadge modeBadge;
   Stage stage;
   Transitions transitions;
   SoundSystem sound;
@@ -168,6 +172,8 @@ class Engine final : public InputSink {
   Screens screens;
   SaveSlots saves;
   Interpreter interpreter;
+  // Self-voicing: reads pages, choices and dialog controls aloud.
+  Narrator narrator;
 
   // The screens the engine's own input and commands open.
   BacklogScreen backlogScreen;

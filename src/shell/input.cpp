@@ -386,6 +386,10 @@ void Engine::KeyPressAs(char c, std::optional<Action> action) {
     case Action::HideWindow:
       if (state.engineMode == ModeScript) windowHiddenScreen.Open();
       break;
+    case Action::SelfVoicing:
+      // Self-voicing: the text read aloud.
+      narrator.Toggle();
+      break;
     default:
       break;
   }

@@ -66,6 +66,17 @@ bool PanelShown(const EngineState& state) {
 
 bool QuickButtons::PanelUsable() const { return PanelShown(e_.state) && sprites_.Width() > 0; }
 
+bool QuickButtons::ShowsPressed(int button) const {
+  if (button < 1 || button > kQuickButtons) return false;
+  const QuickButtonPlace& s = Place(button);
+  if (s.x < 0 || !PanelShown(e_.state) || base_.Width() == 0) return false;
+  if (!e_.state.windowOpen && e_.vars.S(sysvar::kTextLayout) != 1) return false;
+  if (sprites_.Width() < s.spriteX + s.width || sprites_.Height() < 3 * kQuickButtonStripHeight) return false;
+  const int32_t state = e_.vars.S(sysvar::kSkipButton + button - 1);
+  // Running skip lights its button at the next drawing of the panel.
+  return state == 2 || (button == QbSkip && state == 0 && e_.state.skipMode != 0);
+}
+
 void QuickButtons::DrawOnFrame(Bitmap& frame) {
   if (!PanelShown(e_.state) || base_.Width() == 0) return;
   if (!e_.state.windowOpen && e_.vars.S(sysvar::kTextLayout) != 1) return;

@@ -115,6 +115,9 @@ class QuickButtons {
   void Release();
 
   int hoveredButton() const { return hovered_; }
+  // Whether the panel shows `button` pressed on the stage now (skip and auto
+  // while they run): the panel is up, the button on it, its sprite loaded.
+  bool ShowsPressed(int button) const;
   // The first present button under a stage position, before the filters; 0 for none.
   static int HitTest(int x, int y);
 

@@ -64,6 +64,7 @@ TEST(Transitions, InstantCutsAndKindsBeyondTheTable) {
   EXPECT_EQ(fast.Run(13), 0);
   TransitionRun skipping;
   skipping.run.e().skipMode = 1;
+  skipping.run.engine->settings.modeBadge = 0;  // the window's picture without the Skip badge
   EXPECT_EQ(skipping.Run(24), 0);
   EXPECT_TRUE(skipping.ScreenShowsNewFrame());
 }

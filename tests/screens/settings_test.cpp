@@ -100,6 +100,8 @@ TEST(SettingsDialog, EveryControlWritesItsSettingAtOnceAndReachesTheEngine) {
       {C::WindowGreen, 100, "TXBG_G", &s.txbgG, false},
       {C::WindowBlue, 50, "TXBG_B", &s.txbgB, false},
       {C::WindowTransparency, 77, "TXBG_A", &s.txbgA, false},
+      {C::SelfVoicing, 1, "SelfVoicing", &s.selfVoicing, true},
+      {C::ModeBadge, 0, "ModeBadge", &s.modeBadge, true},
   };
   for (const auto& c : cases) {
     const int32_t before = *c.field;

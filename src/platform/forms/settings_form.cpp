@@ -223,6 +223,8 @@ void SettingsForm::BuildSystemPage(DialogUi& ui) {
   ImGui::BeginGroup();
   Check(ui, "Limit memory usage (Not recommended)", C::LimitMemory);
   if (model_.ShowsSimpleSettingsBox()) Check(ui, "Do not use simple settings", C::NoSimpleSettings);
+  Check(ui, "Read the text aloud (T)", C::SelfVoicing);
+  Check(ui, "Show when skip or auto mode is on", C::ModeBadge);
   ImGui::EndGroup();
 }
 

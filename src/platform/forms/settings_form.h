@@ -55,6 +55,9 @@ enum class SettingsControl {
   WindowBlue,
   WindowTransparency,
   AutoReadSpeed,    // slider 1..10
+  // The engine's own, on "System settings"
+  SelfVoicing,      // check boxes ...
+  ModeBadge,
   kCount
 };
 

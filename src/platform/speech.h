@@ -1,0 +1,61 @@
+#pragma once
+// Speech: where self-voicing sends what it says. Texts cross this seam as
+// UTF-8 with the language to say them in; the engine converts its Shift-JIS
+// text on the way here.
+//
+// The real sinks (speech-dispatcher, espeak-ng) live in platform/speech/ and
+// are the only code that includes those libraries. The capturing sink keeps
+// what would have been said, for headless runs and tests.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv {
+
+enum class SpeechLanguage { English, Japanese };
+
+// "en" or "ja".
+const char* SpeechLanguageCode(SpeechLanguage language);
+
+// Japanese when the text holds kana or kanji (full-width Latin letters and
+// punctuation alone do not count), otherwise English.
+SpeechLanguage SpeechLanguageOf(std::string_view utf8);
+
+class SpeechSink {
+ public:
+  virtual ~SpeechSink() = default;
+  // Says `utf8` once whatever was said before has been said.
+  virtual void Speak(const std::string& utf8, SpeechLanguage language) = 0;
+  // Stops speaking at once and forgets what was waiting.
+  virtual void Stop() = 0;
+};
+
+// Keeps a log of what would have been said: one line per utterance, its
+// language code, a tab and the text; "stop" for each Stop.
+class CapturingSpeechSink final : public SpeechSink {
+ public:
+  void Speak(const std::string& utf8, SpeechLanguage language) override;
+  void Stop() override { log.push_back("stop"); }
+  // The utterances alone, in order.
+  std::vector<std::string> Utterances() const;
+  std::vector<std::string> log;
+};
+
+// Passes everything on to several sinks (a log and a recording).
+class SpeechFanOut final : public SpeechSink {
+ public:
+  void Add(SpeechSink& sink) { sinks_.push_back(&sink); }
+  bool empty() const { return sinks_.empty(); }
+  void Speak(const std::string& utf8, SpeechLanguage language) override {
+    for (SpeechSink* s : sinks_) s->Speak(utf8, language);
+  }
+  void Stop() override {
+    for (SpeechSink* s : sinks_) s->Stop();
+  }
+
+ private:
+  std::vector<SpeechSink*> sinks_;
+};
+
+}  // namespace kv
