@@ -31,6 +31,8 @@ struct Settings {
   int32_t lastSaveSlot = 0;
   std::array<int32_t, 10> gv{};
   int32_t txbgR = 0, txbgG = 0, txbgB = 0, txbgA = 0, txbgA2 = 0;
+  // Skip runs as fast as the machine allows; earlier pages can be returned to.
+  int32_t fastSkip = 0, rollback = 0;
 };
 
 // Where a game's settings live in the store.

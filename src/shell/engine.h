@@ -130,6 +130,11 @@ class Engine final : public InputSink {
   // Full screen on or off (F11, Alt+Enter).
   void ToggleFullScreen();
 
+  // Fast skip (fast_skip.cpp): skip with the setting "FastSkip" on, or while
+  // Ctrl and Shift are held together, runs as many script ticks as fit in
+  // one display refresh and shows only the last of them.
+  bool FastSkipping() const;
+
   // Shared records and subsystems, in dependency order; each is handed the
   // peers it uses.
   Platform& platform;
@@ -195,6 +200,15 @@ class Engine final : public InputSink {
   void StartAuto();
   // In full screen the strip shows while the pointer is near the stage's top left.
   void RevealToolbar(int x, int y);
+  // Fast skip (fast_skip.cpp): one display refresh of script ticks.
+  void FastSkipFrame(int64_t start);
+  // Notes Ctrl and Shift going down or up, as pressed (before CS_SWAP); true
+  // when the press makes the fast-skip chord.
+  bool NoteSkipChord(int keyCode, bool down);
+  void StartSkipChord(int keyCode);
+  bool ctrlHeld_ = false, shiftHeld_ = false;
+  bool fastSkipChord_ = false;
+  int32_t autoBeforeShift_ = 0, lastAutoBeforeShift_ = 0;
   MenuState menuState_;
   bool toolbarShown_ = false;     // the strip has been given its buttons
   bool toolbarOverStage_ = false;

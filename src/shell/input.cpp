@@ -225,6 +225,7 @@ int SwapShiftCtrl(int keyCode, bool swap) {
 }  // namespace
 
 void Engine::FormKeyDown(int keyCode) {
+  const bool skipChord = NoteSkipChord(keyCode, true);
   if (Screen* top = screenStack.Top(); top != nullptr && top->Priority()) {
     top->KeyDown(keyCode);
     return;
@@ -233,10 +234,16 @@ void Engine::FormKeyDown(int keyCode) {
   if (Screen* top = screenStack.Top(); top != nullptr && top->KeyDown(keyCode)) return;
   keyCode = SwapShiftCtrl(keyCode, settings.csSwap != 0);
   if (state.engineMode != ModeScript) return;
+  if (skipChord) {
+    StartSkipChord(keyCode);
+    return;
+  }
 
   if (keyCode == key::Tab) {
     RightClickAction();
   } else if (keyCode == key::Shift) {
+    autoBeforeShift_ = vars.S(kAutoLevel);
+    lastAutoBeforeShift_ = vars.S(kLastAutoLevel);
     state.skipMode = 0;
     vars.S(kSkipButton) = 0;
     if (vars.S(kLastAutoLevel) == 0) vars.S(kLastAutoLevel) = 5;
@@ -262,6 +269,7 @@ void Engine::FormKeyDown(int keyCode) {
 }
 
 void Engine::FormKeyUp(int keyCode) {
+  NoteSkipChord(keyCode, false);
   if (Screen* top = screenStack.Top(); top != nullptr && top->KeyUp(keyCode)) return;
   keyCode = SwapShiftCtrl(keyCode, settings.csSwap != 0);
   if (keyCode != key::Ctrl) return;

@@ -75,6 +75,7 @@ std::string DumpStateJson(const Engine& engine) {
   TextRows(json, "strings", engine.vars.strings);
   TextRows(json, "textGrid", engine.messageWindow.TextRows());
   TextRows(json, "backlog", engine.backlog.Rows());
+  json.Key("pageCounter"); json.Int(engine.backlog.pageCounter());
   // Menus, prompts and the scene replay.
   json.Key("sysMenuOpen"); json.Int(s.sysMenuOpen);
   json.Key("backlogOpen"); json.Bool(s.backlogOpen);

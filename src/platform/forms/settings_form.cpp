@@ -159,6 +159,8 @@ void SettingsForm::BuildSystemPage(DialogUi& ui) {
   ImGui::BeginGroup();
   Check(ui, "Limit memory usage (Not recommended)", C::LimitMemory);
   if (model_.ShowsSimpleSettingsBox()) Check(ui, "Do not use simple settings", C::NoSimpleSettings);
+  Check(ui, "Fast skip", C::FastSkip);
+  Check(ui, "Rollback", C::Rollback);
   ImGui::EndGroup();
 }
 
