@@ -31,6 +31,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import window_bench  # noqa: E402  (the X server and the process figures)
+from window_bench import cpu_seconds, present_times  # noqa: E402
+
 MAIN = """*gameinit
 !S028=1;S000=0;V001=3;V090=0
 :loop
@@ -41,30 +45,7 @@ MAIN = """*gameinit
 """
 
 
-TICK = os.sysconf("SC_CLK_TCK")
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICK
-
-
-def present_times(log):
-    try:
-        with open(log) as f:
-            return [int(line.split()[0]) for line in f if line.strip()]
-    except FileNotFoundError:
-        return []
-
-
-class Bench:
-    def __init__(self, args, work):
-        self.args = args
-        self.work = work
-        self.engine = os.path.join(args.build, "kvengine")
-        self.kvtool = os.path.join(args.build, "kvtool")
-
+class Bench(window_bench.Bench):
     def build_game(self):
         src = os.path.join(self.work, "src")
         shutil.copytree(os.path.join(self.args.build, "demo-src"), src)
@@ -74,27 +55,8 @@ class Bench:
         self.game = os.path.join(self.work, "game")
         subprocess.run([self.kvtool, "build", src, self.game], check=True, stdout=subprocess.DEVNULL)
 
-    def start_x(self):
-        nofonts = os.path.join(self.work, "no-fonts")
-        os.makedirs(nofonts)
-        rfd, wfd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(wfd), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-fp", nofonts],
-            pass_fds=(wfd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(wfd)
-        with os.fdopen(rfd) as r:
-            self.display = ":" + r.readline().strip()
-
-    def folders(self, name):
-        base = os.path.join(self.work, name)
-        dirs = [os.path.join(base, d) for d in ("cfg", "save", "runtime")]
-        for d in dirs:
-            os.makedirs(d)
-        os.chmod(dirs[2], 0o700)
-        return dirs
-
     def headless(self, n):
-        cfg, save, runtime = self.folders(f"headless{n}")
+        cfg, save, runtime = self.folders()
         events = os.path.join(runtime, "events.txt")
         with open(events, "w") as f:
             f.write("3000 keydown Ctrl\n3000 keydown Shift\n")
@@ -113,7 +75,7 @@ class Bench:
                               text=True)
 
     def window(self, n):
-        cfg, save, runtime = self.folders(f"window{n}")
+        cfg, save, runtime = self.folders()
         subprocess.run([self.engine, self.game, "--headless", "--run-ms", "50", "--config-dir", cfg, "--save-dir",
                         save], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         log = os.path.join(runtime, "presents.log")

@@ -70,14 +70,16 @@ class Play {
     for (int i = 0; i < 50 && s().choiceState != NoChoice && s().busy; ++i) Tick();
     return s().choiceState != NoChoice;
   }
-  // Takes option `n` (1-based) with the pointer.
+  // Takes option `n` (1-based) with the pointer: it is moved over the stage
+  // until the option lights up (the choice may stand in either layout).
   void Take(int n) {
     int x = 0, y = 0;
-    for (int i = 0; i < n; ++i) {
-      ASSERT_TRUE(engine->choices.RowPointerTarget(1, x, y));
-      engine->PBMouseMove(x, y);
+    for (y = 0; y < Bitmap::kStageHeight && engine->choices.hovered() != n; y += 4) {
+      for (x = 100; x < 700 && engine->choices.hovered() != n; x += 150) engine->PBMouseMove(x, y);
     }
     ASSERT_EQ(engine->choices.hovered(), n);
+    x -= 150;
+    y -= 4;
     engine->PBMouseDown(MouseButton::Left, x, y);
     engine->PBMouseUp(MouseButton::Left, x, y);
     for (int i = 0; i < 200 && s().choiceState != NoChoice; ++i) Tick();
