@@ -39,6 +39,8 @@ Settings ReadSettings(SettingsStore& store, const GameConfig& config, int deskto
   s.csSwap = integer("CS_SWAP", 0);
   s.efxCut = integer("EFX_CUT", 1);
   s.configMode = integer("CONFIG_MODE", 0);
+  s.fastSkip = integer("FastSkip", 0);
+  s.rollback = integer("Rollback", 0);
   s.datePanel = integer("DatePanel", 1);
   s.txwStyle = integer("TXWStyle", 1);
   s.cvThrough = integer("CV_THROUGH", 0);

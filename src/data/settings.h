@@ -33,6 +33,8 @@ struct Settings {
   int32_t txbgR = 0, txbgG = 0, txbgB = 0, txbgA = 0, txbgA2 = 0;
   // The engine's own: the text read aloud, and the skip and auto badge.
   int32_t selfVoicing = 0, modeBadge = 1;
+  // Skip runs as fast as the machine allows; earlier pages can be returned to.
+  int32_t fastSkip = 0, rollback = 0;
 };
 
 // Where a game's settings live in the store.

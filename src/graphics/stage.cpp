@@ -101,7 +101,25 @@ void Stage::Blit(const Bitmap& source, const Rect& area) {
   CopyClipped(screen, area.left, area.top, source, area.left, area.top, area.Width(), area.Height());
 }
 
-void Stage::PresentScreen(const Rect& area) { display_.Present(screen, area); }
+void Stage::PresentScreen(const Rect& area) {
+  if (!holding_) {
+    display_.Present(screen, area);
+    return;
+  }
+  if (area.right <= area.left || area.bottom <= area.top) return;
+  if (held_.right <= held_.left) {
+    held_ = area;
+    return;
+  }
+  held_ = {std::min(held_.left, area.left), std::min(held_.top, area.top), std::max(held_.right, area.right),
+           std::max(held_.bottom, area.bottom)};
+}
+
+void Stage::ReleasePresents() {
+  holding_ = false;
+  if (held_.right > held_.left) display_.Present(screen, held_);
+  held_ = {};
+}
 
 void Stage::Paint() {
   const Bitmap& shown = state_.engineMode == ModeWindowHidden ? sceneBitmap : frameBitmap;
@@ -109,7 +127,7 @@ void Stage::Paint() {
   CopyToScreen(shown);
 }
 
-void Stage::Repaint() { display_.Present(screen, {0, 0, kW, kH}); }
+void Stage::Repaint() { PresentScreen({0, 0, kW, kH}); }
 
 void Stage::ShowPicture(const Bitmap& picture, int x, int y) {
   CopyClipped(screen, x, y, picture, 0, 0, picture.Width(), picture.Height());
@@ -118,7 +136,7 @@ void Stage::ShowPicture(const Bitmap& picture, int x, int y) {
 }
 
 void Stage::PresentOffset(int dx, int dy) {
-  if (dx == 0 && dy == 0) {
+  if ((dx == 0 && dy == 0) || holding_) {
     Repaint();
     return;
   }

@@ -106,6 +106,11 @@ class Stage {
   // it uncovers black; (0, 0) shows it in place again. The mirror itself
   // does not move.
   void PresentOffset(int dx, int dy);
+  // While presents are held (fast skip runs many pages per frame), what
+  // would be presented is only noted; releasing presents the screen once
+  // over all of it, so the window gets the frame's last picture alone.
+  void HoldPresents() { holding_ = true; }
+  void ReleasePresents();
   // Told at the start of every PresentFrame (an emotion mark gives its
   // place back).
   std::function<void()> onPresentFrame;
@@ -144,6 +149,8 @@ class Stage {
   const GameConfig& config_;
   const PictureLoader& pictures_;
   Display& display_;
+  bool holding_ = false;
+  Rect held_{};  // empty while nothing is held
   Clock& clock_;
   FrameClock& frameClock_;
   Transitions& transitions_;

@@ -49,6 +49,8 @@ class Display {
   // In full screen the strip is hidden and shows over the stage's top edge
   // while the engine asks for it (the pointer near it).
   virtual void ShowToolbarOverStage(bool shown) {}
+  // The display's refresh rate in frames per second (60 when unknown).
+  virtual int RefreshRate() { return 60; }
 };
 
 }  // namespace kv

@@ -85,7 +85,7 @@ void SaveSlots::Tell(const std::string& text) const {
 
 // --- Saving ----------------------------------------------------------------------
 
-save::SlotFile SaveSlots::Snapshot() const {
+save::SlotFile SaveSlots::Snapshot(bool thumbnail) const {
   const EngineState& s = p_.state;
   const Variables& v = p_.vars;
   const MessageWindow& window = p_.messageWindow;
@@ -169,7 +169,7 @@ save::SlotFile SaveSlots::Snapshot() const {
     f.history.voices[i] = page.voices;
     f.history.layouts[i] = page.layout;
   }
-  f.thumbnail = MakeThumbnail(p_.stage.sceneBitmap);
+  if (thumbnail) f.thumbnail = MakeThumbnail(p_.stage.sceneBitmap);
   return f;
 }
 
@@ -242,14 +242,42 @@ bool SaveSlots::LoadGame(int slot, bool silent) {
     Tell("Cannot read the saved game " + Utf8ToSjis(path) + ".");
     return false;
   }
-  Result<save::SlotFile> decoded = save::DecodeSlotFile(*bytes);
+  if (!LoadBytes(*bytes, slot, silent, "The saved game " + Utf8ToSjis(path))) return false;
+  // The pages kept to return to belong to the game left behind.
+  pageSnapshots_.Clear();
+  return true;
+}
+
+bool SaveSlots::LoadFromBytes(std::span<const uint8_t> bytes) {
+  return LoadBytes(bytes, kNoSlot, true, "The page's saved state");
+}
+
+void SaveSlots::KeepPageSnapshot(int32_t entry) {
+  pageSnapshots_.DropFrom(entry);
+  if (p_.settings.rollback != 0) pageSnapshots_.Keep(entry, SnapshotBytes());
+}
+
+bool SaveSlots::CanReturnToPage(int32_t entry) const {
+  return p_.settings.rollback != 0 && pageSnapshots_.Has(entry);
+}
+
+bool SaveSlots::ReturnToPage(int32_t entry) {
+  if (!CanReturnToPage(entry)) return false;
+  const std::optional<std::vector<uint8_t>> bytes = pageSnapshots_.Snapshot(entry);
+  if (!bytes || !LoadFromBytes(*bytes)) return false;
+  pageSnapshots_.DropFrom(entry + 1);
+  return true;
+}
+
+bool SaveSlots::LoadBytes(std::span<const uint8_t> bytes, int slot, bool silent, const std::string& what) {
+  Result<save::SlotFile> decoded = save::DecodeSlotFile(bytes);
   std::string problem = decoded.ok() ? save::CheckRecord(*decoded) : decoded.error();
   if (problem.empty()) {
     problem = save::CheckScriptPositions(
         *decoded, [this](std::string_view name) { return ReadScript(p_.archives, name); });
   }
   if (!problem.empty()) {
-    Tell("The saved game " + Utf8ToSjis(path) + " was not loaded: " + problem + ".");
+    Tell(what + " was not loaded: " + problem + ".");
     return false;
   }
   Restore(*decoded, slot, silent);
@@ -278,7 +306,7 @@ void SaveSlots::Restore(const save::SlotFile& f, int slot, bool silent) {
   s.scriptRunning = false;
   p_.globalData.SyncGlobalData();
   sound.SetMusic(0);
-  if (slot <= kLastSoundedSlot) sound.PlaySystemSound("SSE06");
+  if (slot >= kFirstSlot && slot <= kLastSoundedSlot) sound.PlaySystemSound("SSE06");
   if (!silent) p_.screens.ShowNotice("Loading", 300);
 
   CopyBits(f.flagsF, v.f.Bytes());

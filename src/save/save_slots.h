@@ -14,11 +14,14 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/sjis.h"
 #include "save/save_format.h"
+#include "save/page_snapshots.h"
 #include "save/save_list.h"
 
 namespace kv {
@@ -66,6 +69,7 @@ class SaveSlots {
     SettingsStore& store;
   };
 
+  static constexpr int kNoSlot = 0;  // a snapshot kept in memory, not a slot file
   static constexpr int kFirstSlot = 1;
   static constexpr int kQuickSlot = 99;
   // Saving to one of the slots 1..60 remembers it as "LastSaveSlot".
@@ -110,8 +114,26 @@ class SaveSlots {
   void SetSaveTitle(std::string_view title) { saveTitle = std::string(CutSjisAtNul(title, save::kTitleMaxText)); }
 
   // The snapshot of the running game as it would be saved (the header's date
-  // included, the comment empty).
-  save::SlotFile Snapshot() const;
+  // included, the comment empty); the thumbnail only when asked for.
+  save::SlotFile Snapshot(bool thumbnail = true) const;
+  // Saved games in memory (the page history's return points): the snapshot
+  // encoded as a slot file without its thumbnail, and loading such bytes
+  // exactly as LoadGame loads a slot's file (checked first; refused bytes
+  // change nothing), without the load sound and the "Loading" notice.
+  std::vector<uint8_t> SnapshotBytes() const { return save::EncodeSlotFile(Snapshot(false)); }
+  bool LoadFromBytes(std::span<const uint8_t> bytes);
+
+  // Rollback. At each page the history records (entry = its number): the
+  // entries from it on are forgotten and, while the setting "Rollback" is
+  // on, the game's snapshot is kept for it.
+  void KeepPageSnapshot(int32_t entry);
+  // Whether the history's page `entry` can be returned to now.
+  bool CanReturnToPage(int32_t entry) const;
+  // Loads the page's snapshot as a slot is loaded; the pages after it are
+  // forgotten, so the story can take another way from there. False, with
+  // nothing changed, when no snapshot is kept.
+  bool ReturnToPage(int32_t entry);
+  const PageSnapshots& pageSnapshots() const { return pageSnapshots_; }
   // Puts a snapshot back into the engine (LoadGame without the file); the
   // snapshot must have passed save::CheckRecord and save::CheckScriptPositions.
   void Restore(const save::SlotFile& file, int slot, bool silent);
@@ -125,6 +147,8 @@ class SaveSlots {
   bool reservedFlag = false;
 
  private:
+  // Checks decoded bytes and restores them; `what` names them in a refusal.
+  bool LoadBytes(std::span<const uint8_t> bytes, int slot, bool silent, const std::string& what);
   // Shows a failure to the player (a message box) and in the diagnostics.
   void Tell(const std::string& text) const;
 
@@ -132,6 +156,7 @@ class SaveSlots {
   std::string directory_;
   // The window's row and sort, kept from one opening to the next.
   SaveListMemory listMemory_;
+  PageSnapshots pageSnapshots_;
 };
 
 }  // namespace kv

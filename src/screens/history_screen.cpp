@@ -9,6 +9,8 @@
 #include "core/variables.h"
 #include "graphics/animations.h"
 #include "graphics/stage.h"
+#include "platform/dialogs.h"
+#include "platform/forms/popup_menu_form.h"
 #include "sound/sound_system.h"
 #include "text/backlog.h"
 #include "text/glyph_renderer.h"
@@ -79,13 +81,36 @@ void HistoryScreen::Close() {
   e_.stage.RestoreStage();
   e_.stage.ShowStage(0);
 }
+int32_t HistoryScreen::ShownEntry() const { return e_.backlog.pageCounter() - historyPos_; }
 
+bool HistoryScreen::CanReturnToPage() const {
+  return historyPos_ != 0 && pageReturn.available && pageReturn.available(ShownEntry());
+}
 
-// Presses: the right button returns to the game, the left one reaches the
-// quick buttons; the script's bindings get nothing.
+bool HistoryScreen::ReturnToPage() {
+  if (!CanReturnToPage() || !pageReturn.go) return false;
+  const int32_t entry = ShownEntry();
+  Close();
+  pageReturn.go(entry);
+  return true;
+}
+
+bool HistoryScreen::RunReturnMenu(int x, int y) {
+  if (!CanReturnToPage()) return false;
+  PopupMenuForm menu({PopupMenuEntry{"Return to this page", true, false}, PopupMenuEntry{"Back to the game", true, false}},
+                     x, y);
+  e_.dialogs.RunForm(menu);
+  if (menu.chosen() == 0) ReturnToPage();
+  if (menu.chosen() == 1) Close();
+  return true;
+}
+
+// Presses: the right button returns to the game (with rollback it offers
+// the return to the page first), the left one reaches the quick buttons;
+// the script's bindings get nothing.
 bool HistoryScreen::MouseDown(MouseButton button, int x, int y) {
   if (button == MouseButton::Right) {
-    Close();
+    if (!RunReturnMenu(x, y)) Close();
   } else if (button == MouseButton::Left) {
     e_.quickButtons.ActivateQuickButton();
   }
@@ -107,6 +132,7 @@ bool HistoryScreen::KeyDown(int keyCode) {
   if (e_.state.choiceState != NoChoice || e_.animations.BgAnimRunning()) return true;
   if (keyCode == key::Left) Step(1);
   if (keyCode == key::Right) Step(-1);
+  if (keyCode == kReturnKey) ReturnToPage();
   return true;
 }
 

@@ -5,8 +5,15 @@
 // the player (or Right) a page forward; forward from the newest page, or a
 // right press, returns to the game. Opens only while S028 is set and no
 // choice is open.
+//
+// With rollback (the setting "Rollback") the shown page can be returned to:
+// the game as it was at that page's end is loaded as a saved game is, and
+// the story goes on from there. R does it, and the right press then offers
+// it in a small menu ("Return to this page", "Back to the game"); without
+// the setting the history only shows.
 
 #include <cstdint>
+#include <functional>
 
 #include "core/screen.h"
 
@@ -14,6 +21,7 @@ namespace kv {
 
 class Animations;
 class Backlog;
+class Dialogs;
 class GlyphRenderer;
 class MessageWindow;
 class QuickButtons;
@@ -36,6 +44,14 @@ class HistoryScreen final : public Screen {
     QuickButtons& quickButtons;
     const Animations& animations;
     ScreenStack& screens;
+    Dialogs& dialogs;
+  };
+  // Returning to a recorded page (entry: the history's page number), given
+  // by the shell: whether it can be done now, and doing it once the history
+  // has closed.
+  struct PageReturn {
+    std::function<bool(int32_t entry)> available;
+    std::function<void(int32_t entry)> go;
   };
   explicit HistoryScreen(const Peers& peers) : e_(peers) {}
 
@@ -44,6 +60,13 @@ class HistoryScreen final : public Screen {
   // returns to the game.
   void Step(int direction);
   void Close();
+  // The action "return to this page" (bound to R, the menu, and a pad
+  // button): closes the history and returns to the page shown. False when
+  // the page cannot be returned to.
+  bool ReturnToPage();
+  bool CanReturnToPage() const;
+  PageReturn pageReturn;
+  static constexpr int kReturnKey = 'R';
 
   int32_t Mode() const override { return ModeHistoryView; }
   bool ShowsAnimations() const override { return true; }
@@ -60,6 +83,9 @@ class HistoryScreen final : public Screen {
 
  private:
   void ShowEntry(int entry);
+  int32_t ShownEntry() const;
+  // The right press with rollback: the menu; false when it offers nothing.
+  bool RunReturnMenu(int x, int y);
 
   Peers e_;
   int historyPos_ = 0;         // 0 while the history is not shown

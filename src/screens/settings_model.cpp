@@ -44,6 +44,8 @@ Rule RuleOf(C control) {
     case C::LimitMemory: return {"MemorySaveMode", 0, 1, Copy::AtOnce};
     case C::LimitEffects: return {"EFX_CUT", 0, 1, Copy::AtOnce};
     case C::NoSimpleSettings: return {"CONFIG_MODE", 0, 1, Copy::AtOnce};
+    case C::FastSkip: return {"FastSkip", 0, 1, Copy::AtOnce};
+    case C::Rollback: return {"Rollback", 0, 1, Copy::AtOnce};
     case C::MasterVolume: return {"", kMinVolume, kMaxVolume, Copy::None};
     case C::BgmVolume: return {"Vol3", kMinVolume, kMaxVolume, Copy::AtOnce};
     case C::VoiceVolume: return {"Vol1", kMinVolume, kMaxVolume, Copy::AtOnce};
@@ -87,6 +89,8 @@ int32_t* EngineValue(Settings& s, C control) {
     case C::LimitMemory: return &s.memorySaveMode;
     case C::LimitEffects: return &s.efxCut;
     case C::NoSimpleSettings: return &s.configMode;
+    case C::FastSkip: return &s.fastSkip;
+    case C::Rollback: return &s.rollback;
     case C::BgmVolume: return &s.vol[2];
     case C::VoiceVolume: return &s.vol[0];
     case C::OtherVolume: return &s.vol[1];

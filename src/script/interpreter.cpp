@@ -68,6 +68,8 @@ void Interpreter::RecordPage(bool advance) {
   const Stage& stage = e_.stage;
   e_.backlog.RecordPage(e_.messageWindow.textGrid(), stage.backgroundName + "," + stage.spriteLine,
                         e_.vars.S(sysvar::kTextLayout), e_.vars.S(sysvar::kOverlayOpacity), advance);
+  // The page as a saved game would hold it, for returning to it later.
+  if (advance) e_.saves.KeepPageSnapshot(e_.backlog.pageCounter() - 1);
 }
 
 char Interpreter::At(int32_t index) const {

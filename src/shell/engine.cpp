@@ -54,7 +54,7 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       backlogScreen(BacklogScreen::Peers{state, vars, config, settings, pictures, stage, sound, backlog,
                                          quickButtons, screenStack}),
       historyScreen(HistoryScreen::Peers{state, vars, stage, sound, backlog, messageWindow, glyphs, quickButtons,
-                                         animations, screenStack}),
+                                         animations, screenStack, platformRef.dialogs}),
       choiceScreen(state, mouse, choices, quickButtons, platformRef.display),
       windowHiddenScreen(messageWindow, expressions, screenStack) {
   interpreter.traceStep = options.traceStep;
@@ -96,6 +96,8 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
   a.openSaveScreen = [this] { saves.OpenSaveScreen(); };
   a.openLoadScreen = [this] { saves.OpenLoadScreen(); };
   a.stepHistory = [this](int step) { historyScreen.Step(step); };
+  historyScreen.pageReturn = {[this](int32_t entry) { return saves.CanReturnToPage(entry); },
+                              [this](int32_t entry) { saves.ReturnToPage(entry); }};
   a.playSystemSound = [this](std::string_view name) { sound.PlaySystemSound(name); };
 }
 
@@ -310,6 +312,10 @@ void Engine::AppIdle() {
     random.Next();  // the sequence advances once per script-mode tick
     if (state.exitRequested) {
       Close();
+      return;
+    }
+    if (FastSkipping()) {
+      FastSkipFrame(start);
       return;
     }
     if (state.skipMode != 0) {

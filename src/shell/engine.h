@@ -140,6 +140,11 @@ class Engine final : public InputSink {
   // Full screen on or off (F11, Alt+Enter).
   void ToggleFullScreen();
 
+  // Fast skip (fast_skip.cpp): skip with the setting "FastSkip" on, or while
+  // Ctrl and Shift are held together, runs as many script ticks as fit in
+  // one display refresh and shows only the last of them.
+  bool FastSkipping() const;
+
   // Shared records and subsystems, in dependency order; each is handed the
   // peers it uses.
   Platform& platform;
@@ -223,6 +228,15 @@ class Engine final : public InputSink {
   void StartAuto();
   // In full screen the strip shows while the pointer is near the stage's top left.
   void RevealToolbar(int x, int y);
+  // Fast skip (fast_skip.cpp): one display refresh of script ticks.
+  void FastSkipFrame(int64_t start);
+  // Notes the skip and auto keys going down or up; true when the press makes
+  // the fast-skip chord.
+  bool NoteSkipChord(std::optional<Action> action, bool down);
+  void StartSkipChord(Action second);
+  bool skipKeyHeld_ = false, autoKeyHeld_ = false;
+  bool fastSkipChord_ = false;
+  int32_t autoBeforeShift_ = 0, lastAutoBeforeShift_ = 0;
   MenuState menuState_;
   bool toolbarShown_ = false;     // the strip has been given its buttons
   bool toolbarOverStage_ = false;

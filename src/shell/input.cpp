@@ -278,6 +278,7 @@ void Engine::FormKeyPress(char c) {
 }
 
 void Engine::KeyDownAs(int keyCode, std::optional<Action> action) {
+  const bool skipChord = NoteSkipChord(action, true);
   if (Screen* top = screenStack.Top(); top != nullptr && top->Priority()) {
     if (keyCode != 0) top->KeyDown(keyCode);
     return;
@@ -285,9 +286,15 @@ void Engine::KeyDownAs(int keyCode, std::optional<Action> action) {
   if (state.interruptible || state.busy) return;
   if (Screen* top = screenStack.Top(); top != nullptr && (keyCode == 0 || top->KeyDown(keyCode))) return;
   if (state.engineMode != ModeScript || !action || RowOf(*action).typed) return;
+  if (skipChord) {
+    StartSkipChord(*action);
+    return;
+  }
 
   switch (*action) {
     case Action::AutoSwitch:
+      autoBeforeShift_ = vars.S(kAutoLevel);
+      lastAutoBeforeShift_ = vars.S(kLastAutoLevel);
       state.skipMode = 0;
       vars.S(kSkipButton) = 0;
       if (vars.S(kLastAutoLevel) == 0) vars.S(kLastAutoLevel) = 5;
@@ -324,6 +331,7 @@ void Engine::KeyDownAs(int keyCode, std::optional<Action> action) {
 }
 
 void Engine::KeyUpAs(int keyCode, std::optional<Action> action) {
+  NoteSkipChord(action, false);
   if (Screen* top = screenStack.Top(); top != nullptr && keyCode != 0 && top->KeyUp(keyCode)) return;
   if (action != Action::Skip) return;
   // Letting go of the skip key ends skipping however it was started. Skip

@@ -75,6 +75,7 @@ std::string DumpStateJson(const Engine& engine) {
   TextRows(json, "strings", engine.vars.strings, engine.config.encoding);
   TextRows(json, "textGrid", engine.messageWindow.TextRows(), engine.config.encoding);
   TextRows(json, "backlog", engine.backlog.Rows(), engine.config.encoding);
+  json.Key("pageCounter"); json.Int(engine.backlog.pageCounter());
   // Menus, prompts and the scene replay.
   json.Key("sysMenuOpen"); json.Int(s.sysMenuOpen);
   json.Key("backlogOpen"); json.Bool(s.backlogOpen);

@@ -225,6 +225,8 @@ void SettingsForm::BuildSystemPage(DialogUi& ui) {
   if (model_.ShowsSimpleSettingsBox()) Check(ui, "Do not use simple settings", C::NoSimpleSettings);
   Check(ui, "Read the text aloud (T)", C::SelfVoicing);
   Check(ui, "Show when skip or auto mode is on", C::ModeBadge);
+  Check(ui, "Fast skip", C::FastSkip);
+  Check(ui, "Rollback", C::Rollback);
   ImGui::EndGroup();
 }
 

@@ -31,6 +31,8 @@ enum class SettingsControl {
   LimitMemory,
   LimitEffects,
   NoSimpleSettings,
+  FastSkip,
+  Rollback,
   // "Sound settings"
   MasterVolume,     // sliders, -3000..0
   BgmVolume,

@@ -378,6 +378,12 @@ class SdlWindow final : public Display {
   // Display
   void Present(const Bitmap& stage, const Rect& area) override { changes_.Present(stage, area); }
 
+  int RefreshRate() override {
+    SDL_DisplayMode mode{};
+    if (window_ && SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+    return 60;
+  }
+
   void SetTitle(const char* sjisTitle) override {
     SDL_SetWindowTitle(window_, SjisToUtf8(sjisTitle ? sjisTitle : "").c_str());
   }
