@@ -156,7 +156,7 @@ std::vector<std::string> ConfigKeys() {
     keys.push_back("VOLUME" + std::to_string(i));
     keys.push_back("CFG_VOL" + std::to_string(i));
   }
-  for (const char* key : {"CFG_GRA", "CFG_VOL_BAR", "NAME"}) keys.emplace_back(key);
+  for (const char* key : {"CFG_GRA", "CFG_VOL_BAR", "NAME", "CODE_PAGE"}) keys.emplace_back(key);
   return keys;
 }
 
@@ -174,6 +174,7 @@ std::string ConfigKeyForm(std::string_view key) {
     return "two whole numbers, e.g. 540,116";
   if (key == "CFG_GRA") return "two picture names: NORMAL,LIT";
   if (key == "NAME") return "number,name,colour, e.g. 1,Aoi,GGG";
+  if (key == "CODE_PAGE") return "one of 932, 1250, 1251 or 1252";
   return {};
 }
 

@@ -332,14 +332,18 @@ TEST(Keys, CtrlSkipsWhileHeldShiftTogglesAutoCsSwapExchangesThem) {
     e.state.skipMode = 1;
     e.FormKeyDown(skipKey);
     EXPECT_EQ(e.state.skipMode, 0);
-    // The other key toggles auto mode and ends skipping.
+    e.FormKeyUp(skipKey);
+    // The other key toggles auto mode and ends skipping (pressed alone: with
+    // the skip key held the two make the fast-skip chord).
     e.state.skipMode = 1;
     e.vars.S(27) = 0;
     e.FormKeyDown(autoKey);
     EXPECT_EQ(e.state.skipMode, 0);
     EXPECT_EQ(e.vars.S(26), 5);
+    e.FormKeyUp(autoKey);
     e.FormKeyDown(autoKey);
     EXPECT_EQ(e.vars.S(26), 0);
+    e.FormKeyUp(autoKey);
     // Not while a transition may be cut short.
     e.state.interruptible = true;
     e.FormKeyDown(skipKey);

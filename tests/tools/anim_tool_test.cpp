@@ -74,7 +74,9 @@ TEST(KvtoolAnim, BadFoldersAndMembersAreOneLineErrors) {
     TempDir dir;
     test::WriteText(dir / "src/scripts/main.txt", "x\n");
     std::filesystem::create_directories(dir / "src/anim/walk");
-    if (c.picture) ASSERT_TRUE(WritePng(dir / "src/anim/walk/a.png", Solid(4, 4, 0)));
+    if (c.picture) {
+      ASSERT_TRUE(WritePng(dir / "src/anim/walk/a.png", Solid(4, 4, 0)));
+    }
     if (c.frames) test::WriteText(dir / "src/anim/walk/frames.txt", c.frames);
     auto r = RunCommand(kTool + " build --force " + (dir / "src") + " " + (dir / "game"));
     EXPECT_NE(r.exitCode, 0) << c.message;

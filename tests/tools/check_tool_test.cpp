@@ -143,6 +143,23 @@ TEST(Check, AGameWithoutConfigAndWarningsOnlyExitZero) {
   EXPECT_NE(r.output.find("main.txt:2:1: warning:"), std::string::npos) << r.output;
 }
 
+TEST(Check, EncodingFollowsTheGamesCodePage) {
+  // Accented Latin is at home in CP1252, kanji is not; the keys of a
+  // translated game are known keys.
+  TempDir dir;
+  WriteText(dir / "scripts/_config.txt", "TITLE:x\nCODE_PAGE:1252\nTX_WORD_WRAP:1\nEND\n");
+  WriteText(dir / "scripts/main.txt", "Café crème brûlée.\n\\\n如月\n\\\n");
+  tool::GameFiles game;
+  std::string error;
+  ASSERT_TRUE(tool::ReadGameFiles(dir.path(), game, error)) << error;
+  const auto found = tool::CheckGame(game);
+  ASSERT_EQ(found.size(), 2u) << (found.empty() ? "" : tool::FormatDiagnostic(found[0]));
+  EXPECT_EQ(found[0].line, 3);
+  EXPECT_EQ(found[0].column, 1);
+  EXPECT_NE(found[0].message.find("\"如\" cannot be written in CP1252"), std::string::npos) << found[0].message;
+  EXPECT_EQ(found[1].column, 2);
+}
+
 TEST(Check, TheDemoChecksClean) {
   for (const std::string& folder : {std::string(KV_DEMO_DIR), std::string(KV_SOURCE_DIR) + "/games/demo",
                                    std::filesystem::path(KV_DEMO_DIR).parent_path().string() + "/demo-src"}) {

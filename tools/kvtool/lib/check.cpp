@@ -28,7 +28,7 @@ bool MemberNames::Has(std::string_view name) const { return names.count(UpperSji
 
 // --- Rules -------------------------------------------------------------------
 
-std::vector<EncodingProblem> CharactersOutsideEncoding(std::string_view line) {
+std::vector<EncodingProblem> CharactersOutsideEncoding(std::string_view line, const TextEncoding& game) {
   std::vector<EncodingProblem> problems;
   int column = 1;
   for (size_t i = 0; i < line.size(); ++column) {
@@ -42,8 +42,7 @@ std::vector<EncodingProblem> CharactersOutsideEncoding(std::string_view line) {
       continue;
     }
     const std::string_view character = line.substr(i, length);
-    // Shift-JIS: what the conversion cannot hold comes out as "?".
-    if (length > 1 && Utf8ToSjis(character) == "?") problems.push_back({column, std::string(character)});
+    if (length > 1 && game.Encode(character).failure) problems.push_back({column, std::string(character)});
     i += length;
   }
   return problems;
@@ -287,11 +286,11 @@ void Checker::CheckScript(const CheckedScript& script, bool story) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const Line at{&script, static_cast<int>(i) + 1, lines[i]};
     if (i < source.size())
-      for (const EncodingProblem& p : CharactersOutsideEncoding(source[i]))
+      for (const EncodingProblem& p : CharactersOutsideEncoding(source[i], config_.encoding))
         out_.push_back({script.file, at.number, p.column, Severity::Error,
                         p.character.empty() ? "a byte that is not UTF-8 text (save the file as UTF-8)"
-                                            : "\"" + p.character + "\" cannot be written in Shift-JIS, the game's "
-                                              "text encoding"});
+                                            : "\"" + p.character + "\" cannot be written in " +
+                                              config_.encoding.Name() + ", the game's text encoding"});
     if (at.text.size() >= static_cast<size_t>(kLineBufferSize)) {
       // One mistake a line is enough: the rest of so long a line is not read.
       Add(at, std::string::npos, Severity::Error,
@@ -524,7 +523,10 @@ void Checker::TextLine(const Line& at) {
     windowOpen_ = true;
   }
   const TextLayout layout = Layout();
-  const bool checkLayout = haveConfig_ && layout.columns > 0 && layout.rows > (layout.windowLayout ? 1 : 0);
+  // Word-wrapped games continue a page that runs past the window's rows on a
+  // new page, so only the fixed grid can overflow.
+  const bool checkLayout = haveConfig_ && config_.txWordWrap == 0 && layout.columns > 0 &&
+                           layout.rows > (layout.windowLayout ? 1 : 0);
   size_t i = 0;
   while (i < line.size()) {
     const auto b0 = static_cast<uint8_t>(line[i]);
@@ -679,7 +681,21 @@ void AddNames(const fs::path& dir, MemberNames& kind, const char* skipExtension 
       kind.names.insert(UpperSjis(MemberNameForFile(file)));
 }
 
-bool ReadSourceScripts(const fs::path& dir, const std::string& shownDir, GameFiles& game, std::string& error) {
+// The code page the folder's scripts/_config declares (Shift-JIS when it
+// declares none or a value the engine refuses: the configuration check
+// reports that).
+TextEncoding SourceEncodingOf(const fs::path& scripts) {
+  for (const char* name : {"_config.txt", "_config.S"}) {
+    auto bytes = ReadWholeFile((scripts / name).string());
+    if (!bytes) continue;
+    auto declared = DeclaredEncoding(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    return declared.ok() ? *declared : TextEncoding();
+  }
+  return TextEncoding();
+}
+
+bool ReadSourceScripts(const fs::path& dir, const std::string& shownDir, const TextEncoding& encoding,
+                       GameFiles& game, std::string& error) {
   for (const auto& file : SortedFiles(dir)) {
     auto bytes = ReadWholeFile(file);
     if (!bytes) {
@@ -691,7 +707,13 @@ bool ReadSourceScripts(const fs::path& dir, const std::string& shownDir, GameFil
     script.file = JoinPath(shownDir, fs::path(file).filename().string());
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     const bool sjis = fs::path(file).extension() == ".S";
-    std::vector<uint8_t> member = ScriptSourceToMember(text, sjis ? SourceEncoding::Sjis : SourceEncoding::Utf8);
+    // A source the code page cannot hold is still read (its characters
+    // become '?') so that every other mistake is found too; the encoding
+    // check names the characters.
+    auto converted = ScriptSourceToMember(text, sjis ? SourceEncoding::Sjis : SourceEncoding::Utf8, encoding);
+    std::vector<uint8_t> member =
+        converted.ok() ? std::move(converted).value()
+                       : ScriptSourceToMember(encoding.FromUtf8(text), SourceEncoding::Sjis, encoding).value();
     MaskScript(member);
     script.text.assign(member.begin(), member.end());
     if (!sjis) script.source = std::string(text);
@@ -713,10 +735,11 @@ bool ReadGameFiles(const std::string& folder, GameFiles& game, std::string& erro
   const fs::path dir(folder);
   std::error_code ec;
   if (fs::is_directory(dir / "scripts", ec)) {
+    const TextEncoding encoding = SourceEncodingOf(dir / "scripts");
     if (fs::is_directory(dir / "scripts2", ec) &&
-        !ReadSourceScripts(dir / "scripts2", JoinPath(folder, "scripts2"), game, error))
+        !ReadSourceScripts(dir / "scripts2", JoinPath(folder, "scripts2"), encoding, game, error))
       return false;
-    if (!ReadSourceScripts(dir / "scripts", JoinPath(folder, "scripts"), game, error)) return false;
+    if (!ReadSourceScripts(dir / "scripts", JoinPath(folder, "scripts"), encoding, game, error)) return false;
     AddNames(dir / "pictures", game.pictures);
     AddNames(dir / "se", game.sounds);
     AddNames(dir / "seloop", game.sounds);

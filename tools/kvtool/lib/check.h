@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_encoding.h"
+
 namespace kv::tool {
 
 enum class Severity { Error, Warning };
@@ -67,13 +69,14 @@ int CountErrors(const std::vector<CheckDiagnostic>& diagnostics);
 
 // --- Rules other checks build on --------------------------------------------
 
-// The characters of a UTF-8 source line the game's text encoding (Shift-JIS)
-// cannot hold, and bytes that are not UTF-8 at all.
+// The characters of a UTF-8 source line the game's text encoding (its
+// CODE_PAGE; Shift-JIS by default) cannot hold, and bytes that are not UTF-8
+// at all.
 struct EncodingProblem {
   int column = 0;          // from 1, in characters
   std::string character;   // the character as written, or empty for a bad byte
 };
-std::vector<EncodingProblem> CharactersOutsideEncoding(std::string_view utf8Line);
+std::vector<EncodingProblem> CharactersOutsideEncoding(std::string_view utf8Line, const TextEncoding& game);
 
 // The text layout of one page of the message window, fixed by the game
 // configuration: where the glyphs of a text line land, and whether one runs
