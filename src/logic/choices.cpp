@@ -273,6 +273,17 @@ bool Choices::RowPointerTarget(int direction, int& x, int& y) const {
   return true;
 }
 
+std::vector<NavPoint> Choices::OptionTargets() const {
+  std::vector<NavPoint> targets;
+  if (e_.state.choiceState != ChoicePage) return targets;
+  for (int i = 0; i < count_; ++i) {
+    const Rect& r = options_[i].rect;
+    // Hover rectangles count only strictly inside.
+    if (r.right - r.left > 2 && r.bottom - r.top > 2) targets.push_back({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+  return targets;
+}
+
 // --- Recording ---------------------------------------------------------------
 
 void Choices::StartRecording() {

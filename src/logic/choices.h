@@ -68,8 +68,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/bitmap.h"
+#include "core/pointer_navigation.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "text/glyph_renderer.h"
@@ -159,6 +161,9 @@ class Choices {
   // Where Up (-1) and Down (+1) in a window-layout choice put the pointer:
   // on the previous or next row. False when no such choice is open.
   bool RowPointerTarget(int direction, int& x, int& y) const;
+  // The middles of the options of a full-screen choice, where the pad's
+  // d-pad and stick put the pointer; empty for every other kind.
+  std::vector<NavPoint> OptionTargets() const;
   // Decides the hovered option; nothing when none is hovered.
   void Decide();
   // Where a click goes while S056 = 57 arms the choice's cancel; empty when

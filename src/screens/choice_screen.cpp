@@ -53,15 +53,27 @@ bool ChoiceScreen::KeyDown(int keyCode) {
   if (state_.choiceState != ChoiceWindow) return false;
   const int direction = keyCode == key::Up ? -1 : keyCode == key::Down ? 1 : 0;
   int x = 0, y = 0;
-  if (direction != 0 && choices_.RowPointerTarget(direction, x, y)) {
-    display_.WarpPointer(x, y);
-    // The pointer arrives as a move would: the handlers remember it and the
-    // row under it lights up.
-    mouse_.lastMouseX = x;
-    mouse_.lastMouseY = y;
-    MouseMove(x, y);
-  }
+  if (direction != 0 && choices_.RowPointerTarget(direction, x, y)) PointerTo(x, y);
   return true;
+}
+
+bool ChoiceScreen::Navigate(int dx, int dy) {
+  if (state_.choiceState == ChoiceWindow) {
+    if (dy != 0) KeyDown(dy < 0 ? key::Up : key::Down);
+    return true;
+  }
+  const std::vector<NavPoint> targets = choices_.OptionTargets();
+  if (targets.empty()) return false;
+  if (const auto to = NextNavTarget(targets, mouse_.lastMouseX, mouse_.lastMouseY, dx, dy)) PointerTo(to->x, to->y);
+  return true;
+}
+
+void ChoiceScreen::PointerTo(int x, int y) {
+  display_.WarpPointer(x, y);
+  // The handlers remember it and the option under it lights up.
+  mouse_.lastMouseX = x;
+  mouse_.lastMouseY = y;
+  MouseMove(x, y);
 }
 
 bool ChoiceScreen::TimerTick() {

@@ -31,13 +31,10 @@ class ChoiceScreen final : public Screen {
   bool MouseMove(int x, int y) override;
   bool MouseUp(MouseButton button, int x, int y) override { return false; }
   bool KeyDown(int keyCode) override;
-  // Up and down move between the options of a choice window; click maps
-  // and trees let the pointer move freely.
-  bool Navigate(int dx, int dy) override {
-    if (state_.choiceState != ChoiceWindow) return false;
-    if (dy != 0) KeyDown(dy < 0 ? key::Up : key::Down);
-    return true;
-  }
+  // Up and down move between the options of a choice window, every
+  // direction between those of a full-screen choice; click maps and trees
+  // let the pointer move freely.
+  bool Navigate(int dx, int dy) override;
   bool TimerTick() override;
 
  private:
@@ -46,6 +43,9 @@ class ChoiceScreen final : public Screen {
   Choices& choices_;
   QuickButtons& quickButtons_;
   Display& display_;
+
+  // The pointer arrives at (x, y) as a move would bring it.
+  void PointerTo(int x, int y);
 };
 
 }  // namespace kv

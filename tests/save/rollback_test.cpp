@@ -12,6 +12,7 @@
 #include "save/page_snapshots.h"
 #include "shell/engine.h"
 #include "shell/state_dump.h"
+#include "state_dump_fields.h"
 #include "test_support.h"
 
 namespace kv {
@@ -107,34 +108,9 @@ class Play {
 // The state dump's top-level fields by name, values as written; the clocks'
 // tick counts (how long the run took) left out.
 std::map<std::string, std::string> Fields(const std::string& json) {
-  std::map<std::string, std::string> fields;
-  size_t i = 1;
-  while (i < json.size() && json[i] == '"') {
-    const size_t keyEnd = json.find('"', i + 1);
-    const std::string key = json.substr(i + 1, keyEnd - i - 1);
-    size_t j = keyEnd + 2;
-    int depth = 0;
-    bool inString = false;
-    const size_t start = j;
-    for (; j < json.size(); ++j) {
-      const char c = json[j];
-      if (inString) {
-        if (c == '\\') ++j;
-        else if (c == '"') inString = false;
-      } else if (c == '"') {
-        inString = true;
-      } else if (c == '[' || c == '{') {
-        ++depth;
-      } else if (c == ']' || c == '}') {
-        if (depth == 0) break;
-        --depth;
-      } else if (c == ',' && depth == 0) {
-        break;
-      }
-    }
-    if (key != "idleTicks" && key != "timerTicks") fields[key] = json.substr(start, j - start);
-    i = j + 1;
-  }
+  auto fields = test::StateDumpFields(json);
+  fields.erase("idleTicks");
+  fields.erase("timerTicks");
   return fields;
 }
 

@@ -15,6 +15,7 @@
 #include "save/save_format.h"
 #include "save/save_list.h"
 #include "script_test_support.h"
+#include "state_dump_fields.h"
 
 namespace kv {
 namespace {
@@ -130,39 +131,6 @@ TEST(SaveWindow, LoadingAnUnusedRowKeepsTheWindowOpen) {
   EXPECT_EQ(run.backend.clock.NowMs(), 400);
 }
 
-// The top-level fields of a state dump, each with its value as written.
-std::map<std::string, std::string> Fields(const std::string& json) {
-  std::map<std::string, std::string> fields;
-  size_t i = 1;
-  while (i < json.size() && json[i] == '"') {
-    const size_t keyEnd = json.find('"', i + 1);
-    const std::string key = json.substr(i + 1, keyEnd - i - 1);
-    size_t j = keyEnd + 2;  // past ':'
-    const size_t start = j;
-    int depth = 0;
-    bool inString = false;
-    for (; j < json.size(); ++j) {
-      const char c = json[j];
-      if (inString) {
-        if (c == '\\') ++j;
-        else if (c == '"') inString = false;
-      } else if (c == '"') {
-        inString = true;
-      } else if (c == '[' || c == '{') {
-        ++depth;
-      } else if (c == ']' || c == '}') {
-        if (depth == 0) break;
-        --depth;
-      } else if (c == ',' && depth == 0) {
-        break;
-      }
-    }
-    fields[key] = json.substr(start, j - start);
-    i = j + 1;
-  }
-  return fields;
-}
-
 // Saved to slot 3 with a comment through the save window (key S), then, in a
 // second run that has gone on two pages, loaded through the load window
 // (key L): the state is the state at saving, field by field.
@@ -186,7 +154,8 @@ TEST(SaveWindow, ARoundTripThroughTheWindowsRestoresTheStateSaved) {
                                          "\n2300 click " + At(load.actionButton) + "\n");
   r = test::RunCommand(run + " --run-ms 4000 --events " + (game / "load.txt") + " --dump-state " + (game / "b.json"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  const auto saved = Fields(test::ReadText(game / "a.json")), loaded = Fields(test::ReadText(game / "b.json"));
+  const auto saved = test::StateDumpFields(test::ReadText(game / "a.json"));
+  const auto loaded = test::StateDumpFields(test::ReadText(game / "b.json"));
   ASSERT_GT(saved.size(), 30u);
   ASSERT_EQ(saved.size(), loaded.size());
   EXPECT_NE(saved.at("V").find("[0,7,"), std::string::npos);

@@ -182,6 +182,26 @@ TEST(Pad, TheDpadMovesBetweenChoiceOptionsAndFreelyOnAClickMap) {
   EXPECT_EQ(run.engine->choices.hovered(), 2);
   EXPECT_EQ(run.backend.display.pointerY(), run.engine->mouse.lastMouseY) << "the pointer went there";
 
+  // A full-screen choice: the pad steps from option to option, and A takes
+  // the one the pointer stands on.
+  ScriptRun page({{"main", "*mode 1\nLine one.\n*select\n{A\n!V001=1\n{B\n!V001=2\n}\n"}},
+                 "TX2_OFS_X:40\nTX2_OFS_Y:20\nTX2_PITCH_X:12\nTX2_PITCH_Y:36\nMOJI_MAX2_X:30\nMOJI_MAX2_Y:10\n", {},
+                 "1000 pad Down\n1100 pad Down\n1200 pad Up\n1300 pad A\n");
+  page.StepUntilWait();
+  for (int i = 0; i < 20 && page.e().choiceState == NoChoice; ++i) page.Step();
+  ASSERT_EQ(page.e().choiceState, ChoicePage);
+  ASSERT_EQ(page.engine->choices.OptionTargets().size(), 2u);
+  PlayUntil(page, 1050);
+  EXPECT_EQ(page.engine->choices.hovered(), 1);
+  PlayUntil(page, 1150);
+  EXPECT_EQ(page.engine->choices.hovered(), 2);
+  PlayUntil(page, 1250);
+  EXPECT_EQ(page.engine->choices.hovered(), 1);
+  PlayUntil(page, 1600);
+  EXPECT_EQ(page.e().choiceState, NoChoice);
+  page.StepUntilWait();
+  EXPECT_EQ(page.V(1), 1);
+
   // Reading, with no quick buttons to jump to: the pointer moves by a step.
   auto reading = AtSecondPage();
   Engine& e = *reading->engine;
