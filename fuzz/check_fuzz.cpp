@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "check.h"
 #include "data/script_loader.h"
@@ -17,8 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t mode = data[0] % 3;
   const std::string_view source(reinterpret_cast<const char*>(data + 1), size - 1);
   const bool utf8 = mode != 1;
+  // As the checker reads a folder: a source the code page cannot hold is
+  // read with '?' in place of what it lacks.
+  const kv::TextEncoding game932;
+  auto converted = kv::tool::ScriptSourceToMember(
+      source, utf8 ? kv::tool::SourceEncoding::Utf8 : kv::tool::SourceEncoding::Sjis, game932);
   std::vector<uint8_t> member =
-      kv::tool::ScriptSourceToMember(source, utf8 ? kv::tool::SourceEncoding::Utf8 : kv::tool::SourceEncoding::Sjis);
+      converted.ok() ? std::move(converted).value()
+                     : kv::tool::ScriptSourceToMember(game932.FromUtf8(source), kv::tool::SourceEncoding::Sjis, game932)
+                           .value();
   kv::MaskScript(member);
 
   kv::tool::GameFiles game;
