@@ -24,7 +24,6 @@ import argparse
 import json
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -113,12 +112,7 @@ class Bench(window_bench.Bench):
             self.xdotool("keyup", "shift", "keyup", "ctrl")
             times = [t for t in present_times(log) if t > t0]
         finally:
-            proc.send_signal(signal.SIGTERM)
-            try:
-                proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+            self.stop(proc)
         if len(times) < 2:
             raise RuntimeError("no frames while skipping")
         # The last frame is the question over the dimmed stage.
