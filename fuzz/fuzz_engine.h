@@ -74,6 +74,9 @@ class KeptEngine {
       engine_ = std::make_unique<kv::Engine>(platform_, options);
       engine_->FormCreate();
       engine_->settings.gMode = 1;
+      // The skip badge is redrawn over every frame presented while skipping;
+      // it reads no outside bytes and would cost most of a skipping run.
+      engine_->settings.modeBadge = 0;
       engine_->AppIdle();
       bootState_ = engine_->state;
       bootVars_ = engine_->vars;
