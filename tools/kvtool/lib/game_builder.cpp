@@ -358,7 +358,15 @@ int CountWork(const fs::path& src) {
   return total;
 }
 
-bool BuildInto(const fs::path& src, const std::string& outDir, std::string& error, Progress& progress) {
+bool BuildInto(const fs::path& src, const std::string& outDir, std::string& error, Progress& progress,
+               const std::vector<std::string>* only = nullptr) {
+  auto wanted = [&](const std::string& folder) {
+    if (!only) return true;
+    for (const std::string& f : *only)
+      if (f == folder || ((f == "scripts" || f == "scripts2") && (folder == "scripts" || folder == "scripts2")))
+        return true;
+    return false;
+  };
   PackOptions scripts;
   scripts.script = true;
   // scripts2/ is written in the code page scripts/_config declares.
@@ -366,16 +374,19 @@ bool BuildInto(const fs::path& src, const std::string& outDir, std::string& erro
   if (!GameEncodingOf(SortedFiles(src / "scripts"), scripts, game, error)) return false;
   scripts.codePage = game;
   for (const char* folder : {"scripts", "scripts2"}) {
-    if (!fs::is_directory(src / folder)) continue;
+    if (!fs::is_directory(src / folder) || !wanted(folder)) continue;
     const std::vector<std::string> files = SortedFiles(src / folder);
     const std::string archive = std::string(folder) == "scripts" ? "kv_data.kvl" : "kv_data2.kvl";
     if (!PackFiles(JoinPath(outDir, archive), files, scripts, error)) return false;
     for (const auto& file : files) progress.Done(std::string(folder) + "/" + fs::path(file).filename().string());
   }
-  if (fs::is_directory(src / "pictures") && !BuildPictures(src / "pictures", outDir, error, progress)) return false;
-  if (fs::is_directory(src / "anim") && !BuildAnimations(src / "anim", outDir, error, progress)) return false;
+  if (fs::is_directory(src / "pictures") && wanted("pictures") &&
+      !BuildPictures(src / "pictures", outDir, error, progress))
+    return false;
+  if (fs::is_directory(src / "anim") && wanted("anim") && !BuildAnimations(src / "anim", outDir, error, progress))
+    return false;
   for (const SoundFolder& folder : kSoundFolders)
-    if (fs::is_directory(src / folder.folder) &&
+    if (fs::is_directory(src / folder.folder) && wanted(folder.folder) &&
         !BuildSoundFolder(src / folder.folder, folder, outDir, error, progress))
       return false;
   return true;
@@ -442,6 +453,17 @@ bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string
     return false;
   }
   return true;
+}
+
+bool RebuildGameFolders(const std::string& srcDir, const std::string& outDir, const std::vector<std::string>& folders,
+                        std::string& error) {
+  if (!fs::is_directory(fs::path(srcDir) / "scripts")) {
+    error = srcDir + ": no scripts/ folder in it";
+    return false;
+  }
+  const BuildProgress silent;
+  Progress progress{silent, 0, 0};
+  return BuildInto(srcDir, outDir, error, progress, &folders);
 }
 
 }  // namespace kv::tool
