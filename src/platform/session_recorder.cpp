@@ -95,6 +95,11 @@ void RecordingSink::OnCloseRequest() {
   Write(Kind::Close);
   target_.OnCloseRequest();
 }
+void RecordingSink::OnFocusChange(bool active) {
+  // Sounds do not start while the window is in the background.
+  Write(Kind::Focus, 0, 0, active ? 1 : 0);
+  target_.OnFocusChange(active);
+}
 void RecordingSink::OnTerminate() {
   Write(Kind::Signal, 0, 0, 0, "TERM");
   target_.OnTerminate();

@@ -51,7 +51,7 @@ class SessionRecorder {
 };
 
 // Passes every event on to `target`, writing first what a replay needs (the
-// timer, focus and exposure are the window's own and are not written).
+// timer and exposure are the window's own and are not written).
 class RecordingSink final : public InputSink {
  public:
   // `toolbarCaption` names the toolbar button of an index (Shift-JIS).
@@ -68,7 +68,7 @@ class RecordingSink final : public InputSink {
   void OnChar(const std::string& sjis) override;
   void OnCloseRequest() override;
   void OnTimer() override { target_.OnTimer(); }
-  void OnFocusChange(bool active) override { target_.OnFocusChange(active); }
+  void OnFocusChange(bool active) override;
   void OnExpose() override { target_.OnExpose(); }
   void OnTerminate() override;
   void OnPadButton(PadButton button, bool down) override;

@@ -169,7 +169,14 @@ bool Interpreter::FetchLine() {
   if (s.readPos < 0 || s.readPos >= static_cast<int32_t>(script.size())) return false;
   s.lineStart = s.readPos;
   if (lineObserver) lineObserver(s.lineStart);
-  if (trackPageStart && e_.messageWindow.pageEmpty()) {
+  // The page begins with the first speaker or text line run on an empty
+  // page; commands before it (pictures, sounds) are not run again.
+  const uint8_t first = static_cast<uint8_t>(script[static_cast<size_t>(s.lineStart)]);
+  const bool textLine = first != 0 && std::strchr("*!;:{}\\~%", first) == nullptr;
+  if (!trackPageStart || !e_.messageWindow.pageEmpty()) {
+    pageStartTaken_ = false;
+  } else if (textLine && !pageStartTaken_) {
+    pageStartTaken_ = true;
     pageStart.script = s.loadedName;
     pageStart.pos = s.lineStart;
     pageStart.callDepth = s.callDepth;

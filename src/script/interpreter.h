@@ -92,8 +92,8 @@ class Interpreter {
   std::function<void(int32_t lineStart)> lineObserver;
   // Where the page on screen began, kept while `trackPageStart` is on (the
   // developer's live reload runs the page again after a script changed): the
-  // story script, the last line fetched while the page was still empty, the
-  // call depth then, and the backlog as it was before the page's text.
+  // story script, its first speaker or text line, the call depth then, and
+  // the backlog as it was before the page's text.
   struct PageStart {
     std::string script;
     int32_t pos = -1;
@@ -112,6 +112,7 @@ class Interpreter {
 
  private:
   enum class Flow { Next, EndStep };
+  bool pageStartTaken_ = false;
 
   // Fetches the next line into lineBuf; false at the end of the script.
   bool FetchLine();

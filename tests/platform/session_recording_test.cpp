@@ -31,6 +31,7 @@ TEST(EventScriptWriter, EveryEventReadsBackAsWritten) {
       {Kind::Char, 0, 0, 0, "\x88\x9f"},     // a kanji
       {Kind::Char, 0, 0, 0, "\xb1"},         // a half-width kana
       {Kind::Close, 0, 0, 0, ""},            {Kind::Signal, 0, 0, 0, "TERM"},
+      {Kind::Focus, 0, 0, 0, ""},            {Kind::Focus, 0, 0, 1, ""},
       {Kind::Menu, 0, 0, 0, "Return to title"},
       {Kind::Toolbar, 0, 0, 0, "\x83\x5a\x81\x5b\x83\x75"},  // a Japanese caption
       {Kind::PadDown, 0, 0, static_cast<int>(PadButton::LeftTrigger), ""},
@@ -81,7 +82,7 @@ TEST(EventScriptWriter, DirectivesAndTheirMistakes) {
   for (const char* bad : {"#! seed x\n", "#! seed 5000000000\n", "#! chars mixed\n", "#! setting \"a\" \"b\" \"c\"\n",
                           "#! setting \"a\" \"b\" \"c\" \"unclosed\n", "#! end -1\n", "#! replay\n",
                           "10 char U+\n", "10 char U+D800\n", "10 char U+110000\n", "10 char U+12G4\n",
-                          "10 mpress 5\n"}) {
+                          "10 mpress 5\n", "10 focus\n"}) {
     auto r = ParseEventScriptFile(bad);
     ASSERT_FALSE(r.ok()) << bad;
     EXPECT_EQ(r.error().rfind("line 1:", 0), 0u) << r.error();

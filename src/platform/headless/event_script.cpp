@@ -95,7 +95,8 @@ Result<EventScript> ParseEventScriptFile(const std::string& text) {
                 {"char", Kind::Char},       {"close", Kind::Close},       {"dialog", Kind::Dialog},
                 {"signal", Kind::Signal},   {"menu", Kind::Menu},         {"toolbar", Kind::Toolbar},
                 {"pad", Kind::Pad},         {"paddown", Kind::PadDown},   {"padup", Kind::PadUp},
-                {"axis", Kind::Axis},       {"mpress", Kind::MiddlePress},{"mrelease", Kind::MiddleRelease}};
+                {"axis", Kind::Axis},       {"mpress", Kind::MiddlePress},{"mrelease", Kind::MiddleRelease},
+                {"focus", Kind::Focus}};
 
   EventScript script;
   std::vector<ScriptedEvent>& events = script.events;
@@ -236,6 +237,13 @@ Result<EventScript> ParseEventScriptFile(const std::string& text) {
         if (!readInt(event.x) || event.x < -32768 || event.x > 32767) return fail("axis needs a value -32768..32767");
         break;
       }
+      case Kind::Focus: {
+        std::string how;
+        words >> how;
+        if (how != "in" && how != "out") return fail("focus needs in or out");
+        event.keyCode = how == "in";
+        break;
+      }
       case Kind::Close:
         break;
     }
@@ -280,6 +288,7 @@ std::string FormatScriptedEvent(const ScriptedEvent& e) {
       return t + "char " + hex;
     }
     case Kind::Close: return t + "close";
+    case Kind::Focus: return t + (e.keyCode ? "focus in" : "focus out");
     case Kind::Dialog: return t + "dialog " + e.text;
     case Kind::Signal: return t + "signal " + e.text;
     case Kind::Menu: return t + "menu " + SjisToUtf8(e.text);

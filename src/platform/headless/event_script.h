@@ -13,6 +13,7 @@
 //   <ms> axis AXIS VALUE  a stick moved (LeftX, LeftY, RightX, RightY;
 //                         -32768..32767, 0 at rest)
 //   <ms> mpress X Y | mrelease X Y   the middle button
+//   <ms> focus in|out     the window became active or inactive
 // Times count from the start of the run; X and Y are stage coordinates.
 // A character may be written U+XXXX (hex), which is how a blank, "#" and the
 // control characters are written.
@@ -42,12 +43,12 @@ struct ScriptedEvent {
   enum class Kind {
     Click, RightClick, Press, Release, RightPress, RightRelease, Move,
     Wheel, KeyDown, KeyUp, Key, Char, Close, Dialog, Signal, Menu, Toolbar,
-    Pad, PadDown, PadUp, Axis, MiddlePress, MiddleRelease
+    Pad, PadDown, PadUp, Axis, MiddlePress, MiddleRelease, Focus
   };
   int64_t timeMs = 0;
   Kind kind = Kind::Click;
   int x = 0, y = 0;     // positions; Wheel keeps its delta in x (> 0: away from the player)
-  int keyCode = 0;       // keys; Pad*: the PadButton; Axis: the PadAxis (its value in x)
+  int keyCode = 0;       // keys; Pad*: the PadButton; Axis: the PadAxis (its value in x); Focus: 1 in, 0 out
   std::string text;     // Char: Shift-JIS bytes; Dialog: the answer; Signal: its name; Menu, Toolbar: the item
   int line = 0;
 };

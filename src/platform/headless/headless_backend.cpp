@@ -159,6 +159,9 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
       case Kind::Close:
         sink.OnCloseRequest();
         break;
+      case Kind::Focus:
+        sink.OnFocusChange(e->keyCode != 0);
+        break;
       case Kind::Signal:
         RaiseTerminateSignal(e->text.c_str());
         break;
