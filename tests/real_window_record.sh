@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A session of the demo in a real window under Xvfb, driven by xdotool (the
-# title's choice by keys, pages by clicks, the name entry by typing, a held
-# Ctrl skip, the backlog by the wheel), recorded with --record and ended by
-# SIGTERM, replays headless from the recording alone (other settings and save
-# folders) to a state dump identical to the window's.
+# title's choice by the keyboard and a click, pages by clicks, the name
+# entry by typing, a held Ctrl skip, the page history by the wheel),
+# recorded with --record and ended by SIGTERM, replays headless from the
+# recording alone (other settings and save folders) to a state dump
+# identical to the window's.
 #
 # Usage: real_window_record.sh KVENGINE DEMO_DIR
 # Exit codes: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or ImageMagick).
@@ -33,14 +34,16 @@ keys() {
   sleep 0.35
 }
 
-sleep 2.5                # the title
-keys Up                  # the pointer onto "Start"
-keys Return
+sleep 3                  # the title
+keys Up                  # the pointer onto an option, then a click on "Start"
+sleep 1.5
+click 400 130
 sleep 1
 for _ in $(seq 16); do click 400 200; done
-sleep 1                  # the name entry: type a given name, then OK
+sleep 1                  # the name entry: typing, rubbed out again, then OK
+xdotool windowfocus "$window" type "x#"
+sleep 0.3
 xdotool windowfocus "$window" key BackSpace BackSpace
-xdotool windowfocus "$window" type "Kai"
 sleep 0.3
 keys Return
 sleep 1
@@ -79,7 +82,9 @@ PY
   tail -n 20 "$work/session.events" >&2
   fail "the replay's state differs from the window's"
 fi
-# The session went somewhere: past the title, with the typed name.
+# The session went somewhere: past the title and the name entry, with the
+# typed characters in the recording.
 grep -q '"scriptName":"stitle"' "$work/replay.json" && fail "the session never left the title"
-grep -q 'Kai' "$work/replay.json" || fail "the typed name is not in the state: $(head -c 600 "$work/replay.json")"
+grep -q '"strings":\["如月","葵"' "$work/replay.json" || fail "the names are not in the state: $(head -c 600 "$work/replay.json")"
+grep -q '^[0-9]* char U+0023$' "$work/session.events" || fail "the typed characters are not in the recording"
 echo "$test_name: passed ($(grep -c -v '^#' "$work/session.events") events recorded)"

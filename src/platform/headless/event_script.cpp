@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +50,14 @@ std::optional<std::string> CharacterWord(const std::string& word) {
   }
   if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
   return Utf8OfCodePoint(c);
+}
+
+std::optional<int64_t> ParseWide(const std::string& word) {
+  int64_t v = 0;
+  const char* end = word.data() + word.size();
+  auto [p, ec] = std::from_chars(word.data(), end, v);
+  if (word.empty() || ec != std::errc() || p != end) return std::nullopt;
+  return v;
 }
 
 // The quoted words of a "#! setting" line: "..." with \\ and \" inside.
@@ -116,8 +125,8 @@ Result<EventScript> ParseEventScriptFile(const std::string& text) {
       if (directive == "seed") {
         std::string word;
         words >> word;
-        auto n = ParseStrictInt(word);
-        if (!n || *n < INT32_MIN || *n > UINT32_MAX) return fail("seed needs a number");
+        auto n = ParseWide(word);
+        if (!n || *n < INT32_MIN || *n > int64_t{UINT32_MAX}) return fail("seed needs a number");
         script.seed = static_cast<uint32_t>(*n);
       } else if (directive == "chars") {
         std::string how;
@@ -134,7 +143,7 @@ Result<EventScript> ParseEventScriptFile(const std::string& text) {
       } else if (directive == "end") {
         std::string word;
         words >> word;
-        auto n = ParseStrictInt(word);
+        auto n = ParseWide(word);
         if (!n || *n < 0) return fail("end needs a time");
         script.endMs = *n;
       } else {
