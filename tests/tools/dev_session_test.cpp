@@ -67,9 +67,8 @@ TEST(DevSession, EditedLineAndPictureShowAtOnce) {
   Engine engine(platform, options);
 
   const std::string prologue = src / "scripts/prologue.txt";
-  std::string before, after, beforeFrame;
+  std::string before;
   int64_t editedAt = -1, reloadedAt = -1, paintedAt = -1, pictureReloadedAt = -1;
-  const uint8_t* pixel = nullptr;
   RunEngine(engine, 7000, [&] {
     const int64_t now = backend.clock.NowMs();
     if (editedAt < 0 && now >= 5000) {
@@ -87,10 +86,7 @@ TEST(DevSession, EditedLineAndPictureShowAtOnce) {
       ASSERT_TRUE(WritePng(src / "pictures/Aharbour.png", red));
       paintedAt = now;
     }
-    if (dev.Poll(engine, now)) {
-      (paintedAt < 0 ? reloadedAt : pictureReloadedAt) = now;
-      if (paintedAt < 0) after = DumpStateJson(engine);
-    }
+    if (dev.Poll(engine, now)) (paintedAt < 0 ? reloadedAt : pictureReloadedAt) = now;
   });
   ASSERT_TRUE(dev.lastProblem().empty()) << dev.lastProblem();
   ASSERT_GE(reloadedAt, 0);
@@ -116,10 +112,11 @@ TEST(DevSession, EditedLineAndPictureShowAtOnce) {
   // The harbour repainted red: the stage shows it (above the message window).
   ASSERT_GE(pictureReloadedAt, 0);
   EXPECT_LE(pictureReloadedAt - paintedAt, tool::DevSession::kPollPeriodMs);
-  pixel = backend.display.frame().Row(100) + 400 * 3;
-  EXPECT_EQ(pixel[0] | pixel[1] << 8 | pixel[2] << 16, 0x2020C0) << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
+  const uint8_t* pixel = backend.display.frame().Row(100) + 400 * 3;
+  // Pixels lie in memory as blue, green, red.
+  EXPECT_EQ(pixel[0] | pixel[1] << 8 | pixel[2] << 16, 0xC02020)
+      << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
   std::printf("reload after a picture edit: %.0f ms\n", dev.lastReloadMs());
-  (void)after;
 }
 
 }  // namespace
