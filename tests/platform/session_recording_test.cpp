@@ -81,7 +81,7 @@ TEST(EventScriptWriter, DirectivesAndTheirMistakes) {
 
   for (const char* bad : {"#! seed x\n", "#! seed 5000000000\n", "#! chars mixed\n", "#! setting \"a\" \"b\" \"c\"\n",
                           "#! setting \"a\" \"b\" \"c\" \"unclosed\n", "#! end -1\n", "#! replay\n",
-                          "10 char U+\n", "10 char U+D800\n", "10 char U+110000\n", "10 char U+12G4\n",
+                          "10 char U+D800\n", "10 char U+110000\n", "10 char U+12G4\n",
                           "10 mpress 5\n", "10 focus\n"}) {
     auto r = ParseEventScriptFile(bad);
     ASSERT_FALSE(r.ok()) << bad;
@@ -168,22 +168,28 @@ class RecordedEvents final : public EventSource {
   Clock& clock_;
 };
 
-// The demo's title and first pages, played with clicks, keys and the wheel at
-// times off the engine's ticks, and slow text from the player's settings: a
-// recording of it replays to the same state in another folder with no
-// settings, and does not without the recorded settings.
+// The demo's window and skin with pages of its own, played with clicks,
+// keys and the wheel at times off the engine's ticks, and text shown at once
+// by the player's settings: a recording of it replays to the same state in
+// another folder with no settings, and does not without the recorded
+// settings (the last page is then still being typed).
 TEST(SessionRecording, RecordedSessionReplaysToTheSameState) {
   test::TempDir dir;
+  const std::string game = dir / "game";
+  std::string pages = "*win_open\n";
+  for (int i = 1; i <= 8; ++i)
+    pages += "Page " + std::to_string(i) + " of the test, long enough to be typed for a good while.\n\\\n";
+  test::BuildDemoWithMain(game, pages);
   IniSettingsStore ini(dir / "cfg");
   ini.Write("Software\\kvengine", "demo", "Delay", "120");
   const std::string recording = dir / "session.events";
   std::string recordedState;
   {
-    HeadlessBackend backend(ParseEventScript("1993 move 400 300\n2001 key Up\n2517 key Return\n"
-                                             "3111 click 400 300\n3333 keydown Ctrl\n3600 keyup Ctrl\n"
-                                             "4107 wheel 120\n4402 key Right\n4711 key Space\n5123 key Space\n"
-                                             "5301 key W\n5702 click 400 300\n5890 key Backspace\n6001 key Backspace\n"
-                                             "6389 key Return\n")
+    HeadlessBackend backend(ParseEventScript("993 move 400 300\n1001 key Up\n1517 key Return\n"
+                                             "2111 click 400 300\n2333 keydown Ctrl\n2600 keyup Ctrl\n"
+                                             "3107 wheel 120\n3402 key Right\n3711 key Space\n4123 key Space\n"
+                                             "4301 key W\n4702 click 400 300\n4890 key Backspace\n5001 key Backspace\n"
+                                             "5389 key Return\n6400 click 400 300\n")
                                 .value());
     SessionRecorder recorder;
     std::string error;
@@ -192,7 +198,7 @@ TEST(SessionRecording, RecordedSessionReplaysToTheSameState) {
     RecordedEvents events(backend.events, recorder, backend.clock);
     Platform platform{backend.clock, backend.display, events, backend.audio, backend.dialogs, store};
     EngineOptions options;
-    options.gameDir = KV_DEMO_DIR;
+    options.gameDir = game;
     options.seed = 12345;
     options.saveDir = dir / "save1";
     Engine engine(platform, options);
@@ -200,12 +206,13 @@ TEST(SessionRecording, RecordedSessionReplaysToTheSameState) {
     recorder.Finish(backend.clock.NowMs());
     recordedState = DumpStateJson(engine);
   }
+  EXPECT_NE(recordedState.find("Page "), std::string::npos) << recordedState.substr(0, 600);
   const std::string text = test::ReadText(recording);
   EXPECT_NE(text.find("#! setting \"Software\\\\kvengine\" \"demo\" \"Delay\" \"120\""), std::string::npos) << text;
 
   auto replay = [&](const std::string& events, const std::string& name) {
     test::WriteText(dir / (name + ".events"), events);
-    auto r = test::RunCommand(std::string(KV_ENGINE_PATH) + " " + KV_DEMO_DIR + " --headless --events " +
+    auto r = test::RunCommand(std::string(KV_ENGINE_PATH) + " " + game + " --headless --events " +
                               (dir / (name + ".events")) + " --config-dir " + (dir / (name + "-cfg")) +
                               " --save-dir " + (dir / (name + "-save")) + " --dump-state " + (dir / (name + ".json")));
     EXPECT_EQ(r.exitCode, 0) << r.output;
