@@ -1,11 +1,13 @@
 // kvengine: plays a game from the folder holding its kv_*.kvl archives.
 
 #include <filesystem>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "base/diag.h"
@@ -14,9 +16,11 @@
 #include "base/png.h"
 #include "base/version.h"
 #include "base/wav.h"
+#include "dev_session.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/ini_settings_store.h"
 #include "platform/instance_lock.h"
+#include "platform/session_recorder.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/speech/espeak_speech.h"
 #include "platform/speech/system_speech.h"
@@ -30,7 +34,10 @@ const char kUsage[] =
     "usage: kvengine [GAME_DIR] [options]\n"
     "  --headless            run without a window or sound card, on a virtual clock\n"
     "  --run-ms N            stop after N ms of (virtual) time\n"
-    "  --events FILE         timed input for headless runs\n"
+    "  --events FILE         timed input for headless runs (or a recorded session)\n"
+    "  --record FILE         record the session in the window, for --headless --events FILE\n"
+    "  --dev [SRC_DIR]       developer mode; with SRC_DIR play the game from its sources,\n"
+    "                        rebuilt and reloaded whenever a file in them changes\n"
     "  --dump-state FILE     write the engine state as JSON when the run ends\n"
     "  --dump-frame FILE     write the stage as PNG when the run ends\n"
     "  --dump-audio FILE     write everything the run played as WAV (headless)\n"
@@ -48,8 +55,10 @@ struct CommandLine {
   std::string gameDir = ".";
   bool headless = false;
   int64_t runMs = -1;
-  std::string eventsFile, dumpState, dumpFrame, dumpAudio, configDir, saveDir;
+  std::string eventsFile, recordFile, dumpState, dumpFrame, dumpAudio, configDir, saveDir;
   std::string speechLog, speechWav;
+  bool dev = false;
+  std::string devSource;
   std::optional<uint32_t> seed;
   int64_t loadSlot = 0;
   bool trace = false;
@@ -93,6 +102,13 @@ bool Parse(int argc, char** argv, CommandLine& cl, std::string& error) {
       cl.seed = static_cast<uint32_t>(seed);
     } else if (arg == "--events") {
       if (!value(cl.eventsFile)) return false;
+    } else if (arg == "--dev") {
+      cl.dev = true;
+      std::error_code ec;
+      if (i + 1 < argc && argv[i + 1][0] != '-' && std::filesystem::is_directory(std::string(argv[i + 1]) + "/scripts", ec))
+        cl.devSource = argv[++i];
+    } else if (arg == "--record") {
+      if (!value(cl.recordFile)) return false;
     } else if (arg == "--dump-state") {
       if (!value(cl.dumpState)) return false;
     } else if (arg == "--dump-frame") {
@@ -148,14 +164,18 @@ int main(int argc, char** argv) {
   }
   if (cl.trace) kv::SetDiagnosticSink([](std::string_view m) { std::fprintf(stderr, "%.*s\n", int(m.size()), m.data()); });
 
-  std::vector<kv::ScriptedEvent> events;
+  if (cl.headless && !cl.recordFile.empty()) {
+    std::fprintf(stderr, "kvengine: --record records a session in the window; a headless run is its replay\n");
+    return 2;
+  }
+  kv::EventScript events;
   if (!cl.eventsFile.empty()) {
     auto bytes = kv::ReadWholeFile(cl.eventsFile);
     if (!bytes) {
       std::fprintf(stderr, "kvengine: cannot read %s\n", cl.eventsFile.c_str());
       return 2;
     }
-    auto parsed = kv::ParseEventScript(std::string(bytes->begin(), bytes->end()));
+    auto parsed = kv::ParseEventScriptFile(std::string(bytes->begin(), bytes->end()));
     if (!parsed.ok()) {
       std::fprintf(stderr, "kvengine: %s: %s\n", cl.eventsFile.c_str(), parsed.error().c_str());
       return 2;
@@ -163,9 +183,42 @@ int main(int argc, char** argv) {
     events = std::move(parsed).value();
   }
 
-  kv::IniSettingsStore store(cl.configDir.empty() ? kv::IniSettingsStore::DefaultRoot() : cl.configDir);
+  kv::IniSettingsStore iniStore(cl.configDir.empty() ? kv::IniSettingsStore::DefaultRoot() : cl.configDir);
+  kv::SettingsStore* storeUsed = &iniStore;
+  // A recorded session replays with its own settings, held in memory.
+  kv::MemorySettingsStore recordedSettings;
+  if (!events.settings.empty()) {
+    for (const kv::RecordedSetting& s : events.settings) recordedSettings.Write(s.key, s.section, s.name, s.value);
+    storeUsed = &recordedSettings;
+  }
+  if (!cl.seed && events.seed) cl.seed = events.seed;
+  if (cl.runMs < 0 && events.endMs) cl.runMs = *events.endMs;
+  kv::SessionRecorder recorder;
+  std::optional<kv::RecordingSettingsStore> recordingStore;
+  if (!cl.recordFile.empty()) {
+    if (!cl.seed) cl.seed = std::random_device{}();
+    if (!recorder.Open(cl.recordFile, *cl.seed, &error)) {
+      std::fprintf(stderr, "kvengine: --record: %s\n", error.c_str());
+      return 2;
+    }
+    recordingStore.emplace(*storeUsed, recorder);
+    storeUsed = &*recordingStore;
+  }
+  kv::SettingsStore& store = *storeUsed;
   kv::EngineOptions options;
   options.gameDir = cl.gameDir;
+  // A game played from its sources runs from a build in the cache.
+  std::optional<kv::tool::DevSession> dev;
+  std::function<void()> betweenTicks;
+  if (!cl.devSource.empty()) {
+    dev.emplace();
+    dev->onReport = [](const std::string& what) { std::fprintf(stderr, "kvengine: --dev: %s\n", what.c_str()); };
+    if (!dev->Start(cl.devSource, kv::tool::DevSession::DefaultCacheDir(cl.devSource), error)) {
+      std::fprintf(stderr, "kvengine: --dev: %s\n", error.c_str());
+      return 1;
+    }
+    options.gameDir = dev->gameDir();
+  }
   {
     std::error_code ec;
     std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
@@ -180,7 +233,8 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   if (cl.headless) {
     // Headless runs take no instance lock, so tests can run side by side.
-    kv::HeadlessBackend backend(std::move(events), cl.trace);
+    kv::HeadlessBackend backend(std::move(events.events), cl.trace);
+    backend.events.SetKeysTypeCharacters(events.keysTypeCharacters);
     if (!cl.dumpAudio.empty()) backend.audio.StartCapture();
     backend.dialogs.SetRunEnd(cl.runMs);
     kv::Platform platform{backend.clock, backend.display, backend.events, backend.audio, backend.dialogs, store};
@@ -199,6 +253,7 @@ int main(int argc, char** argv) {
     }
     if (!speech.empty()) platform.speech = &speech;
     kv::Engine engine(platform, options);
+    if (dev) betweenTicks = [&] { dev->Poll(engine, backend.clock.NowMs()); };
     // The frame is the one showing when the run's time is up, even when a
     // long operation (an animation, a movie) holds the engine past it.
     std::optional<kv::Bitmap> frameAtEnd;
@@ -208,7 +263,7 @@ int main(int argc, char** argv) {
         if (chained) chained(from, to);
       };
     }
-    exitCode = kv::RunEngine(engine, cl.runMs);
+    exitCode = kv::RunEngine(engine, cl.runMs, betweenTicks);
     if (!cl.dumpState.empty() && !WriteText(cl.dumpState, kv::DumpStateJson(engine))) {
       std::fprintf(stderr, "kvengine: cannot write %s\n", cl.dumpState.c_str());
       exitCode = exitCode ? exitCode : 3;
@@ -246,7 +301,8 @@ int main(int argc, char** argv) {
   // The renderer the player insists on, if any (KV_RENDERER comes first).
   const std::string renderer = store.ReadString("kvengine", "Display", "Renderer", "");
   const kv::ScaleFilter filter = kv::ScaleFilterNamed(store.ReadString("kvengine", "Display", "ScaleFilter", ""));
-  auto backend = kv::SdlBackend::Create(&error, renderer, filter, kv::ReadWindowGeometry(store));
+  auto backend = kv::SdlBackend::Create(&error, renderer, filter, kv::ReadWindowGeometry(store),
+                                        recorder.isOpen() ? &recorder : nullptr);
   if (!backend) {
     std::fprintf(stderr, "kvengine: %s\n", error.c_str());
     return 1;
@@ -256,7 +312,9 @@ int main(int argc, char** argv) {
   kv::SystemSpeech speech;
   platform.speech = &speech;
   kv::Engine engine(platform, options);
-  exitCode = kv::RunEngine(engine, cl.runMs);
+  if (dev) betweenTicks = [&] { dev->Poll(engine, backend->clock().NowMs()); };
+  exitCode = kv::RunEngine(engine, cl.runMs, betweenTicks);
+  recorder.Finish(backend->clock().NowMs());
   kv::WriteWindowGeometry(store, backend->geometry());
   if (!cl.dumpState.empty()) WriteText(cl.dumpState, kv::DumpStateJson(engine));
   return exitCode;

@@ -163,6 +163,29 @@ int32_t LineNumberAt(std::span<const uint8_t> script, int32_t pos) {
   return static_cast<int32_t>(std::count(script.begin(), end, uint8_t{0})) + 1;
 }
 
+int32_t MapPositionByLine(std::span<const uint8_t> oldScript, std::span<const uint8_t> newScript, int32_t pos) {
+  pos = std::clamp<int32_t>(pos, 0, static_cast<int32_t>(oldScript.size()));
+  const int32_t line = LineNumberAt(oldScript, pos);
+  // The start of line `line` in the new script, if it has that many.
+  int32_t at = 0;
+  for (int32_t n = 1; n < line && at < static_cast<int32_t>(newScript.size()); ++at)
+    if (newScript[at] == 0) ++n;
+  if (at < static_cast<int32_t>(newScript.size())) return at;
+  // The labels before the position, nearest first.
+  const char* base = reinterpret_cast<const char*>(oldScript.data());
+  for (int32_t start = pos; start > 0;) {
+    int32_t lineStart = start - 1;
+    while (lineStart > 0 && oldScript[lineStart - 1] != 0) --lineStart;
+    if (oldScript[lineStart] == ':') {
+      const std::string_view name(base + lineStart + 1, strnlen(base + lineStart + 1, oldScript.size() - lineStart - 1));
+      if (const int32_t found = FindLabelIn(newScript, name); found >= 0)
+        return std::min(found, static_cast<int32_t>(newScript.size()));
+    }
+    start = lineStart;
+  }
+  return 0;
+}
+
 std::string ScriptLoader::Where(int32_t pos) const {
   return state_.loadedName + ":" + std::to_string(LineNumberAt(Script(), pos)) + " [" + std::to_string(pos) + "]";
 }

@@ -105,6 +105,12 @@ std::vector<std::string_view> ScriptLines(std::string_view buffer);
 // than the NULs before it. Counted when asked; messages are rare.
 int32_t LineNumberAt(std::span<const uint8_t> script, int32_t pos);
 
+// Where a position of `oldScript` lies in `newScript`, the same script after
+// an edit: the start of the line with the same number, or, where the new
+// script is shorter, the line after the nearest label before the position
+// that the new script still has; the script's start without one.
+int32_t MapPositionByLine(std::span<const uint8_t> oldScript, std::span<const uint8_t> newScript, int32_t pos);
+
 // The label search of the interpreter over any unmasked script: the offset
 // of the line after the first place where a colon is followed by `name`
 // (any case) as the rest of its line, or -1.

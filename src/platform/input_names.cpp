@@ -82,6 +82,11 @@ const char* PadButtonName(PadButton button) {
   return i < std::size(kPadNames) ? kPadNames[i] : "";
 }
 
+const char* PadAxisName(PadAxis axis) {
+  const auto i = static_cast<size_t>(axis);
+  return i < std::size(kAxisNames) ? kAxisNames[i] : "";
+}
+
 std::optional<PadAxis> PadAxisFromName(const std::string& name) {
   for (size_t i = 0; i < std::size(kAxisNames); ++i)
     if (strcasecmp(name.c_str(), kAxisNames[i]) == 0) return static_cast<PadAxis>(i);

@@ -27,5 +27,6 @@ std::optional<PadButton> PadButtonFromName(const std::string& name);
 const char* PadButtonName(PadButton button);
 // LeftX, LeftY, RightX, RightY.
 std::optional<PadAxis> PadAxisFromName(const std::string& name);
+const char* PadAxisName(PadAxis axis);
 
 }  // namespace kv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/diag.h"
 #include "base/numbers.h"
@@ -168,6 +169,22 @@ bool Interpreter::FetchLine() {
   if (s.readPos < 0 || s.readPos >= static_cast<int32_t>(script.size())) return false;
   s.lineStart = s.readPos;
   if (lineObserver) lineObserver(s.lineStart);
+  // The page begins with the first speaker or text line run on an empty
+  // page; commands before it (pictures, sounds) are not run again.
+  const uint8_t first = static_cast<uint8_t>(script[static_cast<size_t>(s.lineStart)]);
+  const bool textLine = first != 0 && std::strchr("*!;:{}\\~%", first) == nullptr;
+  if (!trackPageStart || !e_.messageWindow.pageEmpty()) {
+    pageStartTaken_ = false;
+  } else if (textLine && !pageStartTaken_) {
+    pageStartTaken_ = true;
+    pageStart.script = s.loadedName;
+    pageStart.pos = s.lineStart;
+    pageStart.callDepth = s.callDepth;
+    const auto rows = e_.backlog.Stored();
+    pageStart.backlogRows.assign(rows.begin(), rows.end());
+    pageStart.logRow = e_.backlog.logRow();
+    pageStart.logPos = e_.backlog.logPos();
+  }
   std::string_view line = LineAt(s.readPos);
   s.readPos = std::min(s.readPos + static_cast<int32_t>(line.size()) + 1, static_cast<int32_t>(script.size()));
   if (line.size() >= kLineBufferSize) {

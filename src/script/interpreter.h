@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <functional>
 
@@ -89,6 +90,19 @@ class Interpreter {
   // Told of each line fetched, with its offset in the running script (route
   // coverage); none by default.
   std::function<void(int32_t lineStart)> lineObserver;
+  // Where the page on screen began, kept while `trackPageStart` is on (the
+  // developer's live reload runs the page again after a script changed): the
+  // story script, its first speaker or text line, the call depth then, and
+  // the backlog as it was before the page's text.
+  struct PageStart {
+    std::string script;
+    int32_t pos = -1;
+    int32_t callDepth = 0;
+    std::vector<uint8_t> backlogRows;
+    int logRow = 0, logPos = 0;
+  };
+  bool trackPageStart = false;
+  PageStart pageStart;
   // Lines and glyphs one step may run before it gives the window back, so a
   // script that jumps in a circle without waiting cannot hang the engine.
   static constexpr int kStepBudget = 200000;
@@ -98,6 +112,7 @@ class Interpreter {
 
  private:
   enum class Flow { Next, EndStep };
+  bool pageStartTaken_ = false;
 
   // Fetches the next line into lineBuf; false at the end of the script.
   bool FetchLine();

@@ -145,6 +145,16 @@ class Engine final : public InputSink {
   // one display refresh and shows only the last of them.
   bool FastSkipping() const;
 
+  // The developer's live reload (dev_reload.cpp). The game folder's archives
+  // were rebuilt in place: open them again and go on where the game was, as
+  // if a save made now were loaded. In a script named in `changedScripts`
+  // every position (the story's and each call frame's) moves to the same
+  // line number, or after the nearest label before it where the script got
+  // shorter; the page on screen is typed again from its start when it began
+  // in a changed script. Pictures are loaded afresh, so changed ones show.
+  // Empty, or why the game could not go on (it then stays as it was).
+  std::string ReloadGameData(const std::vector<std::string>& changedScripts);
+
   // Shared records and subsystems, in dependency order; each is handed the
   // peers it uses.
   Platform& platform;

@@ -4,7 +4,7 @@
 
 namespace kv {
 
-int RunEngine(Engine& engine, int64_t runMs) {
+int RunEngine(Engine& engine, int64_t runMs, const std::function<void()>& betweenTicks) {
   engine.FormCreate();
   Clock& clock = engine.platform.clock;
   while (!engine.closed()) {
@@ -14,6 +14,7 @@ int RunEngine(Engine& engine, int64_t runMs) {
       engine.EndRun();
       break;
     }
+    if (betweenTicks) betweenTicks();
     engine.AppIdle();
   }
   return engine.exitCode();

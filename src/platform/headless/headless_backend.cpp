@@ -96,7 +96,7 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
   while (const ScriptedEvent* e = queue_.NextDue(clock_.NowMs())) {
     if (e->kind == Kind::Click || e->kind == Kind::RightClick || e->kind == Kind::Press ||
         e->kind == Kind::Release || e->kind == Kind::RightPress || e->kind == Kind::RightRelease ||
-        e->kind == Kind::Move) {
+        e->kind == Kind::Move || e->kind == Kind::MiddlePress || e->kind == Kind::MiddleRelease) {
       // A real pointer passes over the place it presses: a press somewhere
       // new arrives after a move there, as hover-driven screens expect.
       if (e->kind != Kind::Move && (e->x != lastX_ || e->y != lastY_)) sink.OnMouseMove(e->x, e->y, mods_);
@@ -124,6 +124,12 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
       case Kind::RightRelease:
         sink.OnMouseUp(MouseButton::Right, e->x, e->y, mods_);
         break;
+      case Kind::MiddlePress:
+        sink.OnMouseDown(MouseButton::Middle, e->x, e->y, mods_);
+        break;
+      case Kind::MiddleRelease:
+        sink.OnMouseUp(MouseButton::Middle, e->x, e->y, mods_);
+        break;
       case Kind::Move:
         sink.OnMouseMove(e->x, e->y, mods_);
         break;
@@ -136,7 +142,9 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
         if (e->keyCode == key::Ctrl) mods_.ctrl = true;
         if (e->keyCode == key::Alt) mods_.alt = true;
         sink.OnKeyDown(e->keyCode, mods_);
-        if (std::string typed = CharacterOfKey(e->keyCode, mods_); !typed.empty()) sink.OnChar(typed);
+        if (std::string typed = keysType_ ? CharacterOfKey(e->keyCode, mods_) : std::string();
+            !typed.empty())
+          sink.OnChar(typed);
         if (e->kind == Kind::KeyDown) break;
         [[fallthrough]];
       case Kind::KeyUp:
@@ -150,6 +158,9 @@ void HeadlessEvents::PumpEvents(InputSink& sink) {
         break;
       case Kind::Close:
         sink.OnCloseRequest();
+        break;
+      case Kind::Focus:
+        sink.OnFocusChange(e->keyCode != 0);
         break;
       case Kind::Signal:
         RaiseTerminateSignal(e->text.c_str());

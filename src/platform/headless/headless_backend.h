@@ -138,6 +138,9 @@ class HeadlessEvents final : public EventSource {
   void PumpEvents(InputSink& sink) override;
   // When the next timer tick is due.
   int64_t NextTimerMs() const { return timer_.NextDueMs(); }
+  // Off for a recorded session, whose typed characters are events of their
+  // own ("#! chars separate").
+  void SetKeysTypeCharacters(bool on) { keysType_ = on; }
 
  private:
   VirtualClock& clock_;
@@ -147,6 +150,7 @@ class HeadlessEvents final : public EventSource {
   KeyModifiers mods_;
   int lastX_ = 0, lastY_ = 0;  // where the wheel turns
   uint32_t signalsSeen_ = 0;
+  bool keysType_ = true;
 };
 
 // The dialogs run the same dialog code as the window, drawn into the

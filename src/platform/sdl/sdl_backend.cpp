@@ -30,6 +30,7 @@
 #include "platform/renderer_choice.h"
 #include "platform/screen_changes.h"
 #include "platform/sdl/stage_layout.h"
+#include "platform/session_recorder.h"
 #include "platform/terminate_signal.h"
 #include "platform/toolbar_strip.h"
 #include "platform/window_geometry.h"
@@ -445,6 +446,12 @@ class SdlWindow final : public Display {
     if (look.hovered >= static_cast<int>(buttons.size())) look.hovered = -1;
     if (look.pressed >= static_cast<int>(buttons.size())) look.pressed = -1;
     SetLook(look);
+  }
+
+  // A toolbar button's caption (Shift-JIS), "" for none.
+  std::string ToolbarCaption(int index) const {
+    if (index < 0 || index >= static_cast<int>(look_.buttons.size())) return {};
+    return look_.buttons[static_cast<size_t>(index)].caption;
   }
 
   void ShowToolbarOverStage(bool shown) override {
@@ -888,7 +895,9 @@ size_t Utf8Length(uint8_t lead) {
 
 class SdlEvents final : public EventSource {
  public:
-  SdlEvents(SdlWindow& window, Clock& clock) : window_(window), clock_(clock), timer_(clock.NowMs()) {
+  // `lockstep` and `recorder` are set together when the session is recorded.
+  SdlEvents(SdlWindow& window, Clock& clock, LockstepClock* lockstep = nullptr, SessionRecorder* recorder = nullptr)
+      : window_(window), clock_(clock), timer_(clock.NowMs()), lockstep_(lockstep), recorder_(recorder) {
     mods_ = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
     InstallTerminateHandlers();
     signalsSeen_ = TerminateSignalCount();
@@ -899,19 +908,33 @@ class SdlEvents final : public EventSource {
     for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
   }
 
-  void PumpEvents(InputSink& sink) override {
+  void PumpEvents(InputSink& engineSink) override {
+    // A recorded session takes input only at the first pump of each
+    // millisecond: its replay hands an event to the first pump that reaches
+    // the event's time (session_recorder.h).
+    bool takeInput = true;
+    std::optional<RecordingSink> recording;
+    if (recorder_) {
+      const int64_t now = clock_.NowMs();
+      takeInput = now != lastPumpMs_;
+      lastPumpMs_ = now;
+      recording.emplace(*recorder_, clock_, engineSink, [this](int i) { return window_.ToolbarCaption(i); });
+    }
+    InputSink& sink = recording ? static_cast<InputSink&>(*recording) : engineSink;
     // Take what is queued now; events that arrive while the handlers run
     // wait for the next pump, so a stream of mouse moves cannot keep the
     // engine in here.
-    SDL_PumpEvents();
-    SDL_Event e;
     bool exposed = false;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Dispatch(e, sink, &exposed);
+    if (takeInput) {
+      SDL_PumpEvents();
+      SDL_Event e;
+      while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Dispatch(e, sink, &exposed);
+    }
     if (exposed) {
       window_.MarkDirty();
       sink.OnExpose();
     }
-    if (const uint32_t signals = TerminateSignalCount(); signals != signalsSeen_) {
+    if (const uint32_t signals = TerminateSignalCount(); takeInput && signals != signalsSeen_) {
       signalsSeen_ = signals;
       sink.OnTerminate();
     }
@@ -924,6 +947,15 @@ class SdlEvents final : public EventSource {
   // Sleeps until an event arrives or the next timer tick is due, whichever
   // comes first (a signal ends the wait early too).
   void WaitForEvent() {
+    if (lockstep_) {
+      // The virtual time moves on to the real one as the wait ends, but not
+      // past the tick, so a replay sees the tick and the event in this order.
+      const int64_t due = timer_.NextDueMs();
+      const int64_t wait = due - lockstep_->RealNowMs();
+      if (wait > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<int64_t>(wait, TimerSchedule::kPeriodMs)));
+      lockstep_->CatchUp(due);
+      return;
+    }
     const int64_t wait = timer_.NextDueMs() - clock_.NowMs();
     if (wait > 0) SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<int64_t>(wait, TimerSchedule::kPeriodMs)));
   }
@@ -1083,6 +1115,9 @@ class SdlEvents final : public EventSource {
   SdlWindow& window_;
   Clock& clock_;
   TimerSchedule timer_;
+  LockstepClock* lockstep_;
+  SessionRecorder* recorder_;
+  int64_t lastPumpMs_ = -1;
   KeyModifiers mods_;
   int mouseX_ = 0, mouseY_ = 0;
   uint32_t signalsSeen_ = 0;
@@ -1207,6 +1242,7 @@ class SdlBackend::Impl {
  public:
   SdlSession session;
   std::unique_ptr<SdlClock> clock;
+  std::unique_ptr<LockstepClock> lockstep;  // a recorded session's clock
   SdlWindow window;
   std::unique_ptr<SdlEvents> events;
   std::unique_ptr<SdlAudio> audio;
@@ -1214,14 +1250,19 @@ class SdlBackend::Impl {
 };
 
 std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error, const std::string& rendererSetting,
-                                               ScaleFilter scaleFilter, std::optional<WindowGeometry> geometry) {
+                                               ScaleFilter scaleFilter, std::optional<WindowGeometry> geometry,
+                                               SessionRecorder* recorder) {
   auto impl = std::make_unique<Impl>();
   if (!impl->session.Start(error)) return nullptr;
   impl->clock = std::make_unique<SdlClock>();
+  if (recorder) impl->lockstep = std::make_unique<LockstepClock>(*impl->clock);
   if (!impl->window.Open(rendererSetting, scaleFilter, error)) return nullptr;
   if (geometry) impl->window.Restore(*geometry);
   impl->clock->SetBeforeSleep([window = &impl->window] { window->Flush(); });
-  impl->events = std::make_unique<SdlEvents>(impl->window, *impl->clock);
+  if (impl->lockstep)
+    impl->events = std::make_unique<SdlEvents>(impl->window, *impl->lockstep, impl->lockstep.get(), recorder);
+  else
+    impl->events = std::make_unique<SdlEvents>(impl->window, *impl->clock);
   impl->audio = std::make_unique<SdlAudio>(impl->session.AudioReady());
   impl->dialogs = std::make_unique<SdlDialogs>(impl->window, *impl->events);
   return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
@@ -1230,7 +1271,10 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error, const std::st
 SdlBackend::SdlBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SdlBackend::~SdlBackend() = default;
 
-Clock& SdlBackend::clock() { return *impl_->clock; }
+Clock& SdlBackend::clock() {
+  if (impl_->lockstep) return *impl_->lockstep;
+  return *impl_->clock;
+}
 Display& SdlBackend::display() { return impl_->window; }
 EventSource& SdlBackend::events() { return *impl_->events; }
 AudioDevice& SdlBackend::audio() { return *impl_->audio; }

@@ -27,6 +27,7 @@ class Clock;
 class Dialogs;
 class Display;
 class EventSource;
+class SessionRecorder;
 
 class SdlBackend {
  public:
@@ -38,9 +39,13 @@ class SdlBackend {
   // Returns nullptr and sets *error when there is no window.
   // `geometry`: where the window was last time (window_geometry.h), clamped
   // to the displays there are now; without it the window opens centred.
+  // With a `recorder` the session is recorded (session_recorder.h): the
+  // clock is then a LockstepClock over the real one, and every input event
+  // goes through the recorder on its way to the engine and the dialogs.
   static std::unique_ptr<SdlBackend> Create(std::string* error, const std::string& rendererSetting = "",
                                             ScaleFilter scaleFilter = ScaleFilter::Smooth,
-                                            std::optional<WindowGeometry> geometry = std::nullopt);
+                                            std::optional<WindowGeometry> geometry = std::nullopt,
+                                            SessionRecorder* recorder = nullptr);
   ~SdlBackend();
 
   SdlBackend(const SdlBackend&) = delete;

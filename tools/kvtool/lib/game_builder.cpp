@@ -5,6 +5,7 @@
 #include <charconv>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <stdlib.h>
@@ -135,7 +136,19 @@ bool WriteArchive(const std::string& path, const std::vector<ArchiveMember>& mem
   return true;
 }
 
-bool BuildPictures(const fs::path& dir, const std::string& outDir, std::string& error, Progress& progress) {
+// `earlier`, when given, is the picture archive a previous build left in the
+// output folder: a PNG older than that archive is taken from it as packed
+// then instead of being encoded again (a rebuild after one picture changed
+// encodes that one).
+bool BuildPictures(const fs::path& dir, const std::string& outDir, std::string& error, Progress& progress,
+                   const std::string* earlier = nullptr) {
+  std::optional<ArchiveIndex> previous;
+  fs::file_time_type builtAt;
+  std::error_code ec;
+  if (earlier) {
+    builtAt = fs::last_write_time(*earlier, ec);
+    if (auto index = OpenArchiveIndex(*earlier, ArchiveFormat::Media); !ec && index.ok()) previous = std::move(*index);
+  }
   std::vector<ArchiveMember> packed, jpegs;
   std::set<std::string> names;
   for (const auto& file : SortedFiles(dir)) {
@@ -150,6 +163,16 @@ bool BuildPictures(const fs::path& dir, const std::string& outDir, std::string& 
     if (!names.insert(UpperSjis(member.name)).second) {
       error = shown + ": another picture is also named " + path.stem().string();
       return false;
+    }
+    if (extension == ".png" && previous && fs::last_write_time(path, ec) < builtAt && !ec) {
+      if (const int position = previous->Lookup(member.name); position >= 0) {
+        if (auto bytes = ReadMember(*previous, position)) {
+          member.data = std::move(*bytes);
+          packed.push_back(std::move(member));
+          progress.Done(shown);
+          continue;
+        }
+      }
     }
     if (extension == ".png") {
       Result<Bitmap> bitmap = ReadPng(file);
@@ -358,7 +381,15 @@ int CountWork(const fs::path& src) {
   return total;
 }
 
-bool BuildInto(const fs::path& src, const std::string& outDir, std::string& error, Progress& progress) {
+bool BuildInto(const fs::path& src, const std::string& outDir, std::string& error, Progress& progress,
+               const std::vector<std::string>* only = nullptr) {
+  auto wanted = [&](const std::string& folder) {
+    if (!only) return true;
+    for (const std::string& f : *only)
+      if (f == folder || ((f == "scripts" || f == "scripts2") && (folder == "scripts" || folder == "scripts2")))
+        return true;
+    return false;
+  };
   PackOptions scripts;
   scripts.script = true;
   // scripts2/ is written in the code page scripts/_config declares.
@@ -366,16 +397,22 @@ bool BuildInto(const fs::path& src, const std::string& outDir, std::string& erro
   if (!GameEncodingOf(SortedFiles(src / "scripts"), scripts, game, error)) return false;
   scripts.codePage = game;
   for (const char* folder : {"scripts", "scripts2"}) {
-    if (!fs::is_directory(src / folder)) continue;
+    if (!fs::is_directory(src / folder) || !wanted(folder)) continue;
     const std::vector<std::string> files = SortedFiles(src / folder);
     const std::string archive = std::string(folder) == "scripts" ? "kv_data.kvl" : "kv_data2.kvl";
     if (!PackFiles(JoinPath(outDir, archive), files, scripts, error)) return false;
     for (const auto& file : files) progress.Done(std::string(folder) + "/" + fs::path(file).filename().string());
   }
-  if (fs::is_directory(src / "pictures") && !BuildPictures(src / "pictures", outDir, error, progress)) return false;
-  if (fs::is_directory(src / "anim") && !BuildAnimations(src / "anim", outDir, error, progress)) return false;
+  // A rebuild in place reuses the pictures that did not change.
+  const std::string earlier = JoinPath(outDir, "kv_gra.kvl");
+  const bool inPlace = only && fs::exists(earlier);
+  if (fs::is_directory(src / "pictures") && wanted("pictures") &&
+      !BuildPictures(src / "pictures", outDir, error, progress, inPlace ? &earlier : nullptr))
+    return false;
+  if (fs::is_directory(src / "anim") && wanted("anim") && !BuildAnimations(src / "anim", outDir, error, progress))
+    return false;
   for (const SoundFolder& folder : kSoundFolders)
-    if (fs::is_directory(src / folder.folder) &&
+    if (fs::is_directory(src / folder.folder) && wanted(folder.folder) &&
         !BuildSoundFolder(src / folder.folder, folder, outDir, error, progress))
       return false;
   return true;
@@ -442,6 +479,17 @@ bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string
     return false;
   }
   return true;
+}
+
+bool RebuildGameFolders(const std::string& srcDir, const std::string& outDir, const std::vector<std::string>& folders,
+                        std::string& error) {
+  if (!fs::is_directory(fs::path(srcDir) / "scripts")) {
+    error = srcDir + ": no scripts/ folder in it";
+    return false;
+  }
+  const BuildProgress silent;
+  Progress progress{silent, 0, 0};
+  return BuildInto(srcDir, outDir, error, progress, &folders);
 }
 
 }  // namespace kv::tool

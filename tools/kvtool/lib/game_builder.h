@@ -59,6 +59,14 @@ using BuildProgress = std::function<void(int done, int total, const std::string&
 bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string& error,
                const BuildProgress& progress = {});
 
+// Rebuilds only the archives made from the source folders named in
+// `folders` ("scripts" and "scripts2" rebuild both script archives;
+// "pictures", "anim" and the sound folders their own), straight into an
+// existing game folder, each archive written atomically: what the engine's
+// live reload does when those folders changed.
+bool RebuildGameFolders(const std::string& srcDir, const std::string& outDir, const std::vector<std::string>& folders,
+                        std::string& error);
+
 // The files (not folders) in `dir`, sorted by name.
 std::vector<std::string> SortedFiles(const std::filesystem::path& dir);
 
