@@ -42,6 +42,7 @@ const char kUsage[] =
     "  --seed N              random generator seed\n"
     "  --trace               print script lines and engine diagnostics to stderr\n"
     "  --trace-step          with --trace: run one script line per click\n"
+    "  --dev                 open the developer overlay at start (the ` key opens and closes it)\n"
     "  --version             print the version and exit\n";
 
 struct CommandLine {
@@ -54,6 +55,7 @@ struct CommandLine {
   int64_t loadSlot = 0;
   bool trace = false;
   bool traceStep = false;
+  bool developer = false;
 };
 
 bool Parse(int argc, char** argv, CommandLine& cl, std::string& error) {
@@ -85,6 +87,8 @@ bool Parse(int argc, char** argv, CommandLine& cl, std::string& error) {
       cl.trace = true;
     } else if (arg == "--trace-step") {
       cl.traceStep = true;
+    } else if (arg == "--dev") {
+      cl.developer = true;
     } else if (arg == "--run-ms") {
       if (!number(cl.runMs, 0)) return false;
     } else if (arg == "--seed") {
@@ -176,6 +180,7 @@ int main(int argc, char** argv) {
   options.loadSlot = static_cast<int>(cl.loadSlot);
   options.seed = cl.seed;
   options.traceStep = cl.trace && cl.traceStep;
+  options.developer = cl.developer;
 
   int exitCode = 0;
   if (cl.headless) {
