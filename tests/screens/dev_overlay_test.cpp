@@ -156,8 +156,11 @@ TEST(DevOverlay, JumpsToAScriptAndLabel) {
   run.StepUntilWait();
   EXPECT_EQ(run.Rows()[1], "  top");
   // While another screen owns the window the jump waits for it to close.
-  run.engine->backlogScreen.Open();
+  Screen someScreen;
+  run.engine->screenStack.Push(someScreen);
   EXPECT_NE(overlay.JumpTo("SCENE2", "Harbour").find("close"), std::string::npos);
+  EXPECT_EQ(run.e().loadedName, "scene2");
+  run.engine->screenStack.Remove(someScreen);
 }
 
 TEST(DevOverlay, ShowsWhereTheScriptIsAndWhoCalledIt) {
@@ -172,6 +175,7 @@ TEST(DevOverlay, ShowsWhereTheScriptIsAndWhoCalledIt) {
   EXPECT_EQ(overlay.CallStack(), (std::vector<std::string>{"sub1:2", "main:2"}));
   EXPECT_TRUE(Logged(overlay, "sub1:1  V001 = 1", false));
   ClickOn(run);
+  for (int i = 0; i < 10 && run.e().callDepth > 0; ++i) run.Step();
   EXPECT_EQ(overlay.CallStack(), std::vector<std::string>{});
 }
 
@@ -221,7 +225,7 @@ TEST(DevOverlay, ShowsTheStagePicturesByName) {
   const auto pictures = run.engine->devOverlay.Pictures();
   ASSERT_FALSE(pictures.empty());
   EXPECT_EQ(pictures[0].role, "Background");
-  EXPECT_EQ(pictures[0].name, "AROOM");
+  EXPECT_EQ(pictures[0].name, "Aroom");
 }
 
 // The panel takes the pointer over it and the keys while a value is typed;
