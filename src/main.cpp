@@ -36,7 +36,8 @@ const char kUsage[] =
     "  --run-ms N            stop after N ms of (virtual) time\n"
     "  --events FILE         timed input for headless runs (or a recorded session)\n"
     "  --record FILE         record the session in the window, for --headless --events FILE\n"
-    "  --dev [SRC_DIR]       developer mode; with SRC_DIR play the game from its sources,\n"
+    "  --dev [SRC_DIR]       developer mode: the overlay open at start (the ` key opens and\n"
+    "                        closes it); with SRC_DIR play the game from its sources,\n"
     "                        rebuilt and reloaded whenever a file in them changes\n"
     "  --dump-state FILE     write the engine state as JSON when the run ends\n"
     "  --dump-frame FILE     write the stage as PNG when the run ends\n"
@@ -229,6 +230,7 @@ int main(int argc, char** argv) {
   options.loadSlot = static_cast<int>(cl.loadSlot);
   options.seed = cl.seed;
   options.traceStep = cl.trace && cl.traceStep;
+  options.developer = cl.dev;
 
   int exitCode = 0;
   if (cl.headless) {

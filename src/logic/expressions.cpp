@@ -229,7 +229,10 @@ bool Expressions::AssignOne(std::string_view text) {
 }
 
 void Expressions::Store(char kind, int index, int32_t value) {
-  auto trace = [&] { DiagnosticF("assign %c%0*d = %d", kind, static_cast<int>(IndexWidth(kind)), index, value); };
+  auto trace = [&] {
+    DiagnosticF(DiagnosticKind::Assignment, "assign %c%0*d = %d", kind, static_cast<int>(IndexWidth(kind)), index,
+                value);
+  };
   switch (kind) {
     case 'V':
       vars_.V(index) = value;

@@ -851,6 +851,17 @@ void DialogUi::SetPixelScale(float scale) {
   if (open_) Frame();
 }
 
+void DialogUi::Refresh() {
+  if (open_) Frame();
+}
+
+bool DialogUi::EditingText() const {
+  if (!open_) return false;
+  // The field active now (ImGui's own WantTextInput lags a frame behind).
+  const ImGuiContext& g = *context_;
+  return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+}
+
 bool DialogUi::TakeChanged() {
   const bool c = changed_;
   changed_ = false;

@@ -130,6 +130,13 @@ class DialogUi {
   // or for a control without one (a slider) the text just before it.
   std::function<void(const std::string& utf8)> onFocusChanged;
 
+  // Builds the open dialog again with the input as it stands (a panel whose
+  // values changed under it).
+  void Refresh();
+  // True while one of the form's text fields is being edited: the keys are
+  // the field's then.
+  bool EditingText() const;
+
   // True once after every change of the picture (and after opening).
   bool TakeChanged();
   const ImDrawData* drawData() const;

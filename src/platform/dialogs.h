@@ -5,10 +5,24 @@
 #include <optional>
 #include <string>
 
+#include "platform/input.h"
+
 namespace kv {
 
 class DialogForm;
 class InputSink;
+
+// An input event offered to the panel (Dialogs::OfferToPanel). Positions are
+// stage coordinates; `value` is the key code or the wheel's delta.
+struct PanelInput {
+  enum class Kind { MouseDown, MouseUp, MouseMove, Wheel, KeyDown, KeyUp, Char };
+  Kind kind = Kind::MouseMove;
+  MouseButton button = MouseButton::Left;
+  int x = 0, y = 0;
+  int value = 0;
+  KeyModifiers mods;
+  std::string text;  // Char: Shift-JIS
+};
 
 enum class DialogButtons { Ok, OkCancel, YesNo };
 enum class DialogIcon { None, Stop, Question, Information };
@@ -50,6 +64,20 @@ class Dialogs {
   // Told (UTF-8) what a dialog says when it opens and the label of each
   // control that takes the focus, for reading aloud.
   virtual void SetFocusListener(std::function<void(const std::string& utf8)> listener) {}
+
+  // A panel over the stage beside the game (the developer overlay): a form
+  // that is not modal. The stage is not dimmed, the game goes on, and the
+  // form is built again whenever an event reaches it or RefreshPanel is
+  // called (so it shows live values). While a modal dialog is up the panel
+  // is not drawn. nullptr takes it away; the form must outlive its showing.
+  virtual void ShowPanel(DialogForm* form) {}
+  virtual bool PanelShown() const { return false; }
+  virtual void RefreshPanel() {}
+  // The engine offers each input event to the panel before handling it;
+  // true when the panel took it: the pointer over the panel (and a press
+  // that began there, until its release), and the keys while one of its
+  // text fields is being edited (with the character a taken key types).
+  virtual bool OfferToPanel(const PanelInput& input) { return false; }
 };
 
 }  // namespace kv

@@ -15,7 +15,9 @@ enum class MouseButton { Left, Right, Middle };
 namespace key {
 constexpr int Backspace = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Ctrl = 0x11, Alt = 0x12, Escape = 0x1B,
               Space = 0x20, PageUp = 0x21, PageDown = 0x22, End = 0x23, Home = 0x24, Left = 0x25, Up = 0x26,
-              Right = 0x27, Down = 0x28, Delete = 0x2E, F1 = 0x70, F11 = 0x7A, F12 = 0x7B;
+              Right = 0x27, Down = 0x28, Delete = 0x2E, F1 = 0x70, F11 = 0x7A, F12 = 0x7B,
+              // The key left of 1 on US layouts (` and ~): the developer overlay's.
+              Backquote = 0xC0;
 // Letters are their upper-case ASCII codes ('A'..'Z'), digits '0'..'9'.
 }  // namespace key
 

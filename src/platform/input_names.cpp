@@ -16,7 +16,7 @@ const struct {
                  {"Right", key::Right},   {"Up", key::Up},             {"Down", key::Down},
                  {"Ctrl", key::Ctrl},     {"Shift", key::Shift},       {"Alt", key::Alt},
                  {"PageUp", key::PageUp}, {"PageDown", key::PageDown}, {"Home", key::Home},
-                 {"End", key::End},       {"Delete", key::Delete}};
+                 {"End", key::End},       {"Delete", key::Delete},     {"Backquote", key::Backquote}};
 
 const char* const kPadNames[] = {"A",          "B",           "X",            "Y",           "Back",
                                  "Guide",      "Start",       "LeftStick",    "RightStick",  "LeftShoulder",

@@ -10,7 +10,7 @@
 namespace kv {
 
 // Return, Escape, Space, Tab, Backspace, Left, Right, Up, Down, Ctrl, Shift,
-// Alt, PageUp, PageDown, Home, End, Delete, F1..F12 and single letters or
+// Alt, PageUp, PageDown, Home, End, Delete, Backquote, F1..F12 and single letters or
 // digits (any case); nullopt for anything else.
 std::optional<int> KeyCodeFromName(const std::string& name);
 // The name KeyCodeFromName reads back ("" for a code without one).

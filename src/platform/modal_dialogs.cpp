@@ -2,7 +2,7 @@
 
 namespace kv {
 
-ModalDialogs::ModalDialogs(std::string fontFamily) : ui_(std::move(fontFamily)) {}
+ModalDialogs::ModalDialogs(std::string fontFamily) : fontFamily_(fontFamily), ui_(std::move(fontFamily)) {}
 
 void ModalDialogs::SetHost(InputSink& sink, bool& busy) {
   host_ = &sink;
@@ -48,6 +48,91 @@ bool ModalDialogs::RunForm(DialogForm& form) {
   const bool finished = ui_.answer() == DialogAnswer::Ok;
   ui_.Close();
   return finished;
+}
+
+void ModalDialogs::ShowPanel(DialogForm* form) {
+  if (form == panelForm_) return;
+  if (!panel_) panel_ = std::make_unique<DialogUi>(fontFamily_);
+  if (panelForm_) panel_->Close();
+  panelForm_ = form;
+  panelCaptured_ = swallowChar_ = false;
+  panelKeys_.reset();
+  if (form) panel_->OpenForm(*form);
+  PanelChanged();
+}
+
+void ModalDialogs::RefreshPanel() {
+  // Under a modal dialog the panel is not drawn: nothing to show anew.
+  if (!panelForm_ || ui_.open()) return;
+  panel_->Refresh();
+  PanelChanged();
+}
+
+bool ModalDialogs::OfferToPanel(const PanelInput& in) {
+  if (!panelForm_ || ui_.open()) return false;
+  DialogUi& p = *panel_;
+  const Rect r = p.PanelRect();
+  const bool over = in.x >= r.left && in.x < r.right && in.y >= r.top && in.y < r.bottom;
+  const bool keyInRange = in.value >= 0 && static_cast<size_t>(in.value) < panelKeys_.size();
+  bool taken = false;
+  using K = PanelInput::Kind;
+  switch (in.kind) {
+    case K::MouseMove:
+      // Moves reach the panel wherever they are, so what it lights follows
+      // the pointer off it.
+      p.MouseMove(in.x, in.y);
+      taken = panelCaptured_ || over;
+      break;
+    case K::MouseDown:
+      if (over) {
+        if (in.button == MouseButton::Left) p.MouseButton(true, in.x, in.y);
+        if (in.button == MouseButton::Right) p.RightButton(true, in.x, in.y);
+        panelCaptured_ = taken = true;
+      } else if (p.EditingText()) {
+        // A press on the game ends the editing (the value typed is dropped)
+        // and goes on to the game.
+        p.MouseButton(true, in.x, in.y);
+        p.MouseButton(false, in.x, in.y);
+      }
+      break;
+    case K::MouseUp:
+      if (panelCaptured_) {
+        if (in.button == MouseButton::Left) p.MouseButton(false, in.x, in.y);
+        if (in.button == MouseButton::Right) p.RightButton(false, in.x, in.y);
+        panelCaptured_ = false;
+        taken = true;
+      }
+      break;
+    case K::Wheel:
+      if (over) {
+        p.Wheel(in.value);
+        taken = true;
+      }
+      break;
+    case K::KeyDown:
+      if (keyInRange && p.EditingText()) {
+        p.KeyDown(in.value, in.mods);
+        panelKeys_.set(static_cast<size_t>(in.value));
+        taken = true;
+      }
+      break;
+    case K::KeyUp:
+      if (keyInRange && panelKeys_.test(static_cast<size_t>(in.value))) {
+        p.KeyUp(in.value);
+        panelKeys_.reset(static_cast<size_t>(in.value));
+        taken = true;
+      }
+      break;
+    case K::Char:
+      if (swallowChar_ || p.EditingText()) {
+        p.Char(in.text);
+        taken = true;
+      }
+      break;
+  }
+  swallowChar_ = in.kind == K::KeyDown && taken;
+  if (taken || in.kind == K::MouseMove || in.kind == K::MouseDown) PanelChanged();
+  return taken;
 }
 
 void ModalDialogs::Router::OnMouseDown(MouseButton button, int x, int y, KeyModifiers) {

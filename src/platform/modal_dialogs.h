@@ -3,7 +3,9 @@
 // routing of events while a dialog is up. A backend only says how a dialog is
 // shown and how its loop waits for the next event (RunModal).
 
+#include <bitset>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -27,9 +29,21 @@ class ModalDialogs : public Dialogs {
     ui_.onFocusChanged = std::move(listener);
   }
 
+  void ShowPanel(DialogForm* form) override;
+  bool PanelShown() const override { return panelForm_ != nullptr; }
+  void RefreshPanel() override;
+  bool OfferToPanel(const PanelInput& input) override;
+
   DialogUi& ui() { return ui_; }
+  // The panel's own user interface while a panel is shown, else nullptr.
+  DialogUi* panel() { return panelForm_ ? panel_.get() : nullptr; }
 
  protected:
+  // Told after anything that may have changed the panel's picture (shown,
+  // taken away, built again): the backend looks at panel() and its
+  // TakeChanged and draws the window anew.
+  virtual void PanelChanged() {}
+
   // Shows the open dialog and pumps the window's events into router() until
   // ui().answer() is set; then takes the dialog off the window.
   virtual void RunModal() = 0;
@@ -69,8 +83,15 @@ class ModalDialogs : public Dialogs {
   // (the program is ending): then the dismissing answer stands.
   void Run();
 
+  std::string fontFamily_;
   DialogUi ui_;
   Router router_{*this};
+  // The panel has a user interface of its own, made when first shown.
+  std::unique_ptr<DialogUi> panel_;
+  DialogForm* panelForm_ = nullptr;
+  bool panelCaptured_ = false;  // a press began over the panel; its release is the panel's too
+  bool swallowChar_ = false;    // the panel took a key; the character it types is the panel's
+  std::bitset<512> panelKeys_;  // keys the panel took while down
   InputSink* host_ = nullptr;
   bool* busy_ = nullptr;
   bool terminated_ = false;

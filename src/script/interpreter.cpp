@@ -194,8 +194,7 @@ bool Interpreter::FetchLine() {
   }
   s.lineBuf.assign(line);
   s.column = 0;
-  if (DiagnosticsEnabled())
-    DiagnosticF("%s: %s", e_.loader.Where(s.lineStart).c_str(), SjisToUtf8(s.lineBuf).c_str());
+  if (DiagnosticsEnabled()) DiagnosticToSink(e_.loader.Where(s.lineStart) + ": " + SjisToUtf8(s.lineBuf));
   return true;
 }
 

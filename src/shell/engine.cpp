@@ -56,8 +56,13 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       historyScreen(HistoryScreen::Peers{state, vars, stage, sound, backlog, messageWindow, glyphs, quickButtons,
                                          animations, screenStack, platformRef.dialogs}),
       choiceScreen(state, mouse, choices, quickButtons, platformRef.display),
-      windowHiddenScreen(messageWindow, expressions, screenStack) {
+      windowHiddenScreen(messageWindow, expressions, screenStack),
+      devOverlay(DevOverlay::Peers{state, vars, config, archives, loader, expressions, choices, screenStack,
+                                   messageWindow, stage, animations, sound, platformRef.dialogs,
+                                   platformRef.settings, interpreter.traceStep}) {
   interpreter.traceStep = options.traceStep;
+  // The log listens from the start when the developer asked for the overlay.
+  if (options.developer) devOverlay.Enable();
   narrator.SetSink(platform.speech);
   platform.dialogs.SetFocusListener([this](const std::string& utf8) { narrator.SayFocus(utf8); });
   // Dialogs keep the timer running into the engine, and hold `busy`, while up.
@@ -211,6 +216,7 @@ void Engine::Boot() {
   stage.CopyToScreen(stage.frameBitmap);
   if (settings.sMode == 1 || settings.sMode == 2) SwitchDisplay(static_cast<DisplayMode>(settings.sMode));
   messageWindow.SetMessageFont();
+  if (options.developer) devOverlay.Open();
   state.callDepth = 0;
   state.scriptName = "main";
   loader.LoadScript("main", ScriptTarget::Main);
@@ -343,6 +349,7 @@ void Engine::AppIdle() {
 
 void Engine::Timer1Timer() {
   state.timerTicks += 1;
+  devOverlay.TimerTick();
   sound.PumpMusic();
   if (animations.MovieTimerTick()) return;
   effects.EmotionMarkTick();

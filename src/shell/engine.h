@@ -30,6 +30,7 @@
 #include "save/save_slots.h"
 #include "screens/backlog_screen.h"
 #include "screens/choice_screen.h"
+#include "screens/dev_overlay.h"
 #include "screens/history_screen.h"
 #include "screens/screens.h"
 #include "screens/window_hidden_screen.h"
@@ -52,6 +53,7 @@ struct EngineOptions {
   std::optional<uint32_t> seed;       // random seed; default: from the time of day
   bool traceStep = false;             // each script line waits for a click
   std::string programDir;             // the folder of the program (a panic picture may lie there)
+  bool developer = false;             // the developer overlay opens at start
 };
 
 class Engine final : public InputSink {
@@ -195,8 +197,14 @@ class Engine final : public InputSink {
   HistoryScreen historyScreen;
   ChoiceScreen choiceScreen;
   WindowHiddenScreen windowHiddenScreen;
+  // The developer overlay (the backquote key; open from the start with
+  // options.developer).
+  DevOverlay devOverlay;
 
  private:
+  // Offers an input event to the developer overlay's panel first; true when
+  // the panel took it.
+  bool DevPanelTakes(const PanelInput& input);
   // Shows a start-up error box and makes the engine close on the first tick.
   void FailStartup(const std::string& text);
   // Shows what the global data has to tell the player (damage repaired, a

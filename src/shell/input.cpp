@@ -505,18 +505,37 @@ namespace {
 bool OnStage(int x, int y) { return x >= 0 && x < Bitmap::kStageWidth && y >= 0 && y < Bitmap::kStageHeight; }
 }  // namespace
 
+bool Engine::DevPanelTakes(const PanelInput& input) {
+  return devOverlay.shown() && platform.dialogs.OfferToPanel(input);
+}
+
 // Presses and moves outside the stage (over the toolbar strip, or the bars
 // around a scaled stage) are not the stage's; a release always is, since the
-// stage keeps the mouse from the press on.
-void Engine::OnMouseDown(MouseButton button, int x, int y, KeyModifiers) {
+// stage keeps the mouse from the press on. The developer overlay's panel,
+// when it is up, sees every event first.
+void Engine::OnMouseDown(MouseButton button, int x, int y, KeyModifiers mods) {
+  if (DevPanelTakes({PanelInput::Kind::MouseDown, button, x, y, 0, mods, {}})) return;
   if (OnStage(x, y)) PBMouseDown(button, x, y);
 }
-void Engine::OnMouseUp(MouseButton button, int x, int y, KeyModifiers) { PBMouseUp(button, x, y); }
-void Engine::OnMouseMove(int x, int y, KeyModifiers) {
+void Engine::OnMouseUp(MouseButton button, int x, int y, KeyModifiers mods) {
+  if (DevPanelTakes({PanelInput::Kind::MouseUp, button, x, y, 0, mods, {}})) return;
+  PBMouseUp(button, x, y);
+}
+void Engine::OnMouseMove(int x, int y, KeyModifiers mods) {
+  if (DevPanelTakes({PanelInput::Kind::MouseMove, MouseButton::Left, x, y, 0, mods, {}})) return;
   if (OnStage(x, y)) PBMouseMove(x, y);
 }
-void Engine::OnWheel(int delta, int, int, KeyModifiers) { FormMouseWheel(delta); }
+void Engine::OnWheel(int delta, int x, int y, KeyModifiers mods) {
+  if (DevPanelTakes({PanelInput::Kind::Wheel, MouseButton::Left, x, y, delta, mods, {}})) return;
+  FormMouseWheel(delta);
+}
 void Engine::OnKeyDown(int keyCode, KeyModifiers mods) {
+  // The developer overlay's own key, whatever else is on screen.
+  if (keyCode == key::Backquote) {
+    devOverlay.Toggle();
+    return;
+  }
+  if (DevPanelTakes({PanelInput::Kind::KeyDown, MouseButton::Left, 0, 0, keyCode, mods, {}})) return;
   // The full-screen key and Alt+Enter switch between the window and full
   // screen.
   if (bindings.ForKey(keyCode) == Action::FullScreen || (keyCode == key::Return && mods.alt)) {
@@ -525,10 +544,14 @@ void Engine::OnKeyDown(int keyCode, KeyModifiers mods) {
   }
   FormKeyDown(keyCode);
 }
-void Engine::OnKeyUp(int keyCode, KeyModifiers) { FormKeyUp(keyCode); }
+void Engine::OnKeyUp(int keyCode, KeyModifiers mods) {
+  if (DevPanelTakes({PanelInput::Kind::KeyUp, MouseButton::Left, 0, 0, keyCode, mods, {}})) return;
+  FormKeyUp(keyCode);
+}
 // A two-byte character (from an input method) has no binding; only the name
 // entry reads those.
 void Engine::OnChar(const std::string& sjis) {
+  if (DevPanelTakes({PanelInput::Kind::Char, MouseButton::Left, 0, 0, 0, {}, sjis})) return;
   if (sjis.size() == 1) FormKeyPress(sjis[0]);
 }
 

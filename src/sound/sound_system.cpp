@@ -118,7 +118,11 @@ int SoundSystem::PlaySoundByName(std::string_view name) {
       }
       const bool loop = i == 2;
       mixer_.Play(loop ? kLoop : kEffect, std::move(sound->samples), sound->format, loop, Volume(2));
-      if (loop) loopEffectName = std::string(name.substr(0, 29));
+      if (loop) {
+        loopEffectName = std::string(name.substr(0, 29));
+      } else {
+        lastEffectName = std::string(name.substr(0, 29));
+      }
       return 0;
     }
   }

@@ -97,6 +97,7 @@ class SoundSystem {
 
   std::string lastVoice;        // "Play last voice" replays it
   std::string loopEffectName;   // saved with the game
+  std::string lastEffectName;   // the last sound started on the effect channel
 
   Mixer& mixer() { return mixer_; }
 

@@ -19,8 +19,24 @@ void HeadlessDisplay::Present(const Bitmap& stage, const Rect& area) {
     if (!overlaid_)
       std::memcpy(frame_.Row(y) + left * 3, stage.Row(y) + left * 3, static_cast<size_t>(right - left) * 3);
   }
+  // A present under the panel: the panel goes over it again.
+  if (!overlaid_ && paintPanel_ && left < panelArea_.right && right > panelArea_.left && top < panelArea_.bottom &&
+      bottom > panelArea_.top)
+    RedrawPanel();
   ++presentCount_;
   log_.Record(1, static_cast<int64_t>(right - left) * std::max(0, bottom - top));
+}
+
+void HeadlessDisplay::SetPanel(std::function<void(Bitmap&)> paint, const Rect& area) {
+  paintPanel_ = std::move(paint);
+  panelArea_ = area;
+  RedrawPanel();
+}
+
+void HeadlessDisplay::RedrawPanel() {
+  if (overlaid_) return;
+  frame_ = stage_;
+  if (paintPanel_) paintPanel_(frame_);
 }
 
 const ScriptedEvent* EventQueue::NextDue(int64_t nowMs) {
@@ -231,6 +247,19 @@ void HeadlessDialogs::Draw() {
   ui().RasterizeInto(composed);
   display_.ShowOverlay(composed);
   drawnPresents_ = display_.presentCount();
+}
+
+void HeadlessDialogs::PanelChanged() {
+  DialogUi* p = panel();
+  if (!p) {
+    display_.SetPanel({}, {});
+    return;
+  }
+  if (!p->TakeChanged()) return;
+  // The shadow reaches a few pixels past the panel.
+  const Rect r = p->PanelRect();
+  display_.SetPanel([p](Bitmap& frame) { p->RasterizeInto(frame); },
+                    {r.left - 4, r.top - 4, r.right + 8, r.bottom + 8});
 }
 
 void HeadlessDialogs::RunModal() {

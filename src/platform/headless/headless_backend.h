@@ -86,7 +86,13 @@ class HeadlessDisplay final : public Display {
   void ClearOverlay() {
     frame_ = stage_;
     overlaid_ = false;
+    if (paintPanel_) paintPanel_(frame_);
   }
+  // A panel painted over every frame, within `area`, while no dialog is up
+  // (the developer overlay); an empty painter takes it away.
+  void SetPanel(std::function<void(Bitmap&)> paint, const Rect& area);
+  // The panel's picture changed: the frame is composed again.
+  void RedrawPanel();
   const std::string& title() const { return title_; }
   DisplayMode mode() const { return mode_; }
   int presentCount() const { return presentCount_; }
@@ -98,6 +104,8 @@ class HeadlessDisplay final : public Display {
   Bitmap frame_;
   Bitmap stage_;
   bool overlaid_ = false;
+  std::function<void(Bitmap&)> paintPanel_;
+  Rect panelArea_;
   int pointerX_ = 0, pointerY_ = 0, warpCount_ = 0;
   std::string title_;
   DisplayMode mode_ = DisplayMode::Windowed;
@@ -180,6 +188,7 @@ class HeadlessDialogs final : public ModalDialogs {
 
  private:
   void Draw();
+  void PanelChanged() override;
 
   VirtualClock& clock_;
   EventQueue& queue_;

@@ -159,6 +159,12 @@ RendererProbe ProbeGraphics(const std::string& setting) {
   return probe;
 }
 
+// A dialog's font atlas as a texture, and the atlas version it holds.
+struct AtlasTexture {
+  SDL_Texture* texture = nullptr;
+  uint32_t version = 0;
+};
+
 // The window, its renderer and the stage texture.
 //
 // The window keeps two copies of the stage (screen_changes.h): what the
@@ -312,6 +318,13 @@ class SdlWindow final : public Display {
     overlay_ = dialog;
     whole_ = true;
   }
+  // A panel over the undimmed stage (the developer overlay), hidden while a
+  // dialog is up; nullptr takes it away.
+  void SetPanel(const DialogUi* panel) {
+    if (panel == panel_) return;
+    panel_ = panel;
+    whole_ = true;
+  }
 
   // The window needs drawing whole at the next pump (uncovered, resized).
   void MarkDirty() { whole_ = true; }
@@ -333,9 +346,9 @@ class SdlWindow final : public Display {
   }
 
   // The dialog's triangles, scaled from stage pixels into the stage's box.
-  void DrawDialog(const DialogUi& dialog, const LayoutBox& box) {
+  void DrawDialog(const DialogUi& dialog, const LayoutBox& box, AtlasTexture& atlas) {
     const ImDrawData* data = dialog.drawData();
-    if (!data || !UploadAtlas(dialog)) return;
+    if (!data || !UploadAtlas(dialog, atlas)) return;
     const float sx = static_cast<float>(box.w) / kStageW, sy = static_cast<float>(box.h) / kStageH;
     for (int n = 0; n < data->CmdListsCount; ++n) {
       const ImDrawList* list = data->CmdLists[n];
@@ -346,7 +359,7 @@ class SdlWindow final : public Display {
       }
       for (const ImDrawCmd& cmd : list->CmdBuffer) {
         if (cmd.UserCallback) continue;
-        SDL_Texture* texture = atlas_;
+        SDL_Texture* texture = atlas.texture;
         if (const Bitmap* image = dialog.ImageOf(cmd.TextureId)) {
           texture = ImageTexture(dialog, cmd.TextureId, *image);
           if (!texture) continue;
@@ -550,8 +563,10 @@ class SdlWindow final : public Display {
   void DestroyTextures() {
     for (auto& [key, texture] : images_) SDL_DestroyTexture(texture);
     images_.clear();
-    if (atlas_) SDL_DestroyTexture(atlas_);
-    atlas_ = nullptr;
+    for (AtlasTexture* atlas : {&dialogAtlas_, &panelAtlas_}) {
+      if (atlas->texture) SDL_DestroyTexture(atlas->texture);
+      atlas->texture = nullptr;
+    }
     if (stripTexture_) SDL_DestroyTexture(stripTexture_);
     stripTexture_ = nullptr;
     if (texture_) SDL_DestroyTexture(texture_);
@@ -602,7 +617,7 @@ class SdlWindow final : public Display {
     const StageLayout l = OutputLayout();
     const SDL_Rect stage{l.stage.x, l.stage.y, l.stage.w, l.stage.h};
     // The strip over the stage's top in full screen is drawn with the whole window.
-    if (whole || overlay_ || !software_ || (fullScreen_ && stripOverStage_)) {
+    if (whole || overlay_ || panel_ || !software_ || (fullScreen_ && stripOverStage_)) {
       DrawWhole(l);
       if (software_) {
         SDL_RenderFlush(renderer_);
@@ -657,7 +672,11 @@ class SdlWindow final : public Display {
       const int h = (StageLayout::kStripHeight * l.stage.h + kStageH / 2) / kStageH;
       DrawStrip({l.stage.x, l.stage.y, l.stage.w, h});
     }
-    if (overlay_) DrawDialog(*overlay_, l.stage);
+    if (overlay_) {
+      DrawDialog(*overlay_, l.stage, dialogAtlas_);
+    } else if (panel_) {
+      DrawDialog(*panel_, l.stage, panelAtlas_);
+    }
   }
 
   // The strip's picture, painted at the size it is shown (sharp captions).
@@ -759,21 +778,21 @@ class SdlWindow final : public Display {
 
   // The dialog font atlas as a white texture with the glyphs' coverage as
   // alpha, uploaded again whenever the dialogs rebuilt it.
-  bool UploadAtlas(const DialogUi& dialog) {
-    if (atlas_ && atlasVersion_ == dialog.atlasVersion()) return true;
+  bool UploadAtlas(const DialogUi& dialog, AtlasTexture& atlas) {
+    if (atlas.texture && atlas.version == dialog.atlasVersion()) return true;
     const int w = dialog.atlasWidth(), h = dialog.atlasHeight();
     if (!dialog.atlasPixels() || w <= 0 || h <= 0) return false;
-    if (atlas_) SDL_DestroyTexture(atlas_);
-    atlas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (!atlas_) {
+    if (atlas.texture) SDL_DestroyTexture(atlas.texture);
+    atlas.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!atlas.texture) {
       DiagnosticF("sdl: cannot create the dialog font texture: %s", SDL_GetError());
       return false;
     }
     std::vector<uint32_t> rgba(static_cast<size_t>(w) * h);
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = 0x00FFFFFFu | (uint32_t{dialog.atlasPixels()[i]} << 24);
-    SDL_UpdateTexture(atlas_, nullptr, rgba.data(), w * 4);
-    SDL_SetTextureBlendMode(atlas_, SDL_BLENDMODE_BLEND);
-    atlasVersion_ = dialog.atlasVersion();
+    SDL_UpdateTexture(atlas.texture, nullptr, rgba.data(), w * 4);
+    SDL_SetTextureBlendMode(atlas.texture, SDL_BLENDMODE_BLEND);
+    atlas.version = dialog.atlasVersion();
     return true;
   }
 
@@ -783,12 +802,13 @@ class SdlWindow final : public Display {
   SDL_Surface* surface_ = nullptr;  // the window's pixels, for the software renderer
   bool surfaceStale_ = false;
   SDL_Texture* texture_ = nullptr;
-  SDL_Texture* atlas_ = nullptr;
-  uint32_t atlasVersion_ = 0;
+  // The font atlases of the dialogs and of the panel (each has its own).
+  AtlasTexture dialogAtlas_, panelAtlas_;
   std::map<const void*, SDL_Texture*> images_;
   uint32_t imagesVersion_ = 0;
   std::vector<float> xy_;
   const DialogUi* overlay_ = nullptr;
+  const DialogUi* panel_ = nullptr;
   ScaleFilter filter_ = ScaleFilter::Smooth;
   bool stripShown_ = true;        // the strip above the stage (in a window)
   bool fullScreen_ = false;
@@ -833,6 +853,7 @@ int KeyCodeOf(SDL_Keycode sym) {
     case SDLK_UP: return key::Up;
     case SDLK_RIGHT: return key::Right;
     case SDLK_DOWN: return key::Down;
+    case SDLK_BACKQUOTE: return key::Backquote;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT: return key::Shift;
     case SDLK_LCTRL:
@@ -1131,6 +1152,14 @@ class SdlDialogs final : public ModalDialogs {
   SdlDialogs(SdlWindow& window, SdlEvents& events) : window_(window), events_(events) {}
 
  protected:
+  void PanelChanged() override {
+    DialogUi* p = panel();
+    window_.SetPanel(p);
+    if (!p) return;
+    p->SetPixelScale(window_.StageScale());
+    if (p->TakeChanged()) window_.MarkDirty();
+  }
+
   void RunModal() override {
     DialogUi& dialog = ui();
     window_.SetOverlay(&dialog);
