@@ -713,7 +713,11 @@ std::optional<PoFile> ReadPo(const std::string& path, std::string& error) {
   return std::move(parsed).value();
 }
 
-std::string Counted(int n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+// "1 entry", "5 entries", "2 scripts".
+std::string Counted(int n, std::string what) {
+  if (n == 1) return "1 " + what;
+  return std::to_string(n) + " " + (what.ends_with("y") ? what.substr(0, what.size() - 1) + "ies" : what + "s");
+}
 
 int Export(const std::vector<std::string>& args) {
   std::string update, language;
@@ -721,7 +725,8 @@ int Export(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--update" || args[i] == "--language") {
       if (i + 1 >= args.size()) return Usage(args[i] + " needs a value");
-      (args[i] == "--update" ? update : language) = args[++i];
+      std::string& value = args[i] == "--update" ? update : language;
+      value = args[++i];
     } else {
       paths.push_back(args[i]);
     }
