@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   espeak-ng libespeak-ng-dev libspeechd-dev
   python3
+  gettext
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libimgui-dev libx11-dev
   clang libclang-rt-14-dev

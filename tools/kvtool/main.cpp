@@ -25,6 +25,7 @@
 #include "routes.h"
 #include "save_info.h"
 #include "starter.h"
+#include "text_export.h"
 #include "script_source.h"
 #include "sound/wady.h"
 #include "wady_encoder.h"
@@ -596,6 +597,15 @@ const ToolCommand kCommands[] = {
      "Plays a source folder or a built game headless through every option of every choice, click map, map\n"
      "screen and scenario tree, and reports the labels, scripts, pictures, sounds and voices never reached,\n"
      "choices whose options lead to the same state, endings, dead ends and plays that got stuck.\n"},
+    {"text", kv::tool::TextCommand,
+     "kvtool text export GAME_OR_SRC OUT.po [--update OLD.po] [--language LL]\n"
+     "kvtool text import SRC IN.po OUT_SRC",
+     "export: every text line, speaker, choice option, save title, string slot and credit line of a game (built\n"
+     "or sources) as a GNU gettext PO file, msgctxt \"SCRIPT:LINE\"; --update carries over the translations of\n"
+     "an older PO file as msgmerge does (changed originals become fuzzy).\n"
+     "import: writes OUT_SRC, a copy of the sources with the translations in; untranslated and fuzzy entries\n"
+     "keep the original. Translations the game's code page cannot hold are refused (FILE:LINE:COLUMN). Then\n"
+     "kvtool build OUT_SRC OUT_DIR as usual.\n"},
 };
 
 void PrintUsage(FILE* to) {

@@ -187,6 +187,27 @@ class Checker {
   std::map<std::string, int> namedBlocks_;  // "{:name" heads waiting for "}:name"
 };
 
+}  // namespace
+
+std::set<std::string> DefinitionScripts(const GameFiles& game, std::set<std::string>* rolls) {
+  std::set<std::string> names(std::begin(kDefinitionScripts), std::end(kDefinitionScripts));
+  // Roll scripts are definitions too: the scripts "roll " and "sroll" name.
+  std::set<std::string> seen;
+  for (const CheckedScript& s : game.scripts) {
+    if (!seen.insert(UpperSjis(s.name)).second) continue;
+    for (std::string_view line : ScriptLines(s.text)) {
+      const int k = MatchCommand(line);
+      if (k != CmdRoll && k != CmdSroll) continue;
+      const std::string name = UpperSjis(NameOf(From(line, k == CmdRoll ? 6 : 7)));
+      names.insert(name);
+      if (rolls) rolls->insert(name);
+    }
+  }
+  return names;
+}
+
+namespace {
+
 const CheckedScript* Checker::FindScript(std::string_view name) const {
   for (const CheckedScript* s : effective_)
     if (EqualsIgnoreCaseSjis(s->name, name)) return s;
@@ -197,13 +218,7 @@ std::vector<CheckDiagnostic> Checker::Run() {
   std::set<std::string> seen;
   for (const CheckedScript& s : game_.scripts)
     if (seen.insert(UpperSjis(s.name)).second) effective_.push_back(&s);
-  for (const char* name : kDefinitionScripts) definitions_.insert(name);
-  // Roll scripts are definitions too: the scripts "roll " and "sroll" name.
-  for (const CheckedScript* s : effective_)
-    for (std::string_view line : ScriptLines(s->text)) {
-      const int k = MatchCommand(line);
-      if (k == CmdRoll || k == CmdSroll) definitions_.insert(UpperSjis(NameOf(From(line, k == CmdRoll ? 6 : 7))));
-    }
+  definitions_ = DefinitionScripts(game_);
 
   const CheckedScript* config = FindScript("_config");
   CheckConfig(config);

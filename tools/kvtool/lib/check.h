@@ -61,6 +61,11 @@ bool ReadGameFiles(const std::string& folder, GameFiles& game, std::string& erro
 
 std::vector<CheckDiagnostic> CheckGame(const GameFiles& game);
 
+// Upper-cased names of the scripts the screens read as definitions rather
+// than run ("view", "map", ... and the roll scripts that "roll " and
+// "sroll" name); `rolls` receives the roll scripts' names alone.
+std::set<std::string> DefinitionScripts(const GameFiles& game, std::set<std::string>* rolls = nullptr);
+
 // "file:line:column: error: message".
 std::string FormatDiagnostic(const CheckDiagnostic& d);
 // A JSON array of {file, line, column, severity, message}.

@@ -1,0 +1,259 @@
+// The translation workflow: a game's text exported as a PO file, updated
+// when the game changes, and imported back into the sources.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "po.h"
+#include "test_support.h"
+#include "text_export.h"
+
+namespace kv {
+namespace {
+
+using test::ReadText;
+using test::RunCommand;
+using test::TempDir;
+using test::WriteText;
+
+const std::string kTool = KV_TOOL_PATH;
+
+tool::PoFile ReadPoFile(const std::string& path) {
+  auto po = tool::ParsePo(ReadText(path));
+  EXPECT_TRUE(po.ok()) << po.error();
+  return po.ok() ? *po : tool::PoFile();
+}
+
+void WritePoFile(const std::string& path, const tool::PoFile& po) { WriteText(path, tool::WritePo(po)); }
+
+tool::PoEntry* Find(tool::PoFile& po, const std::string& context) {
+  for (auto& e : po.entries)
+    if (e.context == context && !e.obsolete) return &e;
+  return nullptr;
+}
+
+// Sets translations by context; an entry named "fuzzy:CONTEXT" is marked fuzzy.
+void Translate(tool::PoFile& po, const std::map<std::string, std::string>& translations) {
+  for (const auto& [key, text] : translations) {
+    const bool fuzzy = key.starts_with("fuzzy:");
+    tool::PoEntry* e = Find(po, fuzzy ? key.substr(6) : key);
+    ASSERT_TRUE(e) << key;
+    e->strings = {text};
+    e->SetFuzzy(fuzzy);
+  }
+}
+
+TEST(TextExport, TakesWhatThePlayerReadsWithItsSpeaker) {
+  const std::vector<std::string> lines = {
+      "; a comment",                      // 1
+      "*stitle The gate",                 // 2
+      "*string 2 lighthouse",             // 3
+      "*string 4 k_walk",                 // 4: a script name (called below)
+      ">Ren",                             // 5
+      "\"Hello,\" he said.",              // 6
+      "=",                                // 7
+      "Still Ren's page.",                // 8
+      "\\",                               // 9
+      "Nobody speaks.",                   // 10
+      ">＄１",                            // 11: a name from a slot
+      "*SELECT",                          // 12
+      "{(V003=0)Wait for the ferry",      // 13
+      "{$3",                              // 14: a label from a slot
+      "Inside a branch.",                 // 15
+      "{Go",                              // 16
+      "}",                                // 17
+      "!V001=1",                          // 18
+      "*call $4",                         // 19
+      "{Not an option",                   // 20: a plain block
+      "}",                                // 21
+  };
+  const auto texts = tool::ScriptTexts("gate", "scripts/gate.txt", lines, false, {4});
+  const struct {
+    int line;
+    tool::TextKind kind;
+    const char* text;
+    const char* speaker;
+  } expected[] = {
+      {2, tool::TextKind::Title, "The gate", ""},       {3, tool::TextKind::StringSlot, "lighthouse", ""},
+      {5, tool::TextKind::Speaker, "Ren", ""},          {6, tool::TextKind::Line, "\"Hello,\" he said.", "Ren"},
+      {8, tool::TextKind::Line, "Still Ren's page.", "Ren"}, {10, tool::TextKind::Line, "Nobody speaks.", ""},
+      {13, tool::TextKind::Option, "Wait for the ferry", ""}, {15, tool::TextKind::Line, "Inside a branch.", ""},
+      {16, tool::TextKind::Option, "Go", ""},
+  };
+  ASSERT_EQ(texts.size(), std::size(expected));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(texts[i].line, expected[i].line) << i;
+    EXPECT_EQ(texts[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(texts[i].text, expected[i].text) << i;
+    EXPECT_EQ(texts[i].speaker, expected[i].speaker) << i;
+    EXPECT_EQ(texts[i].Context(), "gate:" + std::to_string(expected[i].line));
+  }
+  // A roll script's credit lines, up to its end.
+  const auto credits = tool::ScriptTexts("credits", "c", {"*RESET", "Story", "*WAIT 3", "@END", "notes"}, true, {});
+  ASSERT_EQ(credits.size(), 1u);
+  EXPECT_EQ(credits[0].text, "Story");
+}
+
+// A small game: a configuration with name plates and one scene.
+void WriteGame(const std::string& src, const std::string& main) {
+  WriteText(src + "/scripts/_config.txt", "TITLE:Test\nNAME:1,Aoi,GGG\nNAME:2,Ren,8CG\n");
+  WriteText(src + "/scripts/main.txt", main);
+}
+
+TEST(TextExport, UpdateKeepsTranslationsAndMarksChangedOnesFuzzy) {
+  TempDir dir;
+  WriteGame(dir / "src", "*stitle Harbour\n>Aoi\nThe ferry has gone.\nThe lights came on.\n\\\nWe waited.\n\\\n");
+  auto r = RunCommand(kTool + " text export " + (dir / "src") + " " + (dir / "old.po") + " --language ja");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output, dir / "old.po" + ": 5 entries from 1 script\n");
+  tool::PoFile old = ReadPoFile(dir / "old.po");
+  EXPECT_EQ(old.HeaderField("Language"), "ja");
+  EXPECT_EQ(old.HeaderField("Content-Type"), "text/plain; charset=UTF-8");
+  Translate(old, {{"main:1", "港"}, {"main:3", "フェリーは出てしまった。"}, {"main:4", "灯りがともった。"},
+                  {"main:6", "私たちは待った。"}});
+  old.entries[1].translatorComments = {"keep this note"};
+  WritePoFile(dir / "old.po", old);
+
+  // Two lines above, one line changed a little, one gone.
+  WriteGame(dir / "src",
+            "; new\n!V001=1\n*stitle Harbour\n>Aoi\nThe ferry had gone.\nThe lights came on.\n\\\n\\\n");
+  r = RunCommand(kTool + " text export " + (dir / "src") + " " + (dir / "new.po") + " --update " + (dir / "old.po"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output, dir / "new.po" + ": 4 entries from 1 script; 2 kept, 1 fuzzy, 1 untranslated, 1 obsolete\n");
+  tool::PoFile po = ReadPoFile(dir / "new.po");
+  EXPECT_EQ(po.HeaderField("Language"), "ja");
+  const tool::PoEntry* title = Find(po, "main:3");
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->Translation(), "港");
+  EXPECT_FALSE(title->Fuzzy());
+  EXPECT_EQ(title->translatorComments, std::vector<std::string>{"keep this note"});
+  const tool::PoEntry* moved = Find(po, "main:6");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->Translation(), "灯りがともった。");
+  EXPECT_FALSE(moved->Fuzzy());
+  const tool::PoEntry* changed = Find(po, "main:5");
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->id, "The ferry had gone.");
+  EXPECT_EQ(changed->Translation(), "フェリーは出てしまった。");
+  EXPECT_TRUE(changed->Fuzzy());
+  EXPECT_EQ(changed->previousId, "The ferry has gone.");
+  EXPECT_EQ(changed->extractedComments, std::vector<std::string>{"Aoi"});
+  const tool::PoEntry& gone = po.entries.back();
+  EXPECT_TRUE(gone.obsolete);
+  EXPECT_EQ(gone.id, "We waited.");
+
+  // gettext reads the fuzzy, previous and obsolete entries as it writes them.
+  if (RunCommand("msgfmt --version").exitCode == 0) {
+    r = RunCommand("msgfmt --check --statistics -o /dev/null " + (dir / "new.po"));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("2 translated messages, 1 fuzzy translation, 1 untranslated message"), std::string::npos)
+        << r.output;
+  }
+}
+
+TEST(TextImport, WritesTranslationsAndRefusesWhatTheGameCannotHold) {
+  TempDir dir;
+  WriteGame(dir / "src",
+            "*stitle Harbour\r\n>Aoi\r\nThe ferry has gone.\r\nThe lights came on.\r\n\\\r\n*select\r\n"
+            "{(V001=0)Wait\r\n{Go home\r\n}\r\nThe end.\r\n");
+  WriteText(dir / "src/pictures/readme.txt", "kept");
+  ASSERT_EQ(RunCommand(kTool + " text export " + (dir / "src") + " " + (dir / "ja.po")).exitCode, 0);
+  tool::PoFile po = ReadPoFile(dir / "ja.po");
+  Translate(po, {{"main:2", "葵"},
+                 {"main:3", "フェリーは出た。\n本当に。"},
+                 {"fuzzy:main:4", "灯り"},
+                 {"main:7", "待つ"},
+                 {"main:8", "Café"},
+                 {"main:10", "*end"}});
+  WritePoFile(dir / "ja.po", po);
+  auto r = RunCommand(kTool + " text import " + (dir / "src") + " " + (dir / "ja.po") + " " + (dir / "out"));
+  EXPECT_EQ(r.exitCode, 1);
+  const std::string main = dir / "out/scripts/main.txt";
+  // Places in the file as it would be written: the two-line translation
+  // pushes the later lines down by one.
+  EXPECT_NE(r.output.find(main + ":9:5: 'é' (U+00E9) cannot be written in Shift-JIS"), std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find(main + ":11:1: the translation starts with '*', which makes the line a command rather "
+                                 "than text (" + (dir / "ja.po") + ", msgctxt \"main:10\")"),
+            std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("2 translations refused; nothing written"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out"));
+
+  Translate(po, {{"main:8", "家に帰る"}, {"main:10", "終わり。"}});
+  WritePoFile(dir / "ja.po", po);
+  r = RunCommand(kTool + " text import " + (dir / "src") + " " + (dir / "ja.po") + " " + (dir / "out"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(r.output, dir / "out/scripts/_config.txt:2: the name plate of \"Aoi\" now goes with \"葵\"\n" +
+                          (dir / "out") + ": 5 translated, 1 fuzzy, 1 untranslated\n");
+  // The fuzzy and untranslated lines keep the original; the file keeps its
+  // line ends; the other files are copied.
+  EXPECT_EQ(ReadText(main),
+            "*stitle Harbour\r\n>葵\r\nフェリーは出た。\r\n本当に。\r\nThe lights came on.\r\n\\\r\n*select\r\n"
+            "{(V001=0)待つ\r\n{家に帰る\r\n}\r\n終わり。\r\n");
+  EXPECT_EQ(ReadText(dir / "out/scripts/_config.txt"), "TITLE:Test\nNAME:1,葵,GGG\nNAME:2,Ren,8CG\n");
+  EXPECT_EQ(ReadText(dir / "out/pictures/readme.txt"), "kept");
+
+  // A PO made before the source changed: the changed line keeps its original.
+  WriteGame(dir / "src", "*stitle Harbour\n>Aoi\nThe ferry had gone.\n");
+  r = RunCommand(kTool + " text import " + (dir / "src") + " " + (dir / "ja.po") + " " + (dir / "out2"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find(": 1 translated, 0 fuzzy, 2 untranslated (1 entry no longer matches the sources"),
+            std::string::npos)
+      << r.output;
+}
+
+// The demo's text exported, checked by gettext's msgfmt, a few lines
+// translated, imported, built and played: the translation is on screen.
+TEST(TextWorkflow, TheDemoTranslatedShowsTheTranslatedLines) {
+  if (RunCommand("msgfmt --version").exitCode != 0) GTEST_SKIP() << "msgfmt (Debian gettext) is not installed";
+  TempDir dir;
+  const std::string demoSrc = std::filesystem::path(KV_DEMO_DIR).parent_path().string() + "/demo-src";
+  auto r = RunCommand(kTool + " text export " + demoSrc + " " + (dir / "demo.po") + " --language ja");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  r = RunCommand("msgfmt --check --statistics -o " + (dir / "demo.mo") + " " + (dir / "demo.po"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+
+  tool::PoFile po = ReadPoFile(dir / "demo.po");
+  ASSERT_TRUE(Find(po, "gate:6"));
+  EXPECT_EQ(Find(po, "gate:6")->id, "The gate at the top of the hill was locked.%");
+  Translate(po, {{"gate:6", "丘の上の門には鍵がかかっていた。%"},
+                 {"gate:7", "格子にランタンが下がり、真鍮の札の上で:"},
+                 {"gate:11", "蓮"},
+                 {"gate:13", "「[?V001-1]本の通り」と蓮は息を切らして言った。"}});
+  WritePoFile(dir / "demo.po", po);
+  r = RunCommand("msgfmt --check -o " + (dir / "demo.mo") + " " + (dir / "demo.po"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  r = RunCommand(kTool + " text import " + demoSrc + " " + (dir / "demo.po") + " " + (dir / "src"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find(": 4 translated, 0 fuzzy, "), std::string::npos) << r.output;
+
+  // Straight into the scene.
+  WriteText(dir / "src/scripts/main.txt", "*gameinit\n!V001=4\n*chain gate\n");
+  r = RunCommand(kTool + " build " + (dir / "src") + " " + (dir / "game"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  WriteText(dir / "events.txt", "4500 click 400 300\n");
+  std::vector<std::string> pages;
+  for (int ms : {4000, 8000}) {
+    const std::string state = dir / ("s" + std::to_string(ms) + ".json");
+    r = RunCommand(std::string(KV_ENGINE_PATH) + " --headless " + (dir / "game") + " --run-ms " +
+                   std::to_string(ms) + " --seed 1 --events " + (dir / "events.txt") + " --config-dir " +
+                   (dir / "cfg") + " --save-dir " + (dir / "save") + " --dump-state " + state);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string json = ReadText(state);
+    const size_t grid = json.find("\"textGrid\":[");
+    ASSERT_NE(grid, std::string::npos);
+    pages.push_back(json.substr(grid, json.find(']', grid) - grid));
+  }
+  EXPECT_NE(pages[0].find("丘の上の門には鍵がかかっていた。"), std::string::npos) << pages[0];
+  EXPECT_NE(pages[0].find("格子にランタンが下がり"), std::string::npos) << pages[0];
+  EXPECT_NE(pages[0].find("NORTH POINT LIGHT"), std::string::npos) << pages[0];  // untranslated
+  EXPECT_NE(pages[1].find("\"蓮\""), std::string::npos) << pages[1];
+  EXPECT_NE(pages[1].find("「3本の通り」と蓮は息を切らして言った。"), std::string::npos) << pages[1];
+}
+
+}  // namespace
+}  // namespace kv
