@@ -34,7 +34,8 @@ class Lines {
     const char* at = reinterpret_cast<const char*>(script_.data()) + starts_[i];
     return std::string_view(at, strnlen(at, script_.size() - starts_[i]));
   }
-  bool IsLabel(size_t i) const { return script_[starts_[i]] == ':'; }
+  // A colon and a name (a bare colon names nothing a script can jump to).
+  bool IsLabel(size_t i) const { return script_[starts_[i]] == ':' && Line(i).size() > 1; }
   std::string_view LabelName(size_t i) const { return Line(i).substr(1); }
   // The line holding byte `pos` (0 <= pos <= size); count() for the end.
   size_t IndexOf(int32_t pos) const {

@@ -15,6 +15,10 @@ namespace {
 constexpr size_t kMagicSize = 8;
 constexpr uint8_t kHasLine = 1, kHasPreviousLine = 2;
 
+// A text as its field keeps it: cut only when too long, so every text a
+// sidecar holds is written back byte for byte.
+std::string_view Fit(std::string_view text, size_t max) { return text.size() > max ? CutSjis(text, max) : text; }
+
 class Writer {
  public:
   void U8(uint8_t v) { out.push_back(v); }
@@ -22,7 +26,7 @@ class Writer {
   void U32(uint32_t v) { Little(v, 4); }
   void U64(uint64_t v) { Little(v, 8); }
   void Text(std::string_view text, size_t max) {
-    text = CutSjis(text, max);
+    text = Fit(text, max);
     U8(static_cast<uint8_t>(text.size()));
     out.insert(out.end(), text.begin(), text.end());
   }
@@ -232,7 +236,7 @@ Sidecar MakeSidecar(const SlotFile& file, int slot, std::span<const uint8_t> slo
   Sidecar sidecar;
   sidecar.slot = static_cast<uint16_t>(slot);
   sidecar.slotIdentity = SlotIdentity(slotBytes);
-  sidecar.gameId = std::string(CutSjis(gameId, kMaxSidecarGameId));
+  sidecar.gameId = std::string(Fit(gameId, kMaxSidecarGameId));
   ScriptCache cache(scripts);
   for (const PlaceRef ref : PlacesOf(file)) {
     const std::string& name = PlaceScript(file, ref);
@@ -253,7 +257,7 @@ SidecarOutcome ApplySidecar(const Sidecar& sidecar, int slot, std::span<const ui
     outcome.ignored = "it was written for slot " + std::to_string(sidecar.slot);
     return outcome;
   }
-  if (sidecar.gameId != CutSjis(gameId, kMaxSidecarGameId)) {
+  if (sidecar.gameId != Fit(gameId, kMaxSidecarGameId)) {
     outcome.ignored = "it was written for the game \"" + sidecar.gameId + "\"";
     return outcome;
   }
