@@ -28,7 +28,11 @@ void Click(ScriptRun& run) {
 
 std::string Page(ScriptRun& run) {
   std::string text;
-  for (const std::string& row : run.Rows()) text += row;
+  // The rows without the blanks that indent them.
+  for (const std::string& row : run.Rows()) {
+    const size_t start = row.find_first_not_of(' ');
+    if (start != std::string::npos) text += row.substr(start);
+  }
   return text;
 }
 
