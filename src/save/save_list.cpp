@@ -30,6 +30,12 @@ std::string SlotFilePath(const std::string& dir, int slot) {
   return JoinPath(dir, name);
 }
 
+std::string SidecarFilePath(const std::string& dir, int slot) {
+  char name[16];
+  std::snprintf(name, sizeof name, "save%02d.pos", slot);
+  return JoinPath(dir, name);
+}
+
 std::string CutSlotComment(std::string_view sjis) {
   return std::string(CutSjisAtNul(sjis, save::kCommentMaxText));
 }
@@ -148,6 +154,7 @@ void SaveList::DeleteSelected() {
   if (selected_ < 0) return;
   Row& row = rows_[selected_];
   std::remove(SlotFilePath(directory_, row.slot).c_str());
+  std::remove(SidecarFilePath(directory_, row.slot).c_str());
   // The row is empty at once, without reading the folder again.
   row.used = false;
   row.text[1] = kUnused;

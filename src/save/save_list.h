@@ -21,6 +21,8 @@ namespace kv {
 
 // "save05.dat" in `dir` for slot 5.
 std::string SlotFilePath(const std::string& dir, int slot);
+// "save05.pos" beside it: the slot's resume sidecar (save/resume_sidecar.h).
+std::string SidecarFilePath(const std::string& dir, int slot);
 
 // A comment as the header keeps it: at most 30 bytes, cut before a
 // two-byte character that would not fit whole (a byte cut through one

@@ -78,6 +78,12 @@ void SaveSlots::SetDirectory(std::string dir) {
 
 std::string SaveSlots::SlotPath(int slot) const { return SlotFilePath(directory_, slot); }
 
+std::string SaveSlots::SidecarPath(int slot) const { return SidecarFilePath(directory_, slot); }
+
+std::optional<std::vector<uint8_t>> SaveSlots::GameScript(std::string_view name) const {
+  return ReadScript(p_.archives, name);
+}
+
 void SaveSlots::Tell(const std::string& text) const {
   Diagnostic(text);
   p_.dialogs.MessageBox(text, "Error!", DialogButtons::Ok, DialogIcon::Stop);
@@ -185,11 +191,13 @@ bool SaveSlots::SaveGame(int slot, bool silent, std::string_view comment) {
     save::SlotFile file = Snapshot();
     file.header.comment = std::string(comment);
     const std::string path = SlotPath(slot);
-    if (!MakeDirectories(directory_) || !WriteFileAtomically(path, save::EncodeSlotFile(file))) {
+    const std::vector<uint8_t> bytes = save::EncodeSlotFile(file);
+    if (!MakeDirectories(directory_) || !WriteFileAtomically(path, bytes)) {
       // The previous save of the slot, if any, is still there.
       Tell("Cannot save the game to " + Utf8ToSjis(path) + "; the slot is unchanged.");
       return false;
     }
+    WriteSidecar(slot, file, bytes);
     p_.globalData.SyncGlobalData();
     if (!silent) p_.screens.ShowNotice("Saved", 500);
   }
@@ -224,9 +232,53 @@ void SaveSlots::OpenSaveList(bool saveMode) {
                                   [this](int slot) { return LoadGame(slot, true); }});
   list.SetEncoding(p_.config.encoding);
   SaveListForm form(list);
+  inSaveList_ = true;
   p_.dialogs.RunForm(form);
+  inSaveList_ = false;
   s.saveScreenState = 0;
   s.scriptRunning = true;
+  if (updateNoticePending_) {
+    updateNoticePending_ = false;
+    p_.screens.ShowNotice(kUpdatedNotice, kUpdatedNoticeMs);
+  }
+}
+
+// --- The resume sidecar ------------------------------------------------------------
+
+void SaveSlots::WriteSidecar(int slot, const save::SlotFile& file, std::span<const uint8_t> slotBytes) const {
+  // The running script as the interpreter holds it; the callers' scripts
+  // from the archives.
+  const auto scripts = [this](std::string_view name) -> std::optional<std::vector<uint8_t>> {
+    if (EqualsIgnoreCaseSjis(name, p_.state.loadedName)) {
+      const auto running = p_.loader.Script();
+      return std::vector<uint8_t>(running.begin(), running.end());
+    }
+    return GameScript(name);
+  };
+  const save::Sidecar sidecar = save::MakeSidecar(file, slot, slotBytes, p_.config.gameId, scripts);
+  const std::string path = SidecarPath(slot);
+  if (!WriteFileAtomically(path, save::EncodeSidecar(sidecar))) {
+    // A sidecar left from an earlier save no longer matches the slot file
+    // and is ignored; removing it keeps the folder tidy.
+    std::remove(path.c_str());
+    DiagnosticF("save: cannot write %s; the slot loads without it", path.c_str());
+  }
+}
+
+std::optional<save::Sidecar> SaveSlots::ReadSidecar(int slot) const {
+  const std::string path = SidecarPath(slot);
+  if (!FileExists(path)) return std::nullopt;
+  const auto bytes = ReadWholeFile(path);
+  if (!bytes) {
+    DiagnosticF("load: cannot read %s; the slot loads without it", path.c_str());
+    return std::nullopt;
+  }
+  Result<save::Sidecar> sidecar = save::DecodeSidecar(*bytes);
+  if (!sidecar.ok()) {
+    DiagnosticF("load: %s is ignored: %s", path.c_str(), sidecar.error().c_str());
+    return std::nullopt;
+  }
+  return std::move(*sidecar);
 }
 
 // --- Loading ---------------------------------------------------------------------
@@ -242,7 +294,9 @@ bool SaveSlots::LoadGame(int slot, bool silent) {
     Tell("Cannot read the saved game " + Utf8ToSjis(path) + ".");
     return false;
   }
-  if (!LoadBytes(*bytes, slot, silent, "The saved game " + Utf8ToSjis(path))) return false;
+  const std::optional<save::Sidecar> sidecar = ReadSidecar(slot);
+  if (!LoadBytes(*bytes, slot, silent, "The saved game " + Utf8ToSjis(path), sidecar ? &*sidecar : nullptr))
+    return false;
   // The pages kept to return to belong to the game left behind.
   pageSnapshots_.Clear();
   return true;
@@ -269,18 +323,34 @@ bool SaveSlots::ReturnToPage(int32_t entry) {
   return true;
 }
 
-bool SaveSlots::LoadBytes(std::span<const uint8_t> bytes, int slot, bool silent, const std::string& what) {
+bool SaveSlots::LoadBytes(std::span<const uint8_t> bytes, int slot, bool silent, const std::string& what,
+                          const save::Sidecar* sidecar) {
   Result<save::SlotFile> decoded = save::DecodeSlotFile(bytes);
   std::string problem = decoded.ok() ? save::CheckRecord(*decoded) : decoded.error();
-  if (problem.empty()) {
-    problem = save::CheckScriptPositions(
-        *decoded, [this](std::string_view name) { return ReadScript(p_.archives, name); });
+  const save::ScriptSource scripts = [this](std::string_view name) { return GameScript(name); };
+  std::vector<std::string> updated;
+  if (problem.empty() && sidecar) {
+    const save::SidecarOutcome outcome =
+        save::ApplySidecar(*sidecar, slot, bytes, p_.config.gameId, scripts, *decoded);
+    if (!outcome.ignored.empty())
+      DiagnosticF("load: %s is ignored: %s", SidecarPath(slot).c_str(), outcome.ignored.c_str());
+    updated = outcome.changedScripts;
   }
+  if (problem.empty()) problem = save::CheckScriptPositions(*decoded, scripts);
   if (!problem.empty()) {
     Tell(what + " was not loaded: " + problem + ".");
     return false;
   }
   Restore(*decoded, slot, silent);
+  updatedScripts_ = std::move(updated);
+  if (!updatedScripts_.empty()) {
+    std::string names;
+    for (const std::string& name : updatedScripts_) names += (names.empty() ? "" : ", ") + SjisToUtf8(name);
+    DiagnosticF("load: the game was updated since this save (changed: %s); it resumes at %s", names.c_str(),
+                p_.loader.Where(p_.state.readPos).c_str());
+    if (inSaveList_) updateNoticePending_ = true;
+    else p_.screens.ShowNotice(kUpdatedNotice, kUpdatedNoticeMs);
+  }
   return true;
 }
 

@@ -11,8 +11,15 @@
 // renamed over it, so a crash or a full disk never costs the previous save;
 // a file of the wrong size, or one whose positions the engine cannot resume
 // from, is refused with a message and the running game is left untouched.
+//
+// Beside each slot file goes its resume sidecar "saveNN.pos"
+// (save/resume_sidecar.h): when the game's scripts changed since the save
+// (a patch, a translation), the slot resumes at the same label and line of
+// the new scripts and the player is told that the game was updated. A slot
+// without its sidecar loads as it always did.
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -22,6 +29,7 @@
 #include "base/sjis.h"
 #include "save/save_format.h"
 #include "save/page_snapshots.h"
+#include "save/resume_sidecar.h"
 #include "save/save_list.h"
 
 namespace kv {
@@ -85,6 +93,8 @@ class SaveSlots {
   const std::string& directory() const { return directory_; }
   // "save05.dat" in the save folder for slot 5.
   std::string SlotPath(int slot) const;
+  // "save05.pos" beside it.
+  std::string SidecarPath(int slot) const;
 
   // Writes the snapshot. Not silent: auto mode stops first and "Saved" is
   // shown afterwards. `comment` goes into the header with the snapshot (the
@@ -138,6 +148,13 @@ class SaveSlots {
   // snapshot must have passed save::CheckRecord and save::CheckScriptPositions.
   void Restore(const save::SlotFile& file, int slot, bool silent);
 
+  // The scripts that had changed since the save the last load restored
+  // (their places were moved); empty when none had.
+  const std::vector<std::string>& updatedScripts() const { return updatedScripts_; }
+  // What the player is told then.
+  static constexpr char kUpdatedNotice[] = "Game updated since this save";
+  static constexpr int kUpdatedNoticeMs = 1500;
+
   std::string saveTitle;
   // The script "rec" started a replayable run in (kept with the game).
   std::string recordedScript;
@@ -148,7 +165,17 @@ class SaveSlots {
 
  private:
   // Checks decoded bytes and restores them; `what` names them in a refusal.
-  bool LoadBytes(std::span<const uint8_t> bytes, int slot, bool silent, const std::string& what);
+  // A slot's sidecar, when given, first moves its places into the scripts
+  // as they are now.
+  bool LoadBytes(std::span<const uint8_t> bytes, int slot, bool silent, const std::string& what,
+                 const save::Sidecar* sidecar = nullptr);
+  // The scripts as the game has them now, unmasked.
+  std::optional<std::vector<uint8_t>> GameScript(std::string_view name) const;
+  // Writes the slot's sidecar after its file; a sidecar that cannot be
+  // written costs only the mapping (the slot then loads as it always did).
+  void WriteSidecar(int slot, const save::SlotFile& file, std::span<const uint8_t> slotBytes) const;
+  // The slot's sidecar when it has a readable one.
+  std::optional<save::Sidecar> ReadSidecar(int slot) const;
   // Shows a failure to the player (a message box) and in the diagnostics.
   void Tell(const std::string& text) const;
 
@@ -157,6 +184,10 @@ class SaveSlots {
   // The window's row and sort, kept from one opening to the next.
   SaveListMemory listMemory_;
   PageSnapshots pageSnapshots_;
+  std::vector<std::string> updatedScripts_;
+  // A load from the save list tells of an update once the list has closed.
+  bool inSaveList_ = false;
+  bool updateNoticePending_ = false;
 };
 
 }  // namespace kv
