@@ -23,4 +23,19 @@ std::optional<NavPoint> NextNavTarget(const std::vector<NavPoint>& targets, int 
   return best;
 }
 
+std::optional<NavPoint> NavTargetFrom(const std::vector<NavPoint>& targets, int x, int y, int dx, int dy) {
+  if (auto ahead = NextNavTarget(targets, x, y, dx, dy)) return ahead;
+  std::optional<NavPoint> nearest;
+  long nearestDistance = std::numeric_limits<long>::max();
+  for (const NavPoint& t : targets) {
+    if (t.x == x && t.y == y) return std::nullopt;  // on a control already: the edge of the screen
+    const long d = std::labs(static_cast<long>(t.x - x)) + std::labs(static_cast<long>(t.y - y));
+    if (d < nearestDistance) {
+      nearestDistance = d;
+      nearest = t;
+    }
+  }
+  return nearest;
+}
+
 }  // namespace kv

@@ -17,4 +17,10 @@ struct NavPoint {
 // along it, a sideways offset counting double; nullopt when none lies ahead.
 std::optional<NavPoint> NextNavTarget(const std::vector<NavPoint>& targets, int x, int y, int dx, int dy);
 
+// Where a push puts the pointer on a screen of controls: the next target
+// ahead; with none ahead and the pointer on none of them (it was left
+// beside the controls, e.g. below a choice), the nearest target, so the
+// first push in any direction reaches a control. nullopt: it stays.
+std::optional<NavPoint> NavTargetFrom(const std::vector<NavPoint>& targets, int x, int y, int dx, int dy);
+
 }  // namespace kv

@@ -11,8 +11,10 @@
 // writes what it does differently.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/engine_state.h"
+#include "core/pointer_navigation.h"
 #include "platform/input.h"
 
 namespace kv {
@@ -47,9 +49,14 @@ class Screen {
   // screen with a close or leave action takes it and returns true.
   virtual bool Leave() { return false; }
   // A pad's d-pad or stick pushed in a direction (dx, dy each -1, 0 or 1):
-  // a screen with controls moves the pointer to the next one and returns
-  // true; false lets the pointer move freely (click maps, the map screen).
+  // a screen that moves the pointer itself returns true; false leaves it to
+  // the engine, which jumps between NavTargets() or, with none, moves the
+  // pointer freely (click maps).
   virtual bool Navigate(int dx, int dy) { return false; }
+  // The middles of the controls a push may jump the pointer to, for a
+  // screen that leaves the jump to the engine (Navigate returned false);
+  // empty: the pointer moves freely.
+  virtual std::vector<NavPoint> NavTargets() const { return {}; }
 
   virtual void IdleTick() {}
   // The 55 ms timer after the sound and effect ticks; true when the screen

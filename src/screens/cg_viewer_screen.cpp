@@ -234,6 +234,21 @@ int CgViewerScreen::HitTest(int x, int y) const {
   return 0;
 }
 
+std::vector<NavPoint> CgViewerScreen::NavTargets() const {
+  std::vector<NavPoint> targets;
+  if (!open_ || viewing_ || panning_) return targets;
+  auto add = [&](int hit, const ViewRect& r) {
+    const NavPoint middle{(r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2};
+    // Only what a press there would reach (unlocked entries, the buttons of this page).
+    if (r.x1 > r.x0 && r.y1 > r.y0 && HitTest(middle.x, middle.y) == hit) targets.push_back(middle);
+  };
+  for (int n = 1; n <= kViewEntries; ++n) add(n, HitRect(n));
+  for (int i = 0; i < kViewPageButtons; ++i) add(kHitPageButton + i, view_.pageButtons[i].rect);
+  for (int i = 0; i < kViewTabs; ++i) add(kHitTab + i, view_.tabs[i].rect);
+  for (int hit : {kHitExit, kHitPrev, kHitNext}) add(hit, HitRect(hit));
+  return targets;
+}
+
 bool CgViewerScreen::MouseMove(int x, int y) {
   if (viewing_ || panning_) return true;
   const int h = HitTest(x, y);

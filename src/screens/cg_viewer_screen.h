@@ -101,6 +101,9 @@ class CgViewerScreen final : public Screen {
   // Back from a picture to its page, or out of the view.
   bool Leave() override;
   void IdleTick() override;
+  // The entries, buttons and tabs the page lets the pointer press; none
+  // while a picture is shown (a press goes on through the pictures).
+  std::vector<NavPoint> NavTargets() const override;
 
   // Read by tests and the state dump.
   const GalleryList& galleryList() const { return gallery_; }

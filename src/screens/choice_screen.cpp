@@ -64,7 +64,7 @@ bool ChoiceScreen::Navigate(int dx, int dy) {
   }
   const std::vector<NavPoint> targets = choices_.OptionTargets();
   if (targets.empty()) return false;
-  if (const auto to = NextNavTarget(targets, mouse_.lastMouseX, mouse_.lastMouseY, dx, dy)) PointerTo(to->x, to->y);
+  if (const auto to = NavTargetFrom(targets, mouse_.lastMouseX, mouse_.lastMouseY, dx, dy)) PointerTo(to->x, to->y);
   return true;
 }
 

@@ -94,6 +94,18 @@ int MapScreen::EntryAt(int x, int y) const {
   return -1;
 }
 
+std::vector<NavPoint> MapScreen::NavTargets() const {
+  std::vector<NavPoint> targets;
+  if (map_ < 0) return targets;
+  const MapDefinition& map = defs_.maps[map_];
+  for (size_t i = 0; i < map.entries.size(); ++i) {
+    if (!visible_[i]) continue;
+    const MapPlace& p = defs_.places[map.entries[i].place];
+    targets.push_back({p.x + 12, p.y + 12});  // the middle of what EntryAt takes as the marker
+  }
+  return targets;
+}
+
 void MapScreen::ShowPopUp(int entry) {
   const MapEntry& e = defs_.maps[map_].entries[entry];
   const MapPlace& place = defs_.places[e.place];

@@ -74,6 +74,8 @@ class MapScreen final : public Screen {
   bool Char(char c) override { return true; }
   bool KeyUp(int keyCode) override { return true; }
   void IdleTick() override;
+  // The markers shown.
+  std::vector<NavPoint> NavTargets() const override;
 
  private:
   // The entry (0-based) whose marker is under (x, y), or -1.

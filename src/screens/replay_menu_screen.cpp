@@ -259,6 +259,22 @@ int ReplayMenuScreen::ListButtonAt(int x, int y) const {
   return -1;
 }
 
+std::vector<NavPoint> ReplayMenuScreen::NavTargets() const {
+  std::vector<NavPoint> targets;
+  auto add = [&](const Rect& r) { targets.push_back({(r.left + r.right) / 2, (r.top + r.bottom) / 2}); };
+  const auto& categories = e_.registry.categories;
+  const int tabs = std::min(kTabs, static_cast<int>(categories.size()));
+  for (int c = 0; c < tabs; ++c) add(TabRect(c));
+  if (category_ < static_cast<int>(categories.size()) && categories[category_].pages.size() >= 2)
+    for (int k = 0; k < static_cast<int>(categories[category_].pages.size()); ++k) add(PageRect(k));
+  for (int cell = 0; cell < kGridCells; ++cell)
+    if (grid_.scenes[cell] >= 0) add(CellRect(cell));
+  for (int row = 0; row < PlaylistLength(e_.playlists.scenes[playlist_]); ++row) add(RowRect(row));
+  for (const Rect& r : kButtonRects) add(r);
+  for (int n = 0; n < kPlaylists; ++n) add(ListButtonRect(n));
+  return targets;
+}
+
 ReplayMenuScreen::Hover ReplayMenuScreen::HitTest(int x, int y) const {
   if (const int cell = CellAt(x, y); cell >= 0 && grid_.scenes[cell] >= 0) return {Hover::Cell, cell};
   const Playlist& list = e_.playlists.scenes[playlist_];

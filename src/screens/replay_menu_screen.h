@@ -87,6 +87,9 @@ class ReplayMenuScreen final : public Screen {
     return true;
   }
   bool Char(char c) override { return true; }
+  // Tabs, page buttons, the scenes of the page, the playlist's rows and
+  // buttons.
+  std::vector<NavPoint> NavTargets() const override;
   bool TimerTick() override {
     ReplayMenuTick();
     return true;

@@ -133,6 +133,24 @@ int SimpleSettingsScreen::HitTest(int x, int y) const {
   return kNone;
 }
 
+std::vector<NavPoint> SimpleSettingsScreen::NavTargets() const {
+  std::vector<NavPoint> targets;
+  if (!open_) return targets;
+  auto add = [&](int x, int y) {
+    if (HitTest(x, y) != kNone) targets.push_back({x, y});
+  };
+  for (int button : {int(kWindow), int(kFullScreen), int(kGraphicsNormal), int(kGraphicsFast), int(kTextNormal),
+                     int(kTextFast), int(kStopUnread), int(kNoStop), int(kDetail), int(kClose), int(kVoiceTest),
+                     int(kVolumeDefault)}) {
+    const ButtonRect& r = RectOf(button);
+    if (r[2] > r[0] && r[3] > r[1]) add((r[0] + r[2]) / 2, (r[1] + r[3]) / 2);
+  }
+  const IntPair& bar = e_.config.cfgVolBar;
+  for (const IntPair& origin : e_.config.cfgVol)
+    if (bar[0] > 0 && bar[1] > 0) add(origin[0] + bar[0] / 2, origin[1] + bar[1] / 2);
+  return targets;
+}
+
 void SimpleSettingsScreen::SetVolume(int bar, int volume) {
   if (bar == 0) {
     e_.sound.SetMasterVolume(volume);

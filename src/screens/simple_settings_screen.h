@@ -73,6 +73,8 @@ class SimpleSettingsScreen final : public Screen {
     return true;
   }
   bool Char(char c) override { return true; }
+  // The buttons and the middles of the volume bars.
+  std::vector<NavPoint> NavTargets() const override;
 
   // Read by tests.
   int hovered() const { return hover_; }

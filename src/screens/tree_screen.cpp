@@ -197,6 +197,18 @@ void TreeScreen::Reset() {
   e_.screens.Remove(*this);
 }
 
+std::vector<NavPoint> TreeScreen::NavTargets() const {
+  std::vector<NavPoint> targets;
+  if (!open_) return targets;
+  auto add = [&](int x, int top) {
+    if (top >= 0 && top + kPitch <= Bitmap::kStageHeight) targets.push_back({x, top + kPitch / 2});
+  };
+  for (size_t r = 0; r <= rows_.size(); ++r) add((kLeftStart + kLeftEnd) / 2, kTop + kPitch * static_cast<int>(r));
+  for (size_t k = 0; k < subs_.size(); ++k)
+    add((kLeftEnd + kRightEnd) / 2, subOffset_ + kTop + kPitch * static_cast<int>(k));
+  return targets;
+}
+
 void TreeScreen::IdleTick() {
   // A loaded game drops the open choice: the tree goes with it.
   if (e_.state.choiceState != ChoiceTree) Reset();

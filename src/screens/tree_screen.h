@@ -64,6 +64,8 @@ class TreeScreen final : public Screen {
   }
   bool MouseUp(MouseButton button, int x, int y) override { return true; }
   void IdleTick() override;
+  // The listed routes, and the column of the route under the pointer.
+  std::vector<NavPoint> NavTargets() const override;
 
   // Read by tests.
   bool open() const { return open_; }

@@ -100,6 +100,10 @@ void Engine::PBMouseDown(MouseButton button, int x, int y) {
   if (button == MouseButton::Left && state.clickWait != WaitPageKeepVoice && state.clickCooldown < 3)
     StopVoiceUnlessThrough();
   if (Screen* top = screenStack.Top(); top != nullptr && top->MouseDown(button, x, y)) return;
+  // The quick button under the pointer is the one pressed: a screen that
+  // closed under a pointer that has not moved since (a pad's press) leaves
+  // the panel's hover as it was when the screen opened.
+  if (state.engineMode == ModeScript && state.skipMode == 0) quickButtons.QuickButtonHover(x, y);
   ScriptPress(button);
 }
 
@@ -433,6 +437,9 @@ void Engine::OnPadButton(PadButton button, bool down) {
   const int screenKey = row.keys[0];
   if (!down) {
     KeyUpAs(screenKey, action);
+    // The button bound to the left click lets go as the mouse button would:
+    // a held volume bar or a dragged scene is released.
+    if (*action == Action::Next) PBMouseUp(MouseButton::Left, mouse.lastMouseX, mouse.lastMouseY);
     return;
   }
   // Full screen is the window's, whatever owns the stage.
@@ -474,14 +481,20 @@ void Engine::NavigatePointer(int dx, int dy, int step) {
 
 bool Engine::NavigateToControl(int dx, int dy) {
   if (state.busy || state.interruptible) return true;
-  if (Screen* top = screenStack.Top(); top != nullptr) return top->Navigate(dx, dy);
+  if (Screen* top = screenStack.Top(); top != nullptr) {
+    if (top->Navigate(dx, dy)) return true;
+    const std::vector<NavPoint> targets = top->NavTargets();
+    if (targets.empty()) return false;
+    if (const auto to = NavTargetFrom(targets, mouse.lastMouseX, mouse.lastMouseY, dx, dy)) PointerTo(to->x, to->y);
+    return true;
+  }
   if (state.engineMode != ModeScript || !state.windowOpen) return false;
   // Reading: the quick buttons on the message window's panel.
   std::vector<NavPoint> targets;
   for (const QuickButtonPlace& p : kQuickButtonTable)
     if (p.x >= 0) targets.push_back({kPanelX + p.x + p.width / 2, kPanelY + p.y + p.height / 2});
   if (!quickButtons.PanelUsable()) return false;
-  const auto to = NextNavTarget(targets, mouse.lastMouseX, mouse.lastMouseY, dx, dy);
+  const auto to = NavTargetFrom(targets, mouse.lastMouseX, mouse.lastMouseY, dx, dy);
   if (to) PointerTo(to->x, to->y);
   return true;
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <vector>
+
 #include "core/pointer_navigation.h"
 #include "core/system_vars.h"
 #include "platform/window_geometry.h"
@@ -241,6 +244,14 @@ TEST(PointerNavigation, NearestTargetAhead) {
   EXPECT_EQ(NextNavTarget(targets, 200, 100, 0, 1), (NavPoint{200, 300}));
   EXPECT_FALSE(NextNavTarget(targets, 400, 110, 1, 0).has_value());
   EXPECT_FALSE(NextNavTarget({}, 0, 0, 0, 1).has_value());
+
+  // Left beside the controls (below a choice), any push reaches the nearest
+  // one; on a control at the edge, the pointer stays.
+  const std::vector<NavPoint> options = {{400, 106}, {400, 138}};
+  EXPECT_EQ(NavTargetFrom(options, 601, 215, 0, 1), (NavPoint{400, 138}));
+  EXPECT_EQ(NavTargetFrom(options, 400, 138, 0, -1), (NavPoint{400, 106}));
+  EXPECT_FALSE(NavTargetFrom(options, 400, 138, 0, 1).has_value());
+  EXPECT_FALSE(NavTargetFrom({}, 0, 0, 1, 0).has_value());
 }
 
 TEST(WindowGeometry, ClampedToADisplayThatExists) {
@@ -275,15 +286,33 @@ TEST(WindowGeometry, ClampedToADisplayThatExists) {
 TEST(Pad, PlaysTheDemoWithoutMouseOrKeys) {
   test::TempDir out;
   const std::string json = out / "pad.json";
-  auto r = test::RunCommand(std::string(KV_ENGINE_PATH) + " " + KV_DEMO_DIR + " --headless --run-ms 49000 --events " +
+  auto r = test::RunCommand(std::string(KV_ENGINE_PATH) + " " + KV_DEMO_DIR + " --headless --run-ms 140000 --events " +
                             KV_SOURCE_DIR + "/tests/shell/demo_pad.events --config-dir " + (out / "config") +
                             " --save-dir " + (out / "save") + " --dump-state " + json);
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const std::string state = test::ReadText(json);
   // The title's "Start", the names kept, the harbour's first option, the
-  // town map, the walk, the gate and the keeper's log reached.
-  for (const char* field : {"\"scriptName\":\"logbook\"", "\"T\":[10,12,13,20,30]", "\"strings\":[\"如月\",\"葵\""})
+  // town map, the walk, the gate, the keeper's log turned a page (T31, in
+  // its full-screen choice), the lamp room, the signal, the routes' tree
+  // (the gate replayed) and the morning reached.
+  for (const char* field : {"\"scriptName\":\"morning\"", "\"T\":[10,12,13,20,30,31,32,33]",
+                            "\"E\":[100,101,102,103]", "\"strings\":[\"如月\",\"葵\""})
     EXPECT_NE(state.find(field), std::string::npos) << field << "\n" << state.substr(0, 400);
+  std::vector<int> v;
+  {
+    const size_t at = state.find("\"V\":[");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream cells(state.substr(at + 5, state.find(']', at) - at - 5));
+    for (std::string cell; std::getline(cells, cell, ',');) v.push_back(std::stoi(cell));
+  }
+  ASSERT_GT(v.size(), 550u);
+  EXPECT_EQ(v[7], 212) << "the signal sent long, short, long";
+  EXPECT_EQ(v[8], 212) << "and the lamp sent it again";
+  EXPECT_EQ(v[22], 1) << "the market, then";
+  EXPECT_EQ(v[24], 1) << "the lighthouse, then";
+  EXPECT_EQ(v[550], 1) << "the quay chosen last on the harbour map";
+  // The settings screen's music bar, pressed at its middle, and its Close.
+  EXPECT_NE(test::ReadText(out / "config" / "Software" / "kvengine.ini").find("Vol3=-1500"), std::string::npos);
 }
 
 }  // namespace
