@@ -312,7 +312,7 @@ TEST(Pad, PlaysTheDemoWithoutMouseOrKeys) {
   EXPECT_EQ(v[24], 1) << "the lighthouse, then";
   EXPECT_EQ(v[550], 1) << "the quay chosen last on the harbour map";
   // The settings screen's music bar, pressed at its middle, and its Close.
-  EXPECT_NE(test::ReadText(out / "config" / "Software" / "kvengine.ini").find("Vol3=-1500"), std::string::npos);
+  EXPECT_NE(test::ReadText(out / "config/Software/kvengine.ini").find("Vol3=-1500"), std::string::npos);
 }
 
 }  // namespace
