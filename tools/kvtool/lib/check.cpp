@@ -113,23 +113,6 @@ std::string_view NameOf(std::string_view operand) { return PictureNameOf(operand
 
 std::string_view FirstField(std::string_view operand) { return operand.substr(0, operand.find(',')); }
 
-std::vector<std::string> SourceLines(std::string_view source) {
-  if (source.rfind("\xEF\xBB\xBF", 0) == 0) source.remove_prefix(3);
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < source.size()) {
-    size_t end = source.find('\n', pos);
-    const size_t next = end == std::string_view::npos ? source.size() : end + 1;
-    if (end == std::string_view::npos) end = source.size();
-    std::string line(source.substr(pos, end - pos));
-    std::erase(line, '\0');
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    pos = next;
-  }
-  return lines;
-}
-
 // Definition scripts are read by the screens that use them, not run.
 constexpr const char* kDefinitionScripts[] = {"VIEW", "MAP", "MAPCTRL", "SYS_FLASHBAK", "EFFECT", "SELTREE", "ENDROLL"};
 

@@ -137,4 +137,21 @@ Result<TextEncoding> DeclaredEncoding(std::string_view configText) {
   return encoding;
 }
 
+std::vector<std::string> SourceLines(std::string_view source) {
+  if (source.starts_with("\xEF\xBB\xBF")) source.remove_prefix(3);
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < source.size()) {
+    size_t end = source.find('\n', pos);
+    const size_t next = end == std::string_view::npos ? source.size() : end + 1;
+    if (end == std::string_view::npos) end = source.size();
+    std::string line(source.substr(pos, end - pos));
+    std::erase(line, '\0');
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    pos = next;
+  }
+  return lines;
+}
+
 }  // namespace kv::tool

@@ -63,4 +63,8 @@ std::string ScriptMemberToSource(std::span<const uint8_t> member, SourceEncoding
 // engine does not take.
 Result<TextEncoding> DeclaredEncoding(std::string_view configText);
 
+// The lines of a UTF-8 source as the build reads them: the byte-order mark
+// and NULs dropped, LF or CRLF line ends.
+std::vector<std::string> SourceLines(std::string_view source);
+
 }  // namespace kv::tool

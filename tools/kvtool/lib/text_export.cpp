@@ -22,25 +22,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // What the engine keeps of each kind (bytes in the game's code page).
 constexpr size_t kLineLimit = 2047, kOptionLimit = 64, kTitleLimit = 63, kSlotLimit = 63;
 
-// The lines of a UTF-8 source as the build reads them: the byte-order mark
-// and NULs dropped, LF or CRLF line ends.
-std::vector<std::string> SourceLines(std::string_view source) {
-  if (source.starts_with(kByteOrderMark)) source.remove_prefix(kByteOrderMark.size());
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < source.size()) {
-    size_t end = source.find('\n', pos);
-    const size_t next = end == std::string_view::npos ? source.size() : end + 1;
-    if (end == std::string_view::npos) end = source.size();
-    std::string line(source.substr(pos, end - pos));
-    std::erase(line, '\0');
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    pos = next;
-  }
-  return lines;
-}
-
 // The lines of a script as the engine holds it (each ending in a NUL).
 std::vector<std::string> MemberLines(std::string_view text) {
   std::vector<std::string> lines;
