@@ -315,6 +315,12 @@ bool PictureLoader::LoadPicture(std::string_view name, Bitmap& bitmap) const {
   for (const ArchiveIndex* archive : searched) {
     const int position = archive->Lookup(name);
     if (position < 0) continue;
+    for (auto kept = cache_.begin(); kept != cache_.end(); ++kept) {
+      if (kept->archive != archive || kept->position != position) continue;
+      cache_.splice(cache_.begin(), cache_, kept);
+      bitmap = kept->picture;
+      return true;
+    }
     auto member = ReadMember(*archive, position);
     if (!member) return false;  // ReadMember has said why
     Result<Bitmap> decoded = archive == &archives_.jpegPictures ? DecodeJpeg(*member) : DecodePackedPicture(*member);
@@ -324,9 +330,24 @@ bool PictureLoader::LoadPicture(std::string_view name, Bitmap& bitmap) const {
       return false;
     }
     bitmap = std::move(decoded).value();
+    const size_t bytes = static_cast<size_t>(bitmap.Stride()) * static_cast<size_t>(bitmap.Height());
+    if (bytes <= cacheBudget_) {
+      while (cachedBytes_ + bytes > cacheBudget_) {
+        const Bitmap& oldest = cache_.back().picture;
+        cachedBytes_ -= static_cast<size_t>(oldest.Stride()) * static_cast<size_t>(oldest.Height());
+        cache_.pop_back();
+      }
+      cache_.push_front({archive, position, bitmap});
+      cachedBytes_ += bytes;
+    }
     return true;
   }
   return false;
+}
+
+void PictureLoader::Forget() const {
+  cache_.clear();
+  cachedBytes_ = 0;
 }
 
 }  // namespace kv

@@ -65,6 +65,7 @@
 // picture a member declares is bounded by the member's size.
 
 #include <cstdint>
+#include <list>
 #include <optional>
 #include <span>
 #include <string>
@@ -101,21 +102,44 @@ uint64_t MaxRunLengthOutput(uint64_t streamBytes);
 Result<Bitmap> DecodePackedPicture(std::span<const uint8_t> member);
 Result<Bitmap> DecodeJpeg(std::span<const uint8_t> member);
 
+// Decoded pictures kept for their next use, most recent first, up to this
+// many bytes of pixels (about twenty stage-sized pictures). Skipping through
+// read pages shows the same few backgrounds again and again; decoding each
+// one anew was most of the time a skipped page took.
+inline constexpr size_t kPictureCacheBytes = 32u << 20;
+
 // Finds pictures by name in a game's picture archives.
 class PictureLoader {
  public:
-  explicit PictureLoader(const ArchiveSet& archives) : archives_(archives) {}
+  explicit PictureLoader(const ArchiveSet& archives, size_t cacheBytes = kPictureCacheBytes)
+      : archives_(archives), cacheBudget_(cacheBytes) {}
 
   // Searches kv_gjp, then kv_gra3, kv_gra2, kv_gra; the first archive whose
   // index holds the name (any case) supplies the member. Not found, or a
   // member that cannot be read or decoded: false, and `bitmap` is left as it
-  // was (a damaged member is reported through Diagnostic).
+  // was (a damaged member is reported through Diagnostic). Decoded pictures
+  // are kept (kPictureCacheBytes); a damaged member is read again each time,
+  // so each use reports it.
   bool LoadPicture(std::string_view name, Bitmap& bitmap) const;
   // Whether any of those indexes holds the name; reads no data.
   bool PictureExists(std::string_view name) const;
+  // Drops the kept pictures: the archives were opened again and their
+  // members may have changed.
+  void Forget() const;
+  // Bytes of pixels kept now.
+  size_t CachedBytes() const { return cachedBytes_; }
 
  private:
+  struct Cached {
+    const void* archive;
+    int position;
+    Bitmap picture;
+  };
   const ArchiveSet& archives_;
+  size_t cacheBudget_;
+  // Engine thread only, as every caller is.
+  mutable std::list<Cached> cache_;
+  mutable size_t cachedBytes_ = 0;
 };
 
 }  // namespace kv

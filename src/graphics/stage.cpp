@@ -149,7 +149,10 @@ void Stage::PresentOffset(int dx, int dy) {
 
 void Stage::ShowStage(int kind) {
   state_.busy = true;
-  CopyWhole(frameBitmap, previousFrameBitmap);
+  // The frame shown so far becomes the previous one; the frame itself is
+  // made anew below from the scene (PresentFrame copies all of it), so the
+  // two can trade their pixels instead of copying them.
+  std::swap(frameBitmap, previousFrameBitmap);
   ComposeScene();
   ApplyFilter();
   Variables& v = vars_;

@@ -33,6 +33,7 @@ std::string Engine::ReloadGameData(const std::vector<std::string>& changedScript
   if (std::string problem = fresh.OpenScriptIndexes(options.gameDir); !problem.empty()) return problem;
   fresh.OpenMediaIndexes(options.gameDir, SjisToUtf8(settings.cdDir), config);
   archives = std::move(fresh);
+  pictures.Forget();
   // Standing pictures are cached by name: a changed one must be read again.
   for (SpriteCacheEntry& entry : stage.spriteCache) entry.name = "0";
 

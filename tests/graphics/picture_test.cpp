@@ -664,16 +664,45 @@ TEST_F(PictureLoaderTest, FailuresLeaveTheBitmapAsItWas) {
 
   PictureLoader loader(archives);
   const Bitmap before = Solid(3, 5, 0x123456);
-  for (const char* name : {"bg01", "bg02", "gone", "missing"}) {
-    SCOPED_TRACE(name);
-    CapturedDiagnostics diagnostics;
-    Bitmap bitmap = before;
-    EXPECT_FALSE(loader.LoadPicture(name, bitmap));
-    EXPECT_EQ(bitmap.Width(), 3);
-    EXPECT_EQ(Rows(bitmap), Rows(before));
-    EXPECT_EQ(diagnostics.messages.size(), std::string(name) == "missing" ? 0u : 1u);
+  // Twice: a damaged picture is never kept, each use reports it again.
+  for (int round = 0; round < 2; ++round) {
+    for (const char* name : {"bg01", "bg02", "gone", "missing"}) {
+      SCOPED_TRACE(name);
+      CapturedDiagnostics diagnostics;
+      Bitmap bitmap = before;
+      EXPECT_FALSE(loader.LoadPicture(name, bitmap));
+      EXPECT_EQ(bitmap.Width(), 3);
+      EXPECT_EQ(Rows(bitmap), Rows(before));
+      EXPECT_EQ(diagnostics.messages.size(), std::string(name) == "missing" ? 0u : 1u);
+    }
   }
   EXPECT_TRUE(loader.PictureExists("gone"));  // reads only the index
+}
+
+TEST_F(PictureLoaderTest, KeepsTheMostRecentlyUsedPicturesWithinItsBudget) {
+  Archive(archives.pictures[0], "kv_gra.kvl", {Packed("bg01", 1), Packed("bg02", 2), Packed("bg03", 3)});
+  const size_t onePicture = 12 * 2;  // 4 x 2 pixels, rows padded to 12 bytes
+  PictureLoader loader(archives, 2 * onePicture);
+  auto load = [&](std::string_view name) {
+    Bitmap b;
+    EXPECT_TRUE(loader.LoadPicture(name, b)) << name;
+    return b.Row(0)[2];
+  };
+  EXPECT_EQ(load("bg01"), 1);
+  EXPECT_EQ(load("bg02"), 2);
+  EXPECT_EQ(loader.CachedBytes(), 2 * onePicture);
+
+  // The archive changes under the loader: what it kept is shown unchanged
+  // until it is forgotten, what it did not keep is read anew.
+  Archive(archives.pictures[0], "kv_gra.kvl", {Packed("bg01", 11), Packed("bg02", 12), Packed("bg03", 13)});
+  EXPECT_EQ(load("bg02"), 2);
+  EXPECT_EQ(load("bg03"), 13) << "not kept yet";
+  EXPECT_EQ(loader.CachedBytes(), 2 * onePicture) << "the budget holds two";
+  EXPECT_EQ(load("bg02"), 2) << "used more recently than bg01, so kept";
+  EXPECT_EQ(load("bg01"), 11) << "the least recently used one gave way";
+  loader.Forget();
+  EXPECT_EQ(loader.CachedBytes(), 0u);
+  EXPECT_EQ(load("bg02"), 12);
 }
 
 }  // namespace
