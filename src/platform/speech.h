@@ -29,6 +29,9 @@ class SpeechSink {
   virtual void Speak(const std::string& utf8, SpeechLanguage language) = 0;
   // Stops speaking at once and forgets what was waiting.
   virtual void Stop() = 0;
+  // Whether something said is still being spoken or waits to be (auto mode
+  // turns the page only after it). A sink that cannot tell says no.
+  virtual bool Speaking() const { return false; }
 };
 
 // Keeps a log of what would have been said: one line per utterance, its
@@ -37,9 +40,13 @@ class CapturingSpeechSink final : public SpeechSink {
  public:
   void Speak(const std::string& utf8, SpeechLanguage language) override;
   void Stop() override { log.push_back("stop"); }
+  bool Speaking() const override { return speaking; }
   // The utterances alone, in order.
   std::vector<std::string> Utterances() const;
   std::vector<std::string> log;
+  // What Speaking() answers: nothing here takes time to say, so it is false
+  // unless a test holds the speech going.
+  bool speaking = false;
 };
 
 // Passes everything on to several sinks (a log and a recording).
@@ -52,6 +59,11 @@ class SpeechFanOut final : public SpeechSink {
   }
   void Stop() override {
     for (SpeechSink* s : sinks_) s->Stop();
+  }
+  bool Speaking() const override {
+    for (const SpeechSink* s : sinks_)
+      if (s->Speaking()) return true;
+    return false;
   }
 
  private:

@@ -367,10 +367,12 @@ void Engine::Timer1Timer() {
     if (state.clickWait != WaitPageQuiet && state.skipMode == 0) messageWindow.AnimateClickMark();
     return;
   }
+  // Auto mode waits for the voice, the effects and the self-voicing.
+  const bool heard = playing || narrator.Speaking();
   if (state.autoCountdown > 0) {
     state.autoCountdown -= 1;
-    if (state.autoCountdown == 0 && playing) state.autoCountdown = 1;
-  } else if (playing) {
+    if (state.autoCountdown == 0 && heard) state.autoCountdown = 1;
+  } else if (heard) {
     state.autoCountdown = 1;
   }
   if (state.autoCountdown != 0) return;

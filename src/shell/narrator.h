@@ -53,6 +53,9 @@ class Narrator {
   void Observe();
   // A dialog control took the focus: its label (UTF-8).
   void SayFocus(const std::string& utf8);
+  // Whether what was said is still being spoken: auto mode turns the page
+  // only after it, as after a voice.
+  bool Speaking() const { return on() && sink_ != nullptr && sink_->Speaking(); }
 
   // The page as it is read: the speaker, then the text rows joined (Shift-JIS).
   std::string SpeakerOfPage() const;

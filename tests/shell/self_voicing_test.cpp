@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "base/files.h"
 #include "base/wav.h"
@@ -92,6 +94,18 @@ TEST(SelfVoicing, TheKeyTurnsItOffAndNothingMoreIsSaid) {
   EXPECT_EQ(run.store.ReadInteger("Software\\T", "t", "SelfVoicing", 1), 0);
 }
 
+TEST(SelfVoicing, AutoModeTurnsThePageOnlyOnceTheSpeechHasEnded) {
+  ScriptRun run({{"main", "!S026=1\nOne.\n\\\nTwo.\n\\\n"}}, kConfig, {}, "100 key t\n");
+  CapturingSpeechSink sink;
+  sink.speaking = true;
+  run.engine->narrator.SetSink(&sink);
+  RunUntil(run, 6000);
+  EXPECT_EQ(sink.Utterances(), (std::vector<std::string>{"Self-voicing on.", "One."})) << "held by the speech";
+  sink.speaking = false;
+  RunUntil(run, 9000);
+  EXPECT_EQ(sink.Utterances(), (std::vector<std::string>{"Self-voicing on.", "One.", "Two."}));
+}
+
 TEST(SelfVoicing, LanguageFromTheText) {
   const struct {
     const char* text;
@@ -137,8 +151,13 @@ TEST(SpeechSinks, EspeakSpeaksBothLanguagesIntoItsBuffer) {
 TEST(SpeechSinks, SpeechDispatcherWhenItsDaemonRuns) {
   auto speechd = SpeechdSpeech::Connect();
   if (!speechd) GTEST_SKIP() << "no speech-dispatcher daemon";
+  // Speaking until the daemon says the utterance ended.
   speechd->Speak("Self-voicing test.", SpeechLanguage::English);
+  EXPECT_TRUE(speechd->Speaking());
+  for (int i = 0; i < 200 && speechd->Speaking(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(speechd->Speaking()) << "no end notice within ten seconds";
   speechd->Stop();
+  EXPECT_FALSE(speechd->Speaking());
 }
 
 // The engine's command line: a headless run writes what was said as a log

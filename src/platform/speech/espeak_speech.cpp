@@ -89,6 +89,8 @@ void EspeakSpeech::Speak(const std::string& utf8, SpeechLanguage language) {
   if (error != EE_OK) DiagnosticF("espeak-ng: speaking failed (%d)", static_cast<int>(error));
 }
 
+bool EspeakSpeech::Speaking() const { return output_ == Output::Speakers && espeak_IsPlaying() != 0; }
+
 void EspeakSpeech::Stop() {
   if (output_ == Output::Speakers) espeak_Cancel();
 }

@@ -30,6 +30,8 @@ class EspeakSpeech final : public SpeechSink {
   // Speakers: cuts the speech short. Buffer: what was said stays recorded
   // (the buffer has no time line to cut it on).
   void Stop() override;
+  // Into the buffer, everything is said before Speak returns.
+  bool Speaking() const override;
 
   // Buffer output: mono 16-bit samples at sampleRate(), the utterances one
   // after another with a short pause between them.

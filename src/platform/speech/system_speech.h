@@ -14,6 +14,7 @@ class SystemSpeech final : public SpeechSink {
  public:
   void Speak(const std::string& utf8, SpeechLanguage language) override;
   void Stop() override;
+  bool Speaking() const override { return sink_ != nullptr && sink_->Speaking(); }
 
  private:
   SpeechSink* Sink();
