@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "platform/input.h"
+
 namespace kv {
 
 class DialogUi;
@@ -40,6 +42,9 @@ class DialogForm {
   // True when Escape is the form's own key (a nested prompt inside it);
   // otherwise Escape dismisses the form.
   virtual bool WantsEscape() const { return false; }
+  // True when the form takes a game controller's button itself (a binding
+  // being captured) instead of letting it navigate between the controls.
+  virtual bool TakePadButton(PadButton button, bool down) { return false; }
   // False for a form that leaves the stage behind it undimmed (a pop-up menu).
   virtual bool DimsStage() const { return true; }
   // True when the last Build changed what the form shows after drawing it

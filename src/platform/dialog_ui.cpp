@@ -466,6 +466,10 @@ void DialogUi::KeyUp(int keyCode) {
 
 void DialogUi::PadButton(kv::PadButton button, bool down) {
   if (!open_ || answer_) return;
+  if (form_ && form_->TakePadButton(button, down)) {
+    Frame();
+    return;
+  }
   using P = kv::PadButton;
   if (!form_ || button == P::B || button == P::Back) {
     // Message boxes, and leaving a form, as the keys do.

@@ -160,6 +160,14 @@ void SimpleSettingsScreen::SetVolume(int bar, int volume) {
   e_.sound.ApplyVolumes();
 }
 
+bool SimpleSettingsScreen::Navigate(int dx, int dy) {
+  if (!open_ || dx == 0 || dy != 0 || heldBar_ >= 0 || hover_ < kBar1 || hover_ > kBar4) return false;
+  const int bar = hover_ - kBar1;
+  SetVolume(bar, std::clamp(volume(bar) + dx * kVolumeStep, kMinVolume, kMaxVolume));
+  Draw();
+  return true;
+}
+
 bool SimpleSettingsScreen::MouseMove(int x, int y) {
   if (!open_) return false;
   if (heldBar_ >= 0) {

@@ -75,6 +75,9 @@ class SimpleSettingsScreen final : public Screen {
   bool Char(char c) override { return true; }
   // The buttons and the middles of the volume bars.
   std::vector<NavPoint> NavTargets() const override;
+  // Left or right with the pointer on a volume bar moves its knob a step
+  // (a twentieth of the bar); every other push goes on to the next control.
+  bool Navigate(int dx, int dy) override;
 
   // Read by tests.
   int hovered() const { return hover_; }
@@ -82,6 +85,7 @@ class SimpleSettingsScreen final : public Screen {
   int sMode() const { return sMode_; }
   // Where a bar's knob is drawn (its left edge on the stage).
   int KnobX(int bar) const;
+  static constexpr int kVolumeStep = 150;
 
  private:
   const ButtonRect& RectOf(int button) const;

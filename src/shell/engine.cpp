@@ -426,6 +426,7 @@ void Engine::Close() {
   if (!FormCloseQuery()) return;
   FormDestroy();
   state.closed = true;
+  closedByPlayer_ = !startupFailed_;
 }
 
 void Engine::EndRun() {

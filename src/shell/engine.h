@@ -85,6 +85,10 @@ class Engine final : public InputSink {
   void ProcessMessages();
 
   bool closed() const { return state.closed; }
+  // The player ended the game (the window's close, or the script's
+  // "exitgame", with "End game?" answered yes); false while running and
+  // after a run ended by a time limit or a signal.
+  bool closedByPlayer() const { return closedByPlayer_; }
   // Non-zero when start-up failed (missing game data, malformed configuration).
   int exitCode() const { return startupFailed_ ? 1 : 0; }
 
@@ -261,6 +265,7 @@ class Engine final : public InputSink {
   bool switchingDisplay_ = false;
   DisplayMode currentDisplay_ = DisplayMode::Windowed;
   bool startupFailed_ = false;
+  bool closedByPlayer_ = false;
 };
 
 }  // namespace kv

@@ -66,6 +66,7 @@ std::string DumpStateJson(const Engine& engine) {
   json.Key("idleTicks"); json.Int(s.idleTicks);
   json.Key("timerTicks"); json.Int(s.timerTicks);
   json.Key("title"); json.String(SjisToUtf8(engine.config.title));
+  json.Key("closedByPlayer"); json.Bool(engine.closedByPlayer());
   Cells(json, "V", engine.vars, 0, 1000);
   Cells(json, "S", engine.vars, kSBase, 1000);
   Cells(json, "G", engine.vars, kGBase, 10);

@@ -174,6 +174,55 @@ TEST(SettingsDialog, ClicksInTheFormReachTheStoreAtOnceAndTheEngineOnClose) {
   EXPECT_FALSE(e.state.busy);
 }
 
+// "Controls": a pad button cell waits for the next pad button pressed, which
+// becomes the action's (B too, which elsewhere leaves the dialog); pressed
+// with the pad's A on the focused cell, it waits again; Escape gives up.
+TEST(SettingsDialog, APadCellTakesThePadButtonPressedNext) {
+  SettingsRun run;
+  SettingsDialogModel model = run.Model();
+  model.FormShow({});
+  DialogUi ui;
+  SettingsForm form(model);
+  form.SelectPage(3);
+  ui.OpenForm(form);
+  const auto padOf = [&](const char* caption) {
+    for (const auto& row : model.ControlRows())
+      if (row.caption == caption) return row.pad;
+    return std::string("?");
+  };
+  const Rect cell = form.RectOf("pad/Backlog");
+  ASSERT_GT(cell.Width(), 0);
+  ASSERT_EQ(padOf("Backlog"), "Y");
+  const int x = (cell.left + cell.right) / 2, y = (cell.top + cell.bottom) / 2;
+  ui.MouseMove(x, y);
+  ui.MouseButton(true, x, y);
+  ui.MouseButton(false, x, y);
+  ui.PadButton(PadButton::B, true);
+  ui.PadButton(PadButton::B, false);
+  EXPECT_EQ(padOf("Backlog"), "B");
+  EXPECT_EQ(padOf("Right-click action"), "") << "one action per button";
+  EXPECT_FALSE(form.Finished());
+
+  // The d-pad to the key beside the cell and back, and A on it.
+  for (PadButton b : {PadButton::DpadLeft, PadButton::DpadRight, PadButton::A}) {
+    ui.PadButton(b, true);
+    ui.PadButton(b, false);
+  }
+  ui.PadButton(PadButton::LeftStick, true);
+  ui.PadButton(PadButton::LeftStick, false);
+  EXPECT_EQ(padOf("Backlog"), "LeftStick");
+
+  ui.PadButton(PadButton::A, true);
+  ui.PadButton(PadButton::A, false);
+  ui.KeyDown(key::Escape, {});
+  ui.KeyUp(key::Escape);
+  ui.PadButton(PadButton::X, true);
+  ui.PadButton(PadButton::X, false);
+  EXPECT_EQ(padOf("Backlog"), "LeftStick");
+  EXPECT_FALSE(form.Finished());
+  ui.Close();
+}
+
 TEST(SettingsDialog, ShowingReadsTheStoreOverTheEngineAndClampsTheFontSize) {
   SettingsRun run;
   Engine& e = run.e();
@@ -331,6 +380,41 @@ TEST(SimpleSettings, ButtonsBarsAndClosingWriteTheSettings) {
   EXPECT_FALSE(run.Stored("Vol4"));
   EXPECT_EQ(e.currentDisplay(), DisplayMode::FullScreenExclusive);
   EXPECT_EQ(e.settings.sMode, 1);
+}
+
+// A pad's left and right on a volume bar move its knob a step; up and down
+// still go from control to control.
+TEST(SimpleSettings, TheDpadNudgesTheBarUnderThePointer) {
+  SettingsRun run(kSimpleConfig, SimplePictures());
+  Engine& e = run.e();
+  e.sound.SetMasterVolume(-500);
+  e.screens.OpenSettings();
+  SimpleSettingsScreen& screen = e.screens.simpleSettings;
+  ASSERT_TRUE(screen.open());
+  ASSERT_EQ(e.settings.vol[1], -200);
+  const int32_t voices = e.settings.vol[0];
+  e.PBMouseMove(500, 210);  // the effects bar's middle
+  const int knob = screen.KnobX(2);
+  e.NavigatePointer(1, 0, 24);
+  EXPECT_EQ(e.settings.vol[1], -50);
+  EXPECT_GT(screen.KnobX(2), knob);
+  EXPECT_EQ(e.mouse.lastMouseX, 500) << "the pointer stays on the bar";
+  e.NavigatePointer(1, 0, 24);
+  EXPECT_EQ(e.settings.vol[1], 0) << "held at the loud end";
+  e.NavigatePointer(-1, 0, 24);
+  EXPECT_EQ(e.settings.vol[1], -150);
+  e.NavigatePointer(0, -1, 24);
+  EXPECT_EQ(screen.hovered(), SimpleSettingsScreen::kBar2);
+  EXPECT_EQ(e.settings.vol[1], -150);
+  EXPECT_EQ(e.settings.vol[0], voices);
+  e.NavigatePointer(0, -1, 24);
+  e.NavigatePointer(-1, 0, 24);
+  EXPECT_EQ(screen.hovered(), SimpleSettingsScreen::kBar1);
+  EXPECT_EQ(e.sound.masterVolume(), -650) << "the master bar too";
+  // Off the bars, left and right go to the next control.
+  e.PBMouseMove(55, 25);
+  e.NavigatePointer(1, 0, 24);
+  EXPECT_EQ(screen.hovered(), SimpleSettingsScreen::kFullScreen);
 }
 
 TEST(SimpleSettings, WithoutItsPicturesTheDialogOpensAndHidesTheSimpleSettingsBox) {

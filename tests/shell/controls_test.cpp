@@ -12,6 +12,7 @@
 #include "core/system_vars.h"
 #include "platform/window_geometry.h"
 #include "script_test_support.h"
+#include "state_dump_fields.h"
 
 namespace kv {
 namespace {
@@ -282,21 +283,27 @@ TEST(WindowGeometry, ClampedToADisplayThatExists) {
   EXPECT_EQ(ReadWindowGeometry(again), (WindowGeometry{-1200, 40, 1024, 792, 1}));
 }
 
-// The demo with a game controller alone, as a player on the sofa plays it.
+// The demo with a game controller alone, as a player on the sofa plays it:
+// the story, the credits, the title's extras and "Quit".
 TEST(Pad, PlaysTheDemoWithoutMouseOrKeys) {
   test::TempDir out;
-  const std::string json = out / "pad.json";
-  auto r = test::RunCommand(std::string(KV_ENGINE_PATH) + " " + KV_DEMO_DIR + " --headless --run-ms 140000 --events " +
-                            KV_SOURCE_DIR + "/tests/shell/demo_pad.events --config-dir " + (out / "config") +
-                            " --save-dir " + (out / "save") + " --dump-state " + json);
+  const auto play = [&](const std::string& name, int runMs) {
+    return test::RunCommand(std::string(KV_ENGINE_PATH) + " " + KV_DEMO_DIR + " --headless --run-ms " +
+                            std::to_string(runMs) + " --events " + KV_SOURCE_DIR +
+                            "/tests/shell/demo_pad.events --config-dir " + (out / (name + "-config")) +
+                            " --save-dir " + (out / (name + "-save")) + " --dump-state " + (out / (name + ".json")));
+  };
+  // The same events cut off in the closing credits, for the story's facts
+  // (the return to the title starts the game's variables afresh).
+  auto r = play("story", 140000);
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  const std::string state = test::ReadText(json);
+  const std::string state = test::ReadText(out / "story.json");
   // The title's "Start", the names kept, the harbour's first option, the
   // town map, the walk, the gate, the keeper's log turned a page (T31, in
   // its full-screen choice), the lamp room, the signal, the routes' tree
   // (the gate replayed) and the morning reached.
   for (const char* field : {"\"scriptName\":\"morning\"", "\"T\":[10,12,13,20,30,31,32,33]",
-                            "\"E\":[100,101,102,103]", "\"strings\":[\"如月\",\"葵\""})
+                            "\"E\":[100,101,102,103]", "\"strings\":[\"如月\",\"葵\"", "\"closedByPlayer\":false"})
     EXPECT_NE(state.find(field), std::string::npos) << field << "\n" << state.substr(0, 400);
   std::vector<int> v;
   {
@@ -311,8 +318,23 @@ TEST(Pad, PlaysTheDemoWithoutMouseOrKeys) {
   EXPECT_EQ(v[22], 1) << "the market, then";
   EXPECT_EQ(v[24], 1) << "the lighthouse, then";
   EXPECT_EQ(v[550], 1) << "the quay chosen last on the harbour map";
-  // The settings screen's music bar, pressed at its middle, and its Close.
-  EXPECT_NE(test::ReadText(out / "config/Software/kvengine.ini").find("Vol3=-1500"), std::string::npos);
+
+  // The whole run: it ends before its time is up, by the player's "Quit".
+  r = play("whole", 240000);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto end = test::StateDumpFields(test::ReadText(out / "whole.json"));
+  EXPECT_EQ(end["closedByPlayer"], "true") << "the run ended by its time limit, not by Quit";
+  EXPECT_EQ(end["scriptName"], "\"stitle\"");
+  EXPECT_EQ(end["seenPictures"], "[0,1,2,3,4]");
+  EXPECT_EQ(end["E"], "[100,101,102,103]");
+  // The extras' scene list was the last view open, and the scene replayed
+  // from it is the last text read (after the morning's).
+  EXPECT_NE(end["viewer"].find("\"view\":\"VIEW_2\""), std::string::npos) << end["viewer"];
+  const std::string& backlog = end["backlog"];
+  EXPECT_EQ(backlog.substr(backlog.size() - std::min<size_t>(backlog.size(), 17)), "\"every evening.\"]") << backlog;
+  // The settings screen's music bar, pressed at its middle and nudged by the
+  // d-pad a step up, up and down; its Close wrote it.
+  EXPECT_NE(test::ReadText(out / "whole-config/Software/kvengine.ini").find("Vol3=-1350"), std::string::npos);
 }
 
 }  // namespace

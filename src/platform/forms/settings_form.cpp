@@ -8,6 +8,7 @@
 #include "base/sjis.h"
 #include "platform/dialog_ui.h"
 #include "platform/input.h"
+#include "platform/input_names.h"
 
 namespace kv {
 
@@ -135,57 +136,58 @@ void SettingsForm::Build(DialogUi& ui) {
   Record("Close");
 }
 
-// One row per action: its keys as two buttons ("press the new key" after a
-// click; Escape gives up, Delete clears the key) and its pad button from a list.
+// One row per action: its keys as two buttons and its pad button as a third
+// ("press the new key" or "press the new pad button" after a click; Escape
+// gives up, Delete clears it).
 void SettingsForm::BuildControlsPage(DialogUi& ui) {
   const std::vector<SettingsFormModel::ControlRow> rows = model_.ControlRows();
   if (awaitRow_ >= static_cast<int>(rows.size())) awaitRow_ = -1;
+  const bool awaitingPad = awaitRow_ >= 0 && awaitSlot_ == kPadSlot;
   if (awaitRow_ >= 0) {
     // The first key pressed is the new one (the dialog layer reports keys by
-    // their engine codes).
+    // their engine codes); a pad button is awaited from the pad alone.
     for (int k = 1; k < 256; ++k) {
       if (!ImGui::IsKeyPressed(k, false)) continue;
-      if (k != key::Escape) model_.RebindKey(awaitRow_, awaitSlot_, k == key::Delete ? 0 : k);
+      if (awaitingPad && k != key::Escape && k != key::Delete) continue;
+      if (k == key::Delete) {
+        if (awaitingPad) model_.RebindPad(awaitRow_, "");
+        else model_.RebindKey(awaitRow_, awaitSlot_, 0);
+      } else if (k != key::Escape) {
+        model_.RebindKey(awaitRow_, awaitSlot_, k);
+      }
       awaitRow_ = -1;
       break;
     }
   }
   ImGui::Dummy(ImVec2(0, 2));
-  ImGui::TextUnformatted(ui.Glyphs(awaitRow_ >= 0 ? "Press the new key (Escape: keep the old one, Delete: none)"
-                                                  : "Click a key to change it."));
+  const char* prompt = awaitRow_ < 0 ? "Click a key or a pad button to change it."
+                       : awaitSlot_ == kPadSlot
+                           ? "Press the new pad button (Escape: keep the old one, Delete: none)"
+                           : "Press the new key (Escape: keep the old one, Delete: none)";
+  ImGui::TextUnformatted(ui.Glyphs(prompt));
   constexpr float kCaption = 300, kKey = 130, kPad = 150;
   ImGui::BeginChild("##controls", ImVec2(0, static_cast<float>(Height()) - 150), true);
-  static const char* const kPadChoices[] = {"",          "A",           "B",         "X",          "Y",
-                                            "Back",      "Guide",       "Start",     "LeftStick",  "RightStick",
-                                            "LeftShoulder", "RightShoulder", "Up",    "Down",       "Left",
-                                            "Right",     "LeftTrigger", "RightTrigger"};
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const auto& row = rows[r];
     ImGui::PushID(r);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(ui.Glyphs(SjisToUtf8(row.caption)));
-    for (int slot = 0; slot < 2; ++slot) {
+    for (int slot = 0; slot <= kPadSlot; ++slot) {
       ImGui::SameLine(kCaption + slot * (kKey + 8));
       ImGui::PushID(slot);
       const bool waiting = awaitRow_ == r && awaitSlot_ == slot;
-      const std::string label = waiting ? "..." : (row.keys[slot].empty() ? "-" : row.keys[slot]);
-      if (ImGui::Button(ui.Glyphs(label), ImVec2(kKey, 0))) {
+      const std::string& name = slot == kPadSlot ? row.pad : row.keys[slot];
+      // The label changes while the cell waits; the id stays, so the pad's
+      // focus stays on the cell.
+      const std::string label = (waiting ? "..." : (name.empty() ? "-" : name)) + "###cell";
+      if (ImGui::Button(ui.Glyphs(label), ImVec2(slot == kPadSlot ? kPad : kKey, 0))) {
         awaitRow_ = r;
         awaitSlot_ = slot;
       }
-      Record("key/" + SjisToUtf8(row.caption) + "/" + std::to_string(slot));
+      Record(slot == kPadSlot ? "pad/" + SjisToUtf8(row.caption)
+                              : "key/" + SjisToUtf8(row.caption) + "/" + std::to_string(slot));
       ImGui::PopID();
     }
-    ImGui::SameLine(kCaption + 2 * (kKey + 8));
-    ImGui::SetNextItemWidth(kPad);
-    if (ImGui::BeginCombo("##pad", ui.Glyphs(row.pad.empty() ? "-" : row.pad))) {
-      for (const char* choice : kPadChoices) {
-        if (ImGui::Selectable(ui.Glyphs(*choice ? choice : "-"), row.pad == choice) && row.pad != choice)
-          model_.RebindPad(r, choice);
-      }
-      ImGui::EndCombo();
-    }
-    Record("pad/" + SjisToUtf8(row.caption));
     ImGui::PopID();
   }
   ImGui::EndChild();
@@ -194,6 +196,15 @@ void SettingsForm::BuildControlsPage(DialogUi& ui) {
     model_.RestoreDefaultControls();
   }
   Record("Restore defaults");
+}
+
+bool SettingsForm::TakePadButton(PadButton button, bool down) {
+  if (awaitRow_ < 0 || awaitSlot_ != kPadSlot) return false;
+  // The release of the press that asked for the new button is not the new one.
+  if (!down) return false;
+  model_.RebindPad(awaitRow_, PadButtonName(button));
+  awaitRow_ = -1;
+  return true;
 }
 
 void SettingsForm::BuildSystemPage(DialogUi& ui) {

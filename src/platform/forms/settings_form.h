@@ -108,6 +108,9 @@ class SettingsForm final : public DialogForm {
   bool Finished() const override { return finished_; }
   // While a key is awaited, Escape gives up waiting instead of closing.
   bool WantsEscape() const override { return awaitRow_ >= 0; }
+  // While a pad button is awaited, the first one pressed is the new one
+  // (B and Back included: Escape on the keyboard gives up).
+  bool TakePadButton(PadButton button, bool down) override;
   void Dismiss() override { finished_ = true; }
 
   // The page shown first (0..4); the tabs change it.
@@ -134,7 +137,10 @@ class SettingsForm final : public DialogForm {
   std::map<std::string, Rect> rects_;
   bool finished_ = false;
   int wantedPage_ = -1;
-  int awaitRow_ = -1, awaitSlot_ = 0;  // the key being rebound ("press the new key")
+  // The key (slot 0 or 1) or the pad button (kPadSlot) being rebound ("press
+  // the new key"); row -1: none.
+  static constexpr int kPadSlot = 2;
+  int awaitRow_ = -1, awaitSlot_ = 0;
   unsigned sampleColour_ = 0xFFFFFFFFu;  // the colour the sample picture holds
 };
 
