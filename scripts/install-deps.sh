@@ -10,7 +10,7 @@ packages=(
   libpng-dev zlib1g-dev libvorbis-dev libjpeg-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev ffmpeg
   xvfb xauth xdotool imagemagick x11-utils
-  espeak-ng libespeak-ng-dev libspeechd-dev
+  espeak-ng libespeak-ng-dev libspeechd-dev libkakasi2-dev
   python3
   gettext
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic

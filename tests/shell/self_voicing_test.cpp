@@ -15,6 +15,7 @@
 #include "ogg_encoder.h"
 #include "platform/speech.h"
 #include "platform/speech/espeak_speech.h"
+#include "platform/speech/kana_readings.h"
 #include "platform/speech/speechd_speech.h"
 #include "script_test_support.h"
 
@@ -146,6 +147,29 @@ TEST(SpeechSinks, EspeakSpeaksBothLanguagesIntoItsBuffer) {
   // Katakana go in as the hiragana of the same sound (the long-vowel mark stays).
   EXPECT_EQ(EspeakSsml("\xe3\x82\xac\xe3\x83\xbc", SpeechLanguage::Japanese),
             "<speak xml:lang=\"ja\">\xe3\x81\x8c\xe3\x83\xbc</speak>");
+}
+
+// espeak-ng's Japanese voice says "Chinese letter" for a kanji: the words of
+// kanji go to it as their readings.
+TEST(SpeechSinks, KanjiGoToEspeakAsTheirReadings) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      // 港の灯りが、今夜も海を照らしている。
+      {"\xe6\xb8\xaf\xe3\x81\xae\xe7\x81\xaf\xe3\x82\x8a\xe3\x81\x8c\xe3\x80\x81\xe4\xbb\x8a\xe5\xa4\x9c"
+       "\xe3\x82\x82\xe6\xb5\xb7\xe3\x82\x92\xe7\x85\xa7\xe3\x82\x89\xe3\x81\x97\xe3\x81\xa6\xe3\x81\x84"
+       "\xe3\x82\x8b\xe3\x80\x82",
+       // みなとのあかりが、こんやもうみをてらしている。
+       "\xe3\x81\xbf\xe3\x81\xaa\xe3\x81\xa8\xe3\x81\xae\xe3\x81\x82\xe3\x81\x8b\xe3\x82\x8a\xe3\x81\x8c"
+       "\xe3\x80\x81\xe3\x81\x93\xe3\x82\x93\xe3\x82\x84\xe3\x82\x82\xe3\x81\x86\xe3\x81\xbf\xe3\x82\x92"
+       "\xe3\x81\xa6\xe3\x82\x89\xe3\x81\x97\xe3\x81\xa6\xe3\x81\x84\xe3\x82\x8b\xe3\x80\x82"},
+      // Kana, katakana and Latin letters pass unchanged.
+      {"\xe3\x81\xae\xe3\x81\xbc\xe3\x81\xa3\xe3\x81\x9f", "\xe3\x81\xae\xe3\x81\xbc\xe3\x81\xa3\xe3\x81\x9f"},
+      {"\xe3\x82\xab\xe3\x83\xa1\xe3\x83\xa9 OK", "\xe3\x82\xab\xe3\x83\xa1\xe3\x83\xa9 OK"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KanaReadings(c.in), c.out) << c.in;
 }
 
 TEST(SpeechSinks, SpeechDispatcherWhenItsDaemonRuns) {

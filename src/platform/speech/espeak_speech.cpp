@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/diag.h"
+#include "platform/speech/kana_readings.h"
 
 namespace kv {
 
@@ -82,7 +83,7 @@ EspeakSpeech::~EspeakSpeech() {
 }
 
 void EspeakSpeech::Speak(const std::string& utf8, SpeechLanguage language) {
-  const std::string ssml = EspeakSsml(utf8, language);
+  const std::string ssml = EspeakSsml(language == SpeechLanguage::Japanese ? KanaReadings(utf8) : utf8, language);
   if (output_ == Output::Buffer && !samples_.empty()) samples_.resize(samples_.size() + rate_ * kPauseMs / 1000, 0);
   const espeak_ERROR error = espeak_Synth(ssml.c_str(), ssml.size() + 1, 0, POS_CHARACTER, 0,
                                           espeakCHARS_UTF8 | espeakSSML, nullptr, nullptr);
