@@ -81,9 +81,11 @@ start_engine() {
     "$engine" "$work/game" --config-dir "$work/config" --trace >"$work/engine.log" 2>&1 &
   engine_pid=$!
   window=""
-  poll 30 find_window || {
+  # A first start on a cold machine (font caches, a loaded CPU) can be slow.
+  poll 90 find_window || {
     engine_running || fail "the engine exited before opening its window"
-    fail "no engine window appeared within 30 s"
+    fail "no engine window appeared within 90 s; the engine's windows: $(xdotool search --pid "$engine_pid" 2>&1 |
+      while read -r w; do printf '%s ' "$w"; xwininfo -id "$w" 2>&1 | grep -E 'Map State|geometry' | tr -s ' \n' ' '; done)"
   }
   geometry
 }
