@@ -76,6 +76,7 @@
 
 namespace kv {
 
+struct ArchiveIndex;
 struct ArchiveSet;
 
 inline constexpr size_t kPackedPictureHeaderSize = 16;
@@ -131,7 +132,7 @@ class PictureLoader {
 
  private:
   struct Cached {
-    const void* archive;
+    const ArchiveIndex* archive;
     int position;
     Bitmap picture;
   };
