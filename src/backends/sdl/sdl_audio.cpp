@@ -1,5 +1,7 @@
 #include "backends/sdl/sdl_audio.h"
 
+#include <cstring>
+
 #include "base/diag.h"
 
 namespace kv {
@@ -45,6 +47,8 @@ SDL_AudioDeviceID SdlAudio::OpenDevice(SdlAudio* self) {
   // No allowed changes: SDL converts to whatever the hardware takes.
   return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
 }
+
+void SdlAudio::FillSilence(void*, Uint8* stream, int len) { std::memset(stream, 0, static_cast<size_t>(len)); }
 
 void SdlAudio::Pull(void* userdata, Uint8* stream, int len) {
   auto* self = static_cast<SdlAudio*>(userdata);

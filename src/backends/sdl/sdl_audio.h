@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstring>
-
 #include "platform/audio_device.h"
 
 namespace kv {
@@ -30,7 +28,7 @@ class SdlAudio final : public AudioDevice {
   static SDL_AudioDeviceID OpenDevice(SdlAudio* self = nullptr);
 
   // Both run on SDL's audio thread.
-  static void FillSilence(void*, Uint8* stream, int len) { std::memset(stream, 0, static_cast<size_t>(len)); }
+  static void FillSilence(void*, Uint8* stream, int len);
   static void Pull(void* userdata, Uint8* stream, int len);
 
   AudioSource* source_ = nullptr;
