@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/ini_settings_store.h"
+#include "backends/headless/headless_backend.h"
+#include "backends/ini_settings_store.h"
 #include "shell/engine.h"
 #include "shell/runner.h"
 #include "script_test_support.h"

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "base/files.h"
-#include "platform/forms/popup_menu_form.h"
+#include "ui/forms/popup_menu_form.h"
 #include "script_test_support.h"
 
 namespace kv {
