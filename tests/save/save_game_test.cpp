@@ -148,7 +148,7 @@ TEST(SaveGame, LoadGivesBackTheStateThatWasSaved) {
   run.engine->backlog.page(0) = PageRecord{};
   run.engine->backlog.SetPageCounter(5);
   run.StepUntilWait();
-  run.engine->interpreter.Chain("main");
+  run.engine->interpreter.Chain({.name = "main"});
   run.StepUntilWait();
   ASSERT_NE(Observe(*run.engine).readPos, before.readPos);
 
