@@ -80,6 +80,15 @@ find_window() {
   window=$(xdotool search --onlyvisible --pid "$engine_pid" 2>/dev/null | head -n 1)
   [[ -n $window ]]
 }
+# Every window under the root: its id, map state, size and owner's process,
+# for a failure that finds none of the engine's.
+top_level_windows() {
+  local w
+  for w in $(xwininfo -root -children 2>&1 | grep -o -E '^ +0x[0-9a-f]+'); do
+    printf '\n  %s %s %s' "$w" "$(xwininfo -id "$w" 2>&1 | grep -E 'Map State|geometry' | tr -s ' \n' ' ')" \
+      "$(xprop -id "$w" _NET_WM_PID 2>&1)"
+  done
+}
 start_engine() {
   XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy \
     "$engine" "$work/game" --config-dir "$work/config" --trace >"$work/engine.log" 2>&1 &
@@ -89,7 +98,8 @@ start_engine() {
   wait_for 90 find_window || {
     engine_running || fail "the engine exited before opening its window"
     fail "no engine window appeared within 90 s; the engine's windows: $(xdotool search --pid "$engine_pid" 2>&1 |
-      while read -r w; do printf '%s ' "$w"; xwininfo -id "$w" 2>&1 | grep -E 'Map State|geometry' | tr -s ' \n' ' '; done)"
+      while read -r w; do printf '%s ' "$w"; xwininfo -id "$w" 2>&1 | grep -E 'Map State|geometry' | tr -s ' \n' ' '; done)
+the server's top-level windows: $(top_level_windows)"
   }
   geometry
 }
