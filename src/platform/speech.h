@@ -3,7 +3,7 @@
 // UTF-8 with the language to say them in; the engine converts its Shift-JIS
 // text on the way here.
 //
-// The real sinks (speech-dispatcher, espeak-ng) live in platform/speech/ and
+// The real sinks (speech-dispatcher, espeak-ng) live in backends/speech/ and
 // are the only code that includes those libraries. The capturing sink keeps
 // what would have been said, for headless runs and tests.
 

@@ -10,9 +10,10 @@
 #include "base/wav.h"
 #include "core/system_vars.h"
 #include "data/archive.h"
-#include "platform/dialog_ui.h"
-#include "platform/font_list.h"
+#include "ui/dialog_ui.h"
+#include "text/font_list.h"
 #include "screens/settings_model.h"
+#include "ui/forms/settings_form.h"
 #include "script_test_support.h"
 #include "wady_encoder.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "backends/headless/headless_backend.h"
+#include "backends/ini_settings_store.h"
 #include "core/system_vars.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/ini_settings_store.h"
 #include "shell/engine.h"
 #include "shell/runner.h"
 #include "script_test_support.h"

@@ -8,7 +8,7 @@
 
 #include "base/files.h"
 #include "core/system_vars.h"
-#include "platform/forms/popup_menu_form.h"
+#include "ui/forms/popup_menu_form.h"
 #include "script_test_support.h"
 
 namespace kv {

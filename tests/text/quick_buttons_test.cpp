@@ -7,8 +7,8 @@
 
 #include "core/system_vars.h"
 #include "graphics/picture.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/ini_settings_store.h"
+#include "backends/headless/headless_backend.h"
+#include "backends/ini_settings_store.h"
 #include "script_test_support.h"
 #include "shell/engine.h"
 #include "text/quick_buttons.h"
