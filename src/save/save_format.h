@@ -205,11 +205,11 @@ inline void Sync(Serializer& s, InterpreterRecord& r) {
   s.I32(at(kPageCounter), "pageCounter");
   s.I32(at(kAlwaysZero), {});
   s.Flag(at(kPageEmpty), "pageEmpty");
-  s.I32s(std::span(r).subspan(kPageEmpty + 1), {});  // unused
+  s.I32s(std::span(r).subspan((s.position() - start) / 4), {});  // the rest, unused
 }
 
 // The names record: the call frames' scripts, then the names of what the
-// game shows and plays; 1024 bytes of which the first 560 are used.
+// game shows and plays; the rest of its 1024 bytes is unused.
 struct NamesRecord {
   std::array<std::string, kFrameNames> frameNames;
   std::string scriptName, loadedName, backgroundName, spriteLine, overlayName, recordedScript, loopEffectName,
