@@ -11,8 +11,8 @@
 #include <string>
 
 #include "game_builder.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/ini_settings_store.h"
+#include "backends/headless/headless_backend.h"
+#include "backends/ini_settings_store.h"
 #include "shell/engine.h"
 
 namespace kv::bench {

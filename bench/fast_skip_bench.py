@@ -10,7 +10,7 @@ After the last loop the game asks "End game?".
 The window run starts, Ctrl and Shift go down together (xdotool) and stay
 held: fast skip runs through every page and stops at the question. The
 time is taken from the key press to the last frame before the question
-(the frames are timed through KV_PRESENT_LOG, src/platform/present_log.h),
+(the frames are timed through KV_PRESENT_LOG, src/backends/present_log.h),
 and the frames presented meanwhile are counted: fast skip presents at most
 one per display refresh. The same game runs headless with the same keys in
 the same run of this script (virtual clock: the figure is the CPU's), and

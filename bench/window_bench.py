@@ -17,7 +17,7 @@ figure is the CPU the same 20 s of waiting cost them. Every window figure is
 also given as a ratio against the headless one.
 
 The X server runs without core fonts, as in tests/real_window.sh. Presents
-are counted through KV_PRESENT_LOG (src/platform/present_log.h).
+are counted through KV_PRESENT_LOG (src/backends/present_log.h).
 
 Usage: bench/window_bench.py [--build DIR] [--renderers default,accelerated]
                              [--idle-s 20] [--play-s 60] [--starts 9]

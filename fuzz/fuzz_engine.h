@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "game_builder.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/ini_settings_store.h"
+#include "backends/headless/headless_backend.h"
+#include "backends/ini_settings_store.h"
 #include "shell/engine.h"
 
 namespace kvfuzz {

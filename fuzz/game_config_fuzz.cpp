@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/game_config.h"
-#include "platform/headless/event_script.h"
+#include "backends/headless/event_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -11,7 +11,7 @@
 
 #include "data/game_config.h"
 #include "data/settings.h"
-#include "platform/ini_settings_store.h"
+#include "backends/ini_settings_store.h"
 
 namespace {
 

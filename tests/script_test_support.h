@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/diag.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/ini_settings_store.h"
+#include "backends/headless/headless_backend.h"
+#include "backends/ini_settings_store.h"
 #include "shell/engine.h"
 #include "test_support.h"
 #include "base/bitmap.h"

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/input_names.h"
+#include "core/input_names.h"
 #include "platform/settings_store.h"
 
 namespace kv {

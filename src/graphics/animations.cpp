@@ -21,7 +21,7 @@
 #include "graphics/stage.h"
 #include "graphics/transitions.h"
 #include "platform/clock.h"
-#include "platform/frame_clock.h"
+#include "core/frame_clock.h"
 #include "platform/movie_source.h"
 #include "sound/sound_system.h"
 

@@ -14,7 +14,7 @@
 #include "graphics/picture.h"
 #include "graphics/transitions.h"
 #include "platform/clock.h"
-#include "platform/frame_clock.h"
+#include "core/frame_clock.h"
 
 namespace kv {
 

@@ -14,7 +14,7 @@
 #include "data/settings.h"
 #include "graphics/stage.h"
 #include "platform/clock.h"
-#include "platform/frame_clock.h"
+#include "core/frame_clock.h"
 
 namespace kv {
 

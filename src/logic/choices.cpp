@@ -19,7 +19,7 @@
 #include "graphics/stage.h"
 #include "logic/expressions.h"
 #include "platform/clock.h"
-#include "platform/frame_clock.h"
+#include "core/frame_clock.h"
 #include "sound/sound_system.h"
 #include "text/message_window.h"
 #include "text/glyph_renderer.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The sound output. The engine's mixer is an AudioSource; the device pulls
-// mixed frames from it: the SDL backend from its audio callback (the only
+// mixed frames from it: the window backend from its audio callback (the only
 // second thread), the headless backend as its virtual clock advances.
 
 #include <cstdint>

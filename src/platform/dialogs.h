@@ -9,8 +9,17 @@
 
 namespace kv {
 
-class DialogForm;
 class InputSink;
+
+// What a form shows and what its controls do: the save list, the settings,
+// the name entry, a pop-up menu, the developer panel. Models live with the
+// code that owns them (save/, screens/, core/) and own their types; the
+// dialog layer makes the form that draws a model (ui/form_for.h), so a model
+// never includes its view.
+class FormModel {
+ public:
+  virtual ~FormModel() = default;
+};
 
 // An input event offered to the panel (Dialogs::OfferToPanel). Positions are
 // stage coordinates; `value` is the key code or the wheel's delta.
@@ -57,9 +66,9 @@ class Dialogs {
   virtual std::optional<std::string> TextEntry(const std::string& caption, const std::string& prompt,
                                                const std::string& initialSjis, size_t maxBytes) = 0;
 
-  // A form (platform/dialog_form.h): shown until it has finished or was
-  // dismissed (Escape, the program ending). True when it finished by itself.
-  virtual bool RunForm(DialogForm& form) = 0;
+  // The form of a model: shown until it has finished or was dismissed
+  // (Escape, the program ending). True when it finished by itself.
+  virtual bool RunForm(FormModel& model) = 0;
 
   // Told (UTF-8) what a dialog says when it opens and the label of each
   // control that takes the focus, for reading aloud.
@@ -70,7 +79,7 @@ class Dialogs {
   // form is built again whenever an event reaches it or RefreshPanel is
   // called (so it shows live values). While a modal dialog is up the panel
   // is not drawn. nullptr takes it away; the form must outlive its showing.
-  virtual void ShowPanel(DialogForm* form) {}
+  virtual void ShowPanel(FormModel* model) {}
   virtual bool PanelShown() const { return false; }
   virtual void RefreshPanel() {}
   // The engine offers each input event to the panel before handling it;

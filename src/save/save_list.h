@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "base/bitmap.h"
-#include "platform/forms/save_list_form.h"
+#include "base/text_encoding.h"
+#include "platform/dialogs.h"
 
 namespace kv {
 
@@ -33,6 +34,41 @@ std::string CutSlotComment(std::string_view sjis);
 // the file atomically like every other save file; false when there is no
 // whole slot file there or it cannot be written.
 bool WriteSlotCommentFile(const std::string& path, std::string_view comment);
+
+// What the window shows and the actions it calls. Texts are Shift-JIS.
+class SaveListModel : public FormModel {
+ public:
+  static constexpr int kColumns = 4;  // "Slot", "Last update", "Details", "User comment"
+
+  virtual ~SaveListModel() = default;
+  virtual bool SaveMode() const = 0;
+  virtual int RowCount() const = 0;
+  virtual std::array<std::string, kColumns> RowText(int row) const = 0;
+  virtual bool RowUsed(int row) const = 0;
+  // The selected row (-1: none); selecting remembers it and reads its preview.
+  virtual int Selected() const = 0;
+  virtual void Select(int row) = 0;
+  // The preview of the selected row: its thumbnail (a blank picture for an
+  // unused row), its page of text (one entry per non-empty line) and its
+  // comment.
+  virtual const Bitmap& Thumbnail() const = 0;
+  virtual const std::vector<std::string>& PageLines() const = 0;
+  virtual const std::string& Comment() const = 0;
+  // The column a header click sorts by, and the direction.
+  virtual void SortBy(int column) = 0;
+  virtual int SortColumn() const = 0;  // -1: slot order as listed
+  virtual bool SortDescending() const = 0;
+  // Stores `sjis` as the selected slot's comment; returns the text stored
+  // (cut to what the header holds).
+  virtual std::string SetComment(const std::string& sjis) = 0;
+  virtual void DeleteSelected() = 0;
+  // Whether the Save/Load button asks first (saving over a used slot).
+  virtual bool ActionNeedsConfirm() const = 0;
+  // Saves or loads the selected slot; true when the window closes after it.
+  virtual bool Act(const std::string& commentSjis) = 0;
+  // The code page of the texts (the game's).
+  virtual TextEncoding encoding() const { return TextEncoding(); }
+};
 
 // Kept for the life of the process.
 struct SaveListMemory {

@@ -19,7 +19,6 @@
 #include "logic/choices.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "platform/forms/save_list_form.h"
 #include "platform/settings_store.h"
 #include "save/global_data.h"
 #include "screens/screens.h"
@@ -231,9 +230,8 @@ void SaveSlots::OpenSaveList(bool saveMode) {
                 SaveList::Actions{[this](int slot, const std::string& comment) { return SaveGame(slot, true, comment); },
                                   [this](int slot) { return LoadGame(slot, true); }});
   list.SetEncoding(p_.config.encoding);
-  SaveListForm form(list);
   inSaveList_ = true;
-  p_.dialogs.RunForm(form);
+  p_.dialogs.RunForm(list);
   inSaveList_ = false;
   s.saveScreenState = 0;
   s.scriptRunning = true;

@@ -15,7 +15,7 @@
 #include "graphics/blend.h"
 #include "graphics/picture.h"
 #include "graphics/stage.h"
-#include "platform/frame_clock.h"
+#include "core/frame_clock.h"
 #include "sound/sound_system.h"
 #include "text/message_window.h"
 

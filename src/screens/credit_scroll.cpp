@@ -9,7 +9,7 @@
 #include "data/script_loader.h"
 #include "graphics/stage.h"
 #include "platform/clock.h"
-#include "platform/frame_clock.h"
+#include "core/frame_clock.h"
 #include "screens/roll_definitions.h"
 
 namespace kv {

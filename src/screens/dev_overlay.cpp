@@ -99,7 +99,7 @@ void DevOverlay::Enable() {
 void DevOverlay::Open() {
   Enable();
   shown_ = true;
-  e_.dialogs.ShowPanel(&form_);
+  e_.dialogs.ShowPanel(this);
 }
 
 void DevOverlay::Close() {

@@ -9,7 +9,7 @@
 // It does not own the window, so it is no Screen on the stack: the game
 // goes on under it, and only the input over the panel (or the keys while a
 // value is typed) is its own (Dialogs::OfferToPanel). This class is the
-// panel's model, testable headless; platform/forms/dev_overlay_form draws it.
+// panel's model, testable headless; ui/forms/dev_overlay_form draws it.
 //
 // The watch list is kept in the developer's settings file "kvdev" (beside the
 // player's settings: kvdev.ini), section "Watch", as "WatchCount" and
@@ -27,9 +27,57 @@
 #include <utility>
 #include <vector>
 
-#include "platform/forms/dev_overlay_form.h"
+#include "platform/dialogs.h"
 
 namespace kv {
+
+class DevOverlayModel : public FormModel {
+ public:
+  virtual ~DevOverlayModel() = default;
+
+  struct Watch {
+    std::string name;   // canonical: "V010", "F028", "$0"
+    std::string value;  // as it is now
+  };
+  virtual std::vector<Watch> Watches() const = 0;
+  // Each returns an empty text when done, or why not (shown under the list).
+  virtual std::string AddWatch(const std::string& name) = 0;
+  virtual void RemoveWatch(size_t index) = 0;
+  virtual std::string SetValue(const std::string& name, const std::string& value) = 0;
+
+  // "SCRIPT:LINE" of the line running now, and its text.
+  virtual std::string Position() const = 0;
+  virtual std::string CurrentLine() const = 0;
+  // The callers, innermost first, each "SCRIPT:LINE".
+  virtual std::vector<std::string> CallStack() const = 0;
+
+  virtual bool TraceStep() const = 0;
+  virtual void SetTraceStep(bool on) = 0;
+  // True while the trace holds the script for a click; Step releases it.
+  virtual bool StepHeld() const = 0;
+  virtual void Step() = 0;
+
+  virtual std::vector<std::string> Scripts() const = 0;
+  virtual std::vector<std::string> Labels(const std::string& script) const = 0;
+  // The script from its start (empty label) or from the label.
+  virtual std::string JumpTo(const std::string& script, const std::string& label) = 0;
+
+  struct LogLine {
+    bool problem = false;  // a diagnostic (shown in red), not an assignment or a note
+    std::string text;
+  };
+  // Newest first.
+  virtual std::vector<LogLine> Log() const = 0;
+  virtual void ClearLog() = 0;
+
+  struct StageItem {
+    std::string role;   // "Background", "Voice", ...
+    std::string name;   // "" when there is none
+    bool playing = false;
+  };
+  virtual std::vector<StageItem> Pictures() const = 0;
+  virtual std::vector<StageItem> Sounds() const = 0;
+};
 
 class Animations;
 class Choices;
@@ -99,7 +147,6 @@ class DevOverlay final : public DevOverlayModel {
   // Every 55 ms timer tick: the panel shows the values anew a few times a
   // second.
   void TimerTick();
-  DevOverlayForm& form() { return form_; }
 
   // DevOverlayModel.
   std::vector<Watch> Watches() const override;
@@ -131,7 +178,6 @@ class DevOverlay final : public DevOverlayModel {
   std::string LineOf(const std::string& script, int32_t pos) const;
 
   Peers e_;
-  DevOverlayForm form_{*this};
   bool enabled_ = false;
   bool shown_ = false;
   int ticks_ = 0;

@@ -10,7 +10,7 @@
 #include "graphics/animations.h"
 #include "graphics/stage.h"
 #include "platform/dialogs.h"
-#include "platform/forms/popup_menu_form.h"
+#include "core/popup_menu.h"
 #include "sound/sound_system.h"
 #include "text/backlog.h"
 #include "text/glyph_renderer.h"
@@ -97,11 +97,11 @@ bool HistoryScreen::ReturnToPage() {
 
 bool HistoryScreen::RunReturnMenu(int x, int y) {
   if (!CanReturnToPage()) return false;
-  PopupMenuForm menu({PopupMenuEntry{"Return to this page", true, false}, PopupMenuEntry{"Back to the game", true, false}},
-                     x, y);
+  PopupMenu menu({PopupMenuEntry{"Return to this page", true, false}, PopupMenuEntry{"Back to the game", true, false}}, x,
+                 y);
   e_.dialogs.RunForm(menu);
-  if (menu.chosen() == 0) ReturnToPage();
-  if (menu.chosen() == 1) Close();
+  if (menu.chosen == 0) ReturnToPage();
+  if (menu.chosen == 1) Close();
   return true;
 }
 

@@ -29,6 +29,8 @@ bool ValidPlayerName(std::string_view sjis, const TextEncoding& encoding) {
 
 TextEncoding NameEntryRules::encoding() const { return p_.config.encoding; }
 
+std::array<std::string, 2> NameEntryRules::Current() const { return {p_.vars.strings[0], p_.vars.strings[1]}; }
+
 std::array<std::string, 2> NameEntryRules::Defaults() const { return {p_.config.defaultName, p_.config.defaultName2}; }
 
 bool NameEntryRules::Accept(std::array<std::string, 2>& names) {
@@ -52,8 +54,7 @@ bool NameEntryRules::Accept(std::array<std::string, 2>& names) {
 
 void RunNameEntry(const NameEntryRules::Peers& peers, Dialogs& dialogs) {
   NameEntryRules rules(peers);
-  NameForm form(rules, {peers.vars.strings[0], peers.vars.strings[1]});
-  dialogs.RunForm(form);
+  dialogs.RunForm(rules);
 }
 
 }  // namespace kv

@@ -9,9 +9,25 @@
 #include <string>
 #include <string_view>
 
-#include "platform/forms/name_form.h"
+#include "base/text_encoding.h"
+#include "platform/dialogs.h"
 
 namespace kv {
+
+// What the dialog calls. Names are Shift-JIS.
+class NameFormModel : public FormModel {
+ public:
+  virtual ~NameFormModel() = default;
+  // The names the fields start with (family, given).
+  virtual std::array<std::string, 2> Current() const = 0;
+  // The game's default names (family, given).
+  virtual std::array<std::string, 2> Defaults() const = 0;
+  // "OK" with the fields' texts. A name that is refused goes back to the
+  // one stored before (the model writes it into `names`); true closes.
+  virtual bool Accept(std::array<std::string, 2>& names) = 0;
+  // The code page the names are kept in (the game's).
+  virtual TextEncoding encoding() const { return TextEncoding(); }
+};
 
 class Dialogs;
 class SettingsStore;
@@ -36,6 +52,7 @@ class NameEntryRules final : public NameFormModel {
   };
   explicit NameEntryRules(const Peers& peers) : p_(peers) {}
 
+  std::array<std::string, 2> Current() const override;
   std::array<std::string, 2> Defaults() const override;
   // The family name is taken when valid (string 0 and the first player
   // name) even if the given name is then refused; only when both are valid

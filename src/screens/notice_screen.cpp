@@ -8,7 +8,7 @@
 #include "graphics/blend.h"
 #include "graphics/stage.h"
 #include "platform/clock.h"
-#include "platform/frame_clock.h"
+#include "core/frame_clock.h"
 
 namespace kv {
 

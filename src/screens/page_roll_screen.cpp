@@ -9,7 +9,7 @@
 #include "graphics/picture.h"
 #include "graphics/stage.h"
 #include "platform/clock.h"
-#include "platform/frame_clock.h"
+#include "core/frame_clock.h"
 #include "sound/sound_system.h"
 
 namespace kv {

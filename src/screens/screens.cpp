@@ -13,8 +13,7 @@
 #include "logic/choices.h"
 #include "screens/name_entry.h"
 #include "platform/dialogs.h"
-#include "platform/font_list.h"
-#include "platform/forms/settings_form.h"
+#include "text/font_list.h"
 #include "screens/settings_model.h"
 #include "sound/sound_system.h"
 #include "text/message_window.h"
@@ -177,8 +176,7 @@ void Screens::OpenSettings() {
 void Screens::RunSettingsDialog() {
   SettingsDialogModel model({e_.config, e_.settings, e_.store, e_.vars, e_.sound});
   model.FormShow(MessageFontNames(InstalledFaces()));
-  SettingsForm form(model);
-  e_.dialogs.RunForm(form);
+  e_.dialogs.RunForm(model);
 }
 
 // --- Prompts and notices --------------------------------------------------------------

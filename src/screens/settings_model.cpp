@@ -6,7 +6,7 @@
 #include "core/variables.h"
 #include "data/game_config.h"
 #include "data/settings.h"
-#include "platform/input_names.h"
+#include "core/input_names.h"
 #include "platform/settings_store.h"
 #include "sound/sound_system.h"
 

@@ -14,9 +14,89 @@
 #include <vector>
 
 #include "core/bindings.h"
-#include "platform/forms/settings_form.h"
+#include "platform/dialogs.h"
 
 namespace kv {
+
+// One control per setting; the model keeps a value for each.
+enum class SettingsControl {
+  // "System settings"
+  ScreenMode,       // radio: "Window", "Full screen"
+  GraphicMode,      // radio: "Normal", "Fast"
+  TextSpeed,        // radio: "Normal", "Fast"
+  RightClick,       // radio: five items
+  MouseWheel,       // radio: "Rewind scene", "Log"
+  CtrlShift,        // radio: two items
+  StopUnread,       // check boxes ...
+  StopChoices,
+  LimitMemory,
+  LimitEffects,
+  NoSimpleSettings,
+  FastSkip,
+  Rollback,
+  // "Sound settings"
+  MasterVolume,     // sliders, -3000..0
+  BgmVolume,
+  VoiceVolume,
+  OtherVolume,
+  VoicesOn,         // check boxes ...
+  MaleVoices,
+  BgmOn,
+  SfxOn,
+  VoiceThrough,
+  EffectCategory0,  // .. EffectCategory4
+  EffectCategory1,
+  EffectCategory2,
+  EffectCategory3,
+  EffectCategory4,
+  // "Text settings" (the face name is a text of its own)
+  Bold,
+  FontSmoothing,    // radio: antialiased (0), not antialiased (1)
+  FontSize,         // 18..24
+  WindowRed,        // sliders, 0..255 as stored (the slider runs -255..0)
+  WindowGreen,
+  WindowBlue,
+  WindowTransparency,
+  AutoReadSpeed,    // slider 1..10
+  // The engine's own, on "System settings"
+  SelfVoicing,      // check boxes ...
+  ModeBadge,
+  kCount
+};
+
+// What the form shows and calls. Values are the controls' positions.
+class SettingsFormModel : public FormModel {
+ public:
+  virtual ~SettingsFormModel() = default;
+  virtual int Value(SettingsControl control) const = 0;
+  virtual void Change(SettingsControl control, int value) = 0;
+  // The message face (Shift-JIS) and the faces offered for it.
+  virtual const std::string& FontName() const = 0;
+  virtual void ChangeFont(const std::string& sjis) = 0;
+  virtual const std::vector<std::string>& Fonts() const = 0;
+  // "Default": the window colour back to the game's.
+  virtual void RestoreWindowColour() = 0;
+  // "Voices": the test voice.
+  virtual void TestVoice() = 0;
+  // "Do not use simple settings" only for games that have the simple screen.
+  virtual bool ShowsSimpleSettingsBox() const = 0;
+  // The five effect categories' captions (Shift-JIS).
+  virtual std::string EffectCategoryCaption(int category) const = 0;
+
+  // "Controls": one row per action, its caption, its keys (up to two, by
+  // name, "" for none) and its pad button ("" for none).
+  struct ControlRow {
+    std::string caption;
+    std::string keys[2];
+    std::string pad;
+  };
+  virtual std::vector<ControlRow> ControlRows() const { return {}; }
+  // The player pressed `keyCode` for a row's key `slot` (0 or 1); 0 clears it.
+  virtual void RebindKey(int row, int slot, int keyCode) {}
+  // A pad button by name ("" for none) for a row.
+  virtual void RebindPad(int row, const std::string& button) {}
+  virtual void RestoreDefaultControls() {}
+};
 
 class SettingsStore;
 class SoundSystem;

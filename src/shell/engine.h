@@ -23,7 +23,7 @@
 #include "graphics/transitions.h"
 #include "logic/choices.h"
 #include "logic/expressions.h"
-#include "platform/frame_clock.h"
+#include "core/frame_clock.h"
 #include "platform/input.h"
 #include "platform/platform.h"
 #include "save/global_data.h"

@@ -10,7 +10,7 @@
 
 #include "core/pointer_navigation.h"
 #include "core/system_vars.h"
-#include "platform/input_names.h"
+#include "core/input_names.h"
 
 namespace kv {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/system_vars.h"
-#include "platform/forms/popup_menu_form.h"
+#include "core/popup_menu.h"
 #include "shell/engine.h"
 
 namespace kv {
@@ -150,14 +150,13 @@ void Engine::RunPopupMenu(const std::vector<std::optional<MenuItem>>& layout, in
                            : PopupMenuEntry{{}, false, true});
     items.push_back(item);
   }
-  PopupMenuForm form(std::move(entries), x, y);
+  PopupMenu menu(std::move(entries), x, y);
   mouse.popupOpen = true;
   mouse.popupX = x;
   mouse.popupY = y;
-  platform.dialogs.RunForm(form);
+  platform.dialogs.RunForm(menu);
   mouse.popupOpen = false;
-  if (form.chosen() >= 0 && items[static_cast<size_t>(form.chosen())])
-    MenuCommand(*items[static_cast<size_t>(form.chosen())]);
+  if (menu.chosen >= 0 && items[static_cast<size_t>(menu.chosen)]) MenuCommand(*items[static_cast<size_t>(menu.chosen)]);
 }
 
 // --- Display mode ------------------------------------------------------------------

@@ -4,7 +4,7 @@
 // -10000 silent), looping, a play cursor and a playing status, mixed into
 // the device's stereo output with saturation.
 //
-// The device pulls from Mix on its own thread (the SDL audio callback); the
+// The device pulls from Mix on its own thread (the window backend's audio callback); the
 // engine changes channels from its thread. One lock guards the channels; no
 // call holds it for longer than a copy.
 

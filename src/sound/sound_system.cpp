@@ -14,7 +14,7 @@
 #include "data/archive_set.h"
 #include "data/settings.h"
 #include "platform/audio_device.h"
-#include "platform/frame_clock.h"
+#include "core/frame_clock.h"
 #include "sound/byte_delta_stream.h"
 #include "sound/ogg_clip.h"
 #include "sound/wady.h"

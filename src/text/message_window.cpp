@@ -13,7 +13,7 @@
 #include "graphics/picture.h"
 #include "graphics/stage.h"
 #include "graphics/transitions.h"
-#include "platform/frame_clock.h"
+#include "core/frame_clock.h"
 #include "text/backlog.h"
 #include "text/quick_buttons.h"
 

@@ -2,7 +2,7 @@
 
 #include "data/game_config.h"
 #include "data/settings.h"
-#include "platform/ini_settings_store.h"
+#include "backends/ini_settings_store.h"
 #include "test_support.h"
 
 namespace kv {

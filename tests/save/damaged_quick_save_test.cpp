@@ -8,8 +8,8 @@
 #include <random>
 
 #include "base/files.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/ini_settings_store.h"
+#include "backends/headless/headless_backend.h"
+#include "backends/ini_settings_store.h"
 #include "save/save_format.h"
 #include "shell/engine.h"
 #include "test_support.h"

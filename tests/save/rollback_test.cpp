@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "core/system_vars.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/ini_settings_store.h"
+#include "backends/headless/headless_backend.h"
+#include "backends/ini_settings_store.h"
 #include "save/page_snapshots.h"
 #include "shell/engine.h"
 #include "shell/state_dump.h"

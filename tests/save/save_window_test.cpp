@@ -10,8 +10,8 @@
 
 #include "base/files.h"
 #include "base/sjis.h"
-#include "platform/dialog_ui.h"
-#include "platform/forms/save_list_form.h"
+#include "ui/dialog_ui.h"
+#include "ui/forms/save_list_form.h"
 #include "save/save_format.h"
 #include "save/save_list.h"
 #include "script_test_support.h"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "ui/forms/dev_overlay_form.h"
 #include "base/sjis.h"
 #include "script_test_support.h"
 
@@ -235,7 +236,7 @@ TEST(DevOverlay, PanelTakesOnlyTheInputMeantForIt) {
   run.StepUntilWait();
   Engine& engine = *run.engine;
   auto centre = [&](const std::string& label) {
-    const Rect r = engine.devOverlay.form().RectOf(label);
+    const Rect r = dynamic_cast<DevOverlayForm&>(*run.backend.dialogs.panelForm()).RectOf(label);
     EXPECT_GT(r.Width(), 0) << label;
     return std::pair{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   };

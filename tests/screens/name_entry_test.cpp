@@ -10,8 +10,8 @@
 #include "core/system_vars.h"
 #include "data/game_config.h"
 #include "data/settings.h"
-#include "platform/dialog_ui.h"
-#include "platform/forms/name_form.h"
+#include "ui/dialog_ui.h"
+#include "ui/forms/name_form.h"
 #include "screens/name_entry.h"
 #include "script_test_support.h"
 
@@ -98,6 +98,7 @@ TEST(NameEntry, OkTakesValidNamesAndPutsRefusedOnesBack) {
 // Where the dialog's widgets are, from a dialog opened on its own.
 NameForm::Layout FormLayout() {
   struct Nothing : NameFormModel {
+    std::array<std::string, 2> Current() const override { return {}; }
     std::array<std::string, 2> Defaults() const override { return {}; }
     bool Accept(std::array<std::string, 2>&) override { return false; }
   } model;

@@ -8,10 +8,12 @@
 #include <cmath>
 
 #include "base/wav.h"
+#include "core/system_vars.h"
 #include "data/archive.h"
-#include "platform/dialog_ui.h"
-#include "platform/font_list.h"
+#include "ui/dialog_ui.h"
+#include "text/font_list.h"
 #include "screens/settings_model.h"
+#include "ui/forms/settings_form.h"
 #include "script_test_support.h"
 #include "wady_encoder.h"
 
@@ -119,7 +121,7 @@ TEST(SettingsDialog, EveryControlWritesItsSettingAtOnceAndReachesTheEngine) {
   EXPECT_FALSE(run.Stored(""));
   // The auto speed slider is S027's complement.
   model.Change(C::AutoReadSpeed, 8);
-  EXPECT_EQ(e.vars.S(27), 3);
+  EXPECT_EQ(e.vars.S(sysvar::kLastAutoLevel), 3);
 
   // Closing applies the rest: the display goes full screen, the font and
   // the window colour are rebuilt.
@@ -230,14 +232,14 @@ TEST(SettingsDialog, ShowingReadsTheStoreOverTheEngineAndClampsTheFontSize) {
   run.store.Write("Software\\T", "t", "FONTSIZE", "40");
   run.store.Write("Software\\T", "t", "SMode", "2");
   e.settings.wheelMode = 1;  // not stored: the engine's value shows
-  e.vars.S(27) = 15;         // outside 0..10: becomes 3
+  e.vars.S(sysvar::kLastAutoLevel) = 15;  // outside 0..10: becomes 3
   SettingsDialogModel model = run.Model();
   model.FormShow({});
   EXPECT_EQ(model.Value(C::RightClick), 4);
   EXPECT_EQ(model.Value(C::MouseWheel), 1);
   EXPECT_EQ(model.Value(C::FontSize), 24);
   EXPECT_EQ(model.Value(C::ScreenMode), 1);  // full screen without a mode change shows as full screen
-  EXPECT_EQ(e.vars.S(27), 3);
+  EXPECT_EQ(e.vars.S(sysvar::kLastAutoLevel), 3);
   EXPECT_EQ(model.Value(C::AutoReadSpeed), 8);
   // A typed size is pulled to the nearest end before it is written.
   const struct {
@@ -282,7 +284,7 @@ TEST(SettingsDialog, BgmOffStopsTheMusicAndOnStartsThePieceLastAskedFor) {
   EXPECT_FALSE(mixer.Exists(SoundSystem::kMusic));
   model.Change(C::BgmOn, 1);
   EXPECT_TRUE(mixer.Exists(SoundSystem::kMusic));
-  EXPECT_EQ(e.vars.S(5), 7);
+  EXPECT_EQ(e.vars.S(sysvar::kMusicPlaying), 7);
   // The music slider reaches the playing piece at once.
   model.Change(C::BgmVolume, -2000);
   e.sound.PumpMusic();

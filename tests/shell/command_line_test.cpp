@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/instance_lock.h"
+#include "backends/instance_lock.h"
 #include "test_support.h"
 
 namespace kv {

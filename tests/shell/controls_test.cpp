@@ -10,7 +10,7 @@
 
 #include "core/pointer_navigation.h"
 #include "core/system_vars.h"
-#include "platform/window_geometry.h"
+#include "backends/sdl/window_geometry.h"
 #include "script_test_support.h"
 #include "state_dump_fields.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "platform/headless/headless_backend.h"
-#include "platform/ini_settings_store.h"
+#include "backends/headless/headless_backend.h"
+#include "backends/ini_settings_store.h"
 #include "shell/engine.h"
 #include "test_support.h"
 

@@ -10,13 +10,14 @@
 #include <thread>
 
 #include "base/files.h"
+#include "backends/headless/capturing_speech.h"
 #include "base/wav.h"
 #include "data/archive.h"
 #include "ogg_encoder.h"
 #include "platform/speech.h"
-#include "platform/speech/espeak_speech.h"
-#include "platform/speech/kana_readings.h"
-#include "platform/speech/speechd_speech.h"
+#include "backends/speech/espeak_speech.h"
+#include "backends/speech/kana_readings.h"
+#include "backends/speech/speechd_speech.h"
 #include "script_test_support.h"
 
 namespace kv {

@@ -1,0 +1,90 @@
+#include "ui/forms/name_form.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/sjis.h"
+#include "ui/dialog_ui.h"
+
+namespace kv {
+
+namespace {
+Rect ItemRect() {
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  return {static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x), static_cast<int>(b.y)};
+}
+}  // namespace
+
+NameForm::NameForm(NameFormModel& model, const std::array<std::string, 2>& names) : model_(model) {
+  SetField(0, names[0]);
+  SetField(1, names[1]);
+}
+
+void NameForm::SetField(int i, const std::string& sjis) {
+  const std::string utf8 = model_.encoding().ToUtf8(sjis);
+  auto& field = fields_[i];
+  changed_ = true;
+  field.fill('\0');
+  std::memcpy(field.data(), utf8.data(), std::min(utf8.size(), field.size() - 1));
+}
+
+void NameForm::Build(DialogUi& ui) {
+  changed_ = false;
+  // Return in a field or on "OK", or with nothing focused, is "OK"; on
+  // "Default" it is "Default".
+  const bool returnPressed =
+      !ImGui::IsAnyItemActive() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
+  ImGui::SetCursorPos(ImVec2(10, 8));
+  ImGui::TextUnformatted("Enter name of main character");
+  ImGui::SetCursorPos(ImVec2(10, 34));
+  ImGui::TextUnformatted(model_.encoding().doubleByte() ? "(4 letters max)" : "(8 letters max)");
+  ImGui::SetCursorPos(ImVec2(16, 66));
+  ImGui::TextUnformatted("Last name");
+  ImGui::SetCursorPos(ImVec2(150, 66));
+  ImGui::TextUnformatted("First name");
+
+  bool accept = false;
+  Rect* rects[2] = {&layout_.family, &layout_.given};
+  for (int i = 0; i < 2; ++i) {
+    ImGui::SetCursorPos(ImVec2(i == 0 ? 10.0f : 144.0f, 94));
+    ImGui::SetNextItemWidth(124);
+    ui.Glyphs(fields_[i].data());
+    const std::string id = i == 0 ? "##family" : "##given";
+    if (ImGui::InputText(id.c_str(), fields_[i].data(), fields_[i].size(), ImGuiInputTextFlags_EnterReturnsTrue))
+      accept = true;
+    *rects[i] = ItemRect();
+  }
+
+  ImGui::SetCursorPos(ImVec2(300, 10));
+  const bool defaults = ImGui::Button("Default", ImVec2(110, 36));
+  const bool defaultsFocused = ImGui::IsItemFocused();
+  if (defaults || (returnPressed && defaultsFocused)) {
+    // Into the fields only: nothing is stored before "OK".
+    const auto defaults = model_.Defaults();
+    SetField(0, defaults[0]);
+    SetField(1, defaults[1]);
+    ImGui::ClearActiveID();
+  }
+  layout_.defaults = ItemRect();
+  ImGui::SetCursorPos(ImVec2(300, 76));
+  if (ImGui::Button("OK", ImVec2(110, 50))) accept = true;
+  layout_.ok = ItemRect();
+  if (returnPressed && !defaultsFocused) accept = true;
+
+  if (accept) {
+    const TextEncoding encoding = model_.encoding();
+    std::array<std::string, 2> names = {encoding.FromUtf8(fields_[0].data()), encoding.FromUtf8(fields_[1].data())};
+    const bool done = model_.Accept(names);
+    SetField(0, names[0]);
+    SetField(1, names[1]);
+    // A field being edited shows its own copy: let go of it so the restored
+    // name is what it shows.
+    ImGui::ClearActiveID();
+    if (done) finished_ = true;
+  }
+}
+
+}  // namespace kv
