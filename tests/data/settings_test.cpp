@@ -84,10 +84,12 @@ const char kEveryValue[] =
     "GV05=105\nGV06=106\nGV07=107\nGV08=108\nGV09=109\nTXBG_R=21\nTXBG_G=22\nTXBG_B=23\nTXBG_A=24\n"
     "TXBG_A2=25\nSelfVoicing=1\nModeBadge=0\n";
 
+// A file's lines in order, without blank ones.
 std::vector<std::string> SortedLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t at = 0;
-  for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) lines.push_back(text.substr(at, end - at));
+  for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    if (end > at) lines.push_back(text.substr(at, end - at));  // blank lines only part sections
   std::sort(lines.begin(), lines.end());
   return lines;
 }
