@@ -110,7 +110,6 @@ TEST(SettingsDialog, EveryControlWritesItsSettingAtOnceAndReachesTheEngine) {
     ASSERT_NE(before, c.value) << c.name;
     model.Change(c.control, c.value);
     EXPECT_EQ(run.Stored(c.name), std::to_string(c.value)) << c.name;
-    EXPECT_EQ(SettingsDialogModel::SettingName(c.control), std::string(c.name));
     EXPECT_EQ(*c.field, c.atOnce ? c.value : before) << c.name;
   }
   model.ChangeFont("IPAPGothic");
@@ -130,6 +129,8 @@ TEST(SettingsDialog, EveryControlWritesItsSettingAtOnceAndReachesTheEngine) {
   EXPECT_EQ(e.settings.fontName, "IPAPGothic");
   EXPECT_EQ(e.currentDisplay(), DisplayMode::FullScreenExclusive);
   EXPECT_EQ(run.backend.display.mode(), DisplayMode::FullScreenExclusive);
+  // The file read afresh is what the engine now holds.
+  EXPECT_TRUE(ReadSettings(run.store, e.config, e.platform.display.DesktopWidth()) == e.settings);
   // Nothing of the master volume was stored.
   const std::string ini = test::ReadText(run.store.FileForKey("Software\\T"));
   EXPECT_EQ(ini.find("-900"), std::string::npos) << ini;
