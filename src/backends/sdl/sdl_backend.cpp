@@ -32,6 +32,7 @@
 #include "backends/sdl/stage_layout.h"
 #include "backends/session_recorder.h"
 #include "backends/terminate_signal.h"
+#include "ui/panel_first.h"
 #include "ui/toolbar_strip.h"
 #include "backends/sdl/window_geometry.h"
 
@@ -929,7 +930,11 @@ class SdlEvents final : public EventSource {
     for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
   }
 
-  void PumpEvents(InputSink& engineSink) override {
+  // The UI layer that sees pointer and key events before the engine.
+  void OfferFirstTo(Dialogs& dialogs) { panel_ = &dialogs; }
+
+  void PumpEvents(InputSink& target) override {
+    PanelFirst engineSink(panel_, target);
     // A recorded session takes input only at the first pump of each
     // millisecond: its replay hands an event to the first pump that reaches
     // the event's time (session_recorder.h).
@@ -1139,6 +1144,7 @@ class SdlEvents final : public EventSource {
   LockstepClock* lockstep_;
   SessionRecorder* recorder_;
   int64_t lastPumpMs_ = -1;
+  Dialogs* panel_ = nullptr;
   KeyModifiers mods_;
   int mouseX_ = 0, mouseY_ = 0;
   uint32_t signalsSeen_ = 0;
@@ -1294,6 +1300,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error, const std::st
     impl->events = std::make_unique<SdlEvents>(impl->window, *impl->clock);
   impl->audio = std::make_unique<SdlAudio>(impl->session.AudioReady());
   impl->dialogs = std::make_unique<SdlDialogs>(impl->window, *impl->events);
+  impl->events->OfferFirstTo(*impl->dialogs);
   return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
 }
 
