@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/diag.h"
+#include "backends/headless/capturing_speech.h"
 #include "base/files.h"
 #include "base/numbers.h"
 #include "base/png.h"

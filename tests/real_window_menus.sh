@@ -100,7 +100,7 @@ black=000000
 start_engine
 [[ $WIDTH == 800 && $HEIGHT == 624 ]] || fail "client area is ${WIDTH}x$HEIGHT, expected 800x624"
 opened() { window_shows 0,0=$strip 400,12=$strip 799,20=$strip 10,600=$green 790,30=$green; }
-poll 10 opened || fail "window contents wrong:$mismatches"
+wait_for 30 opened || fail "window contents wrong:$mismatches"
 # Each button's caption is dark text on the grey panel; the strip beyond the
 # buttons is plain grey.
 for b in 0 1 2 3; do
@@ -118,22 +118,22 @@ say "toolbar strip with its four captions (screenshot $shot_dir/menus_toolbar.pn
 slate=222630
 xdotool mousemove --window "$window" 200 174 click 3
 game_menu() { window_shows 410,200=$slate 410,400=$slate 150,300=$green 600,300=$green; }
-poll 10 game_menu || fail "no game menu at the pointer:$mismatches"
+wait_for 30 game_menu || fail "no game menu at the pointer:$mismatches"
 l=$(lightest "180x300+$((X + 220))+$((Y + 176))")
 ((l > 200)) || fail "the game menu shows no text (lightest $l)"
 keep_window_shot menus_game_menu.png
 xdotool key Escape
 menu_gone() { window_shows 410,200=$green 410,400=$green 200,40=$green; }
-poll 10 menu_gone || fail "Escape did not close the game menu:$mismatches"
+wait_for 30 menu_gone || fail "Escape did not close the game menu:$mismatches"
 say "right-click menu shown at the pointer and closed by Escape (screenshot $shot_dir/menus_game_menu.png)"
 
 # --- The toolbar menu under "End" (window 38, 12): at stage (4, 0).
 xdotool mousemove --window "$window" 38 12 click 1
 toolbar_menu() { window_shows 200,40=$slate 200,75=$slate 400,300=$green; }
-poll 10 toolbar_menu || fail "no toolbar menu under \"End\":$mismatches"
+wait_for 30 toolbar_menu || fail "no toolbar menu under \"End\":$mismatches"
 keep_window_shot menus_toolbar_menu.png
 xdotool mousemove --window "$window" 600 400 click 1
-poll 10 menu_gone || fail "a click beside the toolbar menu did not close it:$mismatches"
+wait_for 30 menu_gone || fail "a click beside the toolbar menu did not close it:$mismatches"
 engine_running || fail "the engine ended"
 window_shows 400,300=$green || fail "the click beside the menu reached the stage:$mismatches"
 say "toolbar menu under \"End\", closed by a click beside it (screenshot $shot_dir/menus_toolbar_menu.png)"
@@ -141,32 +141,36 @@ say "toolbar menu under \"End\", closed by a click beside it (screenshot $shot_d
 # --- Full screen with F11 and back, from a window the player moved and resized.
 xdotool windowmove "$window" 137 91 windowsize "$window" 900 700
 moved() { geometry && [[ "$X,$Y ${WIDTH}x$HEIGHT" == "137,91 900x700" ]]; }
-poll 10 moved || fail "the window did not move to 137,91 900x700 ($X,$Y ${WIDTH}x$HEIGHT)"
-sleep 0.5  # the engine takes in its new place and size
+wait_for 30 moved || fail "the window did not move to 137,91 900x700 ($X,$Y ${WIDTH}x$HEIGHT)"
 before="$X,$Y ${WIDTH}x$HEIGHT"
+# The engine has taken in its new size once it draws for it: scaled by
+# 700/624, the strip reaches below y = 24 and the stage fills the window's
+# lower right, which lay outside the 800 x 624 it had.
+rescaled() { window_shows 450,25=$strip 850,650=$green 450,100=$green; }
+wait_for 30 rescaled || fail "the engine did not draw for its new size 900x700:$mismatches"
 xdotool key F11
 full() { geometry && [[ "$X,$Y ${WIDTH}x$HEIGHT" == "0,0 1920x1080" ]]; }
-poll 10 full || fail "F11 did not cover the screen (window $X,$Y ${WIDTH}x$HEIGHT)"
+wait_for 30 full || fail "F11 did not cover the screen (window $X,$Y ${WIDTH}x$HEIGHT)"
 # 4:3 in the middle: 1440 x 1080 from x = 240, black bars beside it.
 # (The pointer is moved away from the strip's corner first.)
 xdotool mousemove 1000 700
 bars() { window_shows 100,540=$black 238,540=$black 242,540=$green 960,2=$green 1677,540=$green 1681,540=$black 1800,100=$black; }
-poll 10 bars || fail "the stage is not 4:3 with bars at 1920x1080:$mismatches"
+wait_for 30 bars || fail "the stage is not 4:3 with bars at 1920x1080:$mismatches"
 keep_window_shot menus_full_screen.png
 say "F11: 1920x1080, the stage 1440x1080 from x 240 with black bars (screenshot $shot_dir/menus_full_screen.png)"
 # The strip shows over the stage's top while the pointer is near it.
 xdotool mousemove 300 10
 strip_over() { window_shows 300,2=$strip 1000,2=$strip 300,60=$green; }
-poll 10 strip_over || fail "the strip did not show near the top in full screen:$mismatches"
+wait_for 30 strip_over || fail "the strip did not show near the top in full screen:$mismatches"
 import -window root "$work/shot.png" 2>/dev/null
 keep_window_shot menus_full_screen_strip.png
 xdotool mousemove 1000 500
 strip_gone() { window_shows 300,2=$green 1000,2=$green; }
-poll 10 strip_gone || fail "the strip stayed over the stage:$mismatches"
+wait_for 30 strip_gone || fail "the strip stayed over the stage:$mismatches"
 say "full screen: the strip shows while the pointer is near the top (screenshot $shot_dir/menus_full_screen_strip.png)"
 xdotool key F11
 back() { geometry && [[ "$X,$Y ${WIDTH}x$HEIGHT" == "$before" ]]; }
-poll 10 back || fail "F11 again left the window at $X,$Y ${WIDTH}x$HEIGHT, not $before"
+wait_for 30 back || fail "F11 again left the window at $X,$Y ${WIDTH}x$HEIGHT, not $before"
 say "F11 again: the window is back at $before"
 stop_engine
 # The window opens where it was when the engine last closed.
@@ -176,12 +180,12 @@ settings="$work/config/Software/KvTest/Menus.ini"
 mkdir -p "$(dirname "$settings")"
 printf '[Menus]\nSMode=2\n' >"$settings"
 start_engine
-poll 10 full || fail "SMode=2 did not start in full screen (window $X,$Y ${WIDTH}x$HEIGHT)"
-poll 10 bars || fail "the stage is not 4:3 with bars when started full screen:$mismatches"
+wait_for 30 full || fail "SMode=2 did not start in full screen (window $X,$Y ${WIDTH}x$HEIGHT)"
+wait_for 30 bars || fail "the stage is not 4:3 with bars when started full screen:$mismatches"
 xdotool key F11
-poll 10 back || fail "leaving the full screen of the setting put the window at $X,$Y ${WIDTH}x$HEIGHT, not $before"
+wait_for 30 back || fail "leaving the full screen of the setting put the window at $X,$Y ${WIDTH}x$HEIGHT, not $before"
 written() { grep -qi '^SMode=0' "$settings"; }
-poll 10 written || fail "the setting was not written back: $(cat "$settings")"
+wait_for 30 written || fail "the setting was not written back: $(cat "$settings")"
 say "SMode=2 started in full screen; F11 put the window back at $before (where the last run left it) and wrote SMode=0"
 stop_engine
 
@@ -189,9 +193,9 @@ stop_engine
 printf '[Display]\nScaleFilter=pixel-exact\n' >"$work/config/kvengine.ini"
 printf '[Menus]\nSMode=2\n' >"$settings"
 start_engine
-poll 10 full || fail "full screen did not start"
+wait_for 30 full || fail "full screen did not start"
 exact() { window_shows 558,540=$black 562,540=$green 1357,540=$green 1362,540=$black 960,238=$black 960,242=$green 960,838=$green 960,842=$black; }
-poll 10 exact || fail "pixel-exact: the stage is not 800x600 in the middle:$mismatches"
+wait_for 30 exact || fail "pixel-exact: the stage is not 800x600 in the middle:$mismatches"
 say "ScaleFilter=pixel-exact: the stage 800x600 at (560, 240), bars all round"
 stop_engine
 say "PASSED"

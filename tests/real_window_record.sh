@@ -4,7 +4,11 @@
 # entry by typing, a held Ctrl skip, the page history by the wheel),
 # recorded with --record and ended by SIGTERM, replays headless from the
 # recording alone (other settings and save folders) to a state dump
-# identical to the window's.
+# identical to the window's. The pauses between the inputs are the
+# session's own pace and are recorded with it; where an input needs the game
+# to have reached a point (the title's choice, the name entry), the test waits
+# for the engine's trace of that script line first, so a slow machine plays
+# the same session, only later.
 #
 # Usage: real_window_record.sh KVENGINE DEMO_DIR
 # Exit codes: 0 passed, 1 failed, 77 skipped (no Xvfb, xdotool or ImageMagick).
@@ -20,9 +24,14 @@ start_xvfb 1280x1024x24
 
 XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy \
   "$engine" "$demo" --config-dir "$work/config" --save-dir "$work/save-window" \
-  --record "$work/session.events" --dump-state "$work/window.json" >"$work/engine.log" 2>&1 &
+  --record "$work/session.events" --dump-state "$work/window.json" --trace >"$work/engine.log" 2>&1 &
 engine_pid=$!
-poll 30 find_window || fail "no engine window appeared within 30 s"
+wait_for 90 find_window || fail "no engine window appeared within 90 s"
+
+# The trace has a line "script:line [offset]: text" for each script line
+# as the engine reads it; a command line is read just before it runs.
+reached() { grep -q -E "^$1:[0-9]+ \[[0-9]+\]: $2\$" "$work/engine.log"; }
+wait_to_reach() { wait_for 60 reached "$1" "$2" || fail "the game did not reach \"$2\" in $1 within 60 s"; }
 
 # Stage coordinates: the stage lies under the 24-pixel toolbar strip.
 click() {
@@ -34,18 +43,21 @@ keys() {
   sleep 0.35
 }
 
-sleep 3                  # the title
+wait_to_reach stitle '\*select'   # the title's choice
+sleep 1
 keys Up                  # the pointer onto an option, then a click on "Start"
 sleep 1.5
 click 400 130
 sleep 1
 for _ in $(seq 16); do click 400 200; done
-sleep 1                  # the name entry: typing, rubbed out again, then OK
+wait_to_reach prologue '\*setname'   # the name entry: typing, rubbed out again, then OK
+sleep 1
 xdotool windowfocus "$window" type "x#"
 sleep 0.3
 xdotool windowfocus "$window" key BackSpace BackSpace
 sleep 0.3
 keys Return
+wait_to_reach prologue '\*win_open'   # the name entry closed
 sleep 1
 for _ in $(seq 6); do click 400 200; done
 xdotool windowfocus "$window" keydown ctrl

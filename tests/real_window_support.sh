@@ -1,4 +1,4 @@
-# Shared by the real-window tests (sourced): skipping and failing, polling,
+# Shared by the real-window tests (sourced): skipping and failing, waiting,
 # clean-up, and an X server of the test's own without core fonts.
 # The sourcing script sets `test_name` first.
 
@@ -32,16 +32,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Polls "$@" every 0.1 s for up to $1 seconds; true once it succeeds.
-poll() {
+# Runs "$@" every 0.1 s until it succeeds, for up to $1 seconds of wall-clock
+# time; true once it succeeds. The limit only bounds a test that is failing
+# anyway, so callers give it generously: a loaded machine may take seconds for
+# what takes milliseconds when idle, and each try (a screenshot, say) takes
+# time of its own. The command gets a last try at the deadline.
+wait_for() {
   local seconds=$1
   shift
-  local i
-  for ((i = 0; i < seconds * 10; ++i)); do
+  local deadline=$((SECONDS + seconds))
+  while true; do
     "$@" && return 0
+    ((SECONDS < deadline)) || return 1
     sleep 0.1
   done
-  return 1
 }
 
 engine_running() { kill -0 "$engine_pid" 2>/dev/null; }
@@ -55,7 +59,7 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -fp "$work/no-fonts" \
     3>"$work/display" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  poll 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  wait_for 30 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   DISPLAY=":$(head -n 1 "$work/display")"
   export DISPLAY
   local other_fonts
@@ -76,16 +80,26 @@ find_window() {
   window=$(xdotool search --onlyvisible --pid "$engine_pid" 2>/dev/null | head -n 1)
   [[ -n $window ]]
 }
+# Every window under the root: its id, map state, size and owner's process,
+# for a failure that finds none of the engine's.
+top_level_windows() {
+  local w
+  for w in $(xwininfo -root -children 2>&1 | grep -o -E '^ +0x[0-9a-f]+'); do
+    printf '\n  %s %s %s' "$w" "$(xwininfo -id "$w" 2>&1 | grep -E 'Map State|geometry' | tr -s ' \n' ' ')" \
+      "$(xprop -id "$w" _NET_WM_PID 2>&1)"
+  done
+}
 start_engine() {
   XDG_RUNTIME_DIR="$work/runtime" SDL_AUDIODRIVER=dummy \
     "$engine" "$work/game" --config-dir "$work/config" --trace >"$work/engine.log" 2>&1 &
   engine_pid=$!
   window=""
   # A first start on a cold machine (font caches, a loaded CPU) can be slow.
-  poll 90 find_window || {
+  wait_for 90 find_window || {
     engine_running || fail "the engine exited before opening its window"
     fail "no engine window appeared within 90 s; the engine's windows: $(xdotool search --pid "$engine_pid" 2>&1 |
-      while read -r w; do printf '%s ' "$w"; xwininfo -id "$w" 2>&1 | grep -E 'Map State|geometry' | tr -s ' \n' ' '; done)"
+      while read -r w; do printf '%s ' "$w"; xwininfo -id "$w" 2>&1 | grep -E 'Map State|geometry' | tr -s ' \n' ' '; done)
+the server's top-level windows: $(top_level_windows)"
   }
   geometry
 }

@@ -4,8 +4,8 @@
 // text on the way here.
 //
 // The real sinks (speech-dispatcher, espeak-ng) live in backends/speech/ and
-// are the only code that includes those libraries. The capturing sink keeps
-// what would have been said, for headless runs and tests.
+// are the only code that includes those libraries; headless runs and tests
+// note what would have been said (backends/headless/capturing_speech.h).
 
 #include <string>
 #include <string_view>
@@ -32,21 +32,6 @@ class SpeechSink {
   // Whether something said is still being spoken or waits to be (auto mode
   // turns the page only after it). A sink that cannot tell says no.
   virtual bool Speaking() const { return false; }
-};
-
-// Keeps a log of what would have been said: one line per utterance, its
-// language code, a tab and the text; "stop" for each Stop.
-class CapturingSpeechSink final : public SpeechSink {
- public:
-  void Speak(const std::string& utf8, SpeechLanguage language) override;
-  void Stop() override { log.push_back("stop"); }
-  bool Speaking() const override { return speaking; }
-  // The utterances alone, in order.
-  std::vector<std::string> Utterances() const;
-  std::vector<std::string> log;
-  // What Speaking() answers: nothing here takes time to say, so it is false
-  // unless a test holds the speech going.
-  bool speaking = false;
 };
 
 // Passes everything on to several sinks (a log and a recording).

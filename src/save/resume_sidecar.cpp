@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "base/bytes.h"
 #include "base/sjis.h"
 #include "core/system_vars.h"
 
@@ -18,67 +19,6 @@ constexpr uint8_t kHasLine = 1, kHasPreviousLine = 2;
 // A text as its field keeps it: cut only when too long, so every text a
 // sidecar holds is written back byte for byte.
 std::string_view Fit(std::string_view text, size_t max) { return text.size() > max ? CutSjis(text, max) : text; }
-
-class Writer {
- public:
-  void U8(uint8_t v) { out.push_back(v); }
-  void U16(uint16_t v) { Little(v, 2); }
-  void U32(uint32_t v) { Little(v, 4); }
-  void U64(uint64_t v) { Little(v, 8); }
-  void Text(std::string_view text, size_t max) {
-    text = Fit(text, max);
-    U8(static_cast<uint8_t>(text.size()));
-    out.insert(out.end(), text.begin(), text.end());
-  }
-  std::vector<uint8_t> out;
-
- private:
-  void Little(uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-};
-
-// Reads fields in order; the first field that does not fit, or is out of
-// its range, stops the reading and names itself.
-class Reader {
- public:
-  explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  bool U8(uint8_t& v, const char* what) { return Little(v, 1, what); }
-  bool U16(uint16_t& v, const char* what) { return Little(v, 2, what); }
-  bool U32(uint32_t& v, const char* what) { return Little(v, 4, what); }
-  bool U64(uint64_t& v, const char* what) { return Little(v, 8, what); }
-  bool Text(std::string& text, size_t max, const char* what) {
-    uint8_t length = 0;
-    if (!U8(length, what)) return false;
-    if (length > max) return Fail(std::string(what) + " is " + std::to_string(length) + " bytes long (at most " +
-                                  std::to_string(max) + ")");
-    if (bytes_.size() - at_ < length) return Fail(std::string(what) + " is cut short");
-    text.assign(reinterpret_cast<const char*>(bytes_.data() + at_), length);
-    if (text.find('\0') != std::string::npos) return Fail(std::string(what) + " holds a NUL");
-    at_ += length;
-    return true;
-  }
-  void Skip(size_t n) { at_ = std::min(at_ + n, bytes_.size()); }
-  bool Fail(std::string why) {
-    error = std::move(why);
-    return false;
-  }
-  size_t at() const { return at_; }
-  std::string error;
-
- private:
-  template <class T>
-  bool Little(T& v, size_t bytes, const char* what) {
-    if (bytes_.size() - at_ < bytes) return Fail(std::string(what) + " is cut short");
-    uint64_t value = 0;
-    for (size_t i = 0; i < bytes; ++i) value |= static_cast<uint64_t>(bytes_[at_ + i]) << (8 * i);
-    v = static_cast<T>(value);
-    at_ += bytes;
-    return true;
-  }
-  std::span<const uint8_t> bytes_;
-  size_t at_ = 0;
-};
 
 uint32_t Crc32(std::span<const uint8_t> bytes) { return ~GlobalChecksum(bytes, 0xFFFFFFFFu); }
 
@@ -148,33 +88,61 @@ uint64_t SlotIdentity(std::span<const uint8_t> slotBytes) {
   return h;
 }
 
-std::vector<uint8_t> EncodeSidecar(const Sidecar& sidecar) {
-  Writer w;
-  w.out.assign(kSidecarMagic, kSidecarMagic + kMagicSize);
-  w.U16(kSidecarVersion);
-  w.U16(sidecar.slot);
-  w.U64(sidecar.slotIdentity);
-  w.Text(sidecar.gameId, kMaxSidecarGameId);
-  const size_t count = std::min(sidecar.places.size(), kMaxSidecarPlaces);
-  w.U8(static_cast<uint8_t>(count));
-  for (size_t i = 0; i < count; ++i) {
-    const SidecarPlace& p = sidecar.places[i];
-    const ResumeAnchor& a = p.anchor;
-    w.U8(static_cast<uint8_t>(p.kind));
-    w.U8(p.frame);
-    w.U32(static_cast<uint32_t>(p.savedPos));
-    w.Text(p.script, kMaxSidecarScriptName);
-    w.U64(p.scriptHash);
-    w.Text(a.label, kMaxSidecarLabel);
-    w.U32(a.labelOccurrence);
-    w.U32(a.line);
-    w.U32(a.blockLines);
-    w.U8(static_cast<uint8_t>((a.hasLine ? kHasLine : 0) | (a.hasPreviousLine ? kHasPreviousLine : 0)));
-    w.U32(a.lineHash);
-    w.U32(a.previousLineHash);
+void Sync(Serializer& s, SidecarPlace& p) {
+  ResumeAnchor& a = p.anchor;
+  auto kind = static_cast<uint8_t>(p.kind);
+  s.U8(kind, "a place's kind");
+  s.U8(p.frame, "a place's call frame");
+  s.I32(p.savedPos, "a place's offset");
+  s.CountedText(p.script, kMaxSidecarScriptName, "a script name");
+  s.U64(p.scriptHash, "a script hash");
+  s.CountedText(a.label, kMaxSidecarLabel, "a label");
+  s.U32(a.labelOccurrence, "a label occurrence");
+  s.U32(a.line, "a line");
+  s.U32(a.blockLines, "a block's lines");
+  auto flags = static_cast<uint8_t>((a.hasLine ? kHasLine : 0) | (a.hasPreviousLine ? kHasPreviousLine : 0));
+  s.U8(flags, "a place's flags");
+  s.U32(a.lineHash, "a line hash");
+  s.U32(a.previousLineHash, "a line hash");
+  if (!s.loading() || !s.ok()) return;
+  if (kind > static_cast<uint8_t>(PlaceKind::CallFrame)) return s.Fail("unknown kind " + std::to_string(kind));
+  p.kind = static_cast<PlaceKind>(kind);
+  if (p.frame >= kFrameNames || (p.kind != PlaceKind::CallFrame && p.frame != 0))
+    return s.Fail("call frame " + std::to_string(p.frame));
+  if (flags & ~(kHasLine | kHasPreviousLine)) return s.Fail("unknown flags " + std::to_string(flags));
+  a.hasLine = flags & kHasLine;
+  a.hasPreviousLine = flags & kHasPreviousLine;
+}
+
+void Sync(Serializer& s, Sidecar& sidecar) {
+  s.U16(sidecar.slot, "the slot");
+  s.U64(sidecar.slotIdentity, "the slot identity");
+  s.CountedText(sidecar.gameId, kMaxSidecarGameId, "GAME_ID");
+  auto count = static_cast<uint8_t>(std::min(sidecar.places.size(), kMaxSidecarPlaces));
+  s.U8(count, "the number of places");
+  if (!s.ok()) return;
+  if (count > kMaxSidecarPlaces) return s.Fail(std::to_string(count) + " places (at most 12)");
+  if (s.loading()) sidecar.places.resize(count);
+  for (size_t i = 0; i < count && s.ok(); ++i) {
+    {
+      Serializer::Context place(s, {"place", static_cast<int>(i) + 1});
+      Sync(s, sidecar.places[i]);
+    }
+    for (size_t before = 0; s.loading() && s.ok() && before < i; ++before)
+      if (sidecar.places[before].kind == sidecar.places[i].kind &&
+          sidecar.places[before].frame == sidecar.places[i].frame)
+        s.Fail("place " + std::to_string(i + 1) + " is listed twice");
   }
-  w.U32(Crc32(w.out));
-  return w.out;
+}
+
+std::vector<uint8_t> EncodeSidecar(const Sidecar& sidecar) {
+  std::vector<uint8_t> out(kSidecarMagic, kSidecarMagic + kMagicSize);
+  Serializer s = Serializer::Writer(out);
+  uint16_t version = kSidecarVersion;
+  s.U16(version, "the version");
+  Sync(s, const_cast<Sidecar&>(sidecar));  // a writing Sync only reads the sidecar
+  AppendLE32(out, static_cast<int32_t>(Crc32(out)));
+  return out;
 }
 
 Result<Sidecar> DecodeSidecar(std::span<const uint8_t> bytes) {
@@ -184,50 +152,20 @@ Result<Sidecar> DecodeSidecar(std::span<const uint8_t> bytes) {
   if (bytes.size() < kMagicSize + 4) return R::Fail("it is cut short");
   // The checksum first: a damaged file tells nothing reliable.
   const auto body = bytes.first(bytes.size() - 4);
-  const auto tail = bytes.last(4);
-  const uint32_t stored = tail[0] | tail[1] << 8 | tail[2] << 16 | static_cast<uint32_t>(tail[3]) << 24;
-  Reader r(body);
-  r.Skip(kMagicSize);
-  Sidecar sidecar;
+  const uint32_t stored = static_cast<uint32_t>(ReadLE32(bytes, bytes.size() - 4));
+  Serializer s = Serializer::Reader(body.subspan(kMagicSize));
   uint16_t version = 0;
-  if (!r.U16(version, "the version")) return R::Fail(r.error);
+  s.U16(version, "the version");
+  if (!s.ok()) return R::Fail(s.error());
   if (version != kSidecarVersion)
     return R::Fail("version " + std::to_string(version) + " (this engine reads version " +
                    std::to_string(kSidecarVersion) + ")");
   if (Crc32(body) != stored) return R::Fail("the checksum does not match");
-  uint8_t count = 0;
-  if (!r.U16(sidecar.slot, "the slot") || !r.U64(sidecar.slotIdentity, "the slot identity") ||
-      !r.Text(sidecar.gameId, kMaxSidecarGameId, "GAME_ID") || !r.U8(count, "the number of places"))
-    return R::Fail(r.error);
-  if (count > kMaxSidecarPlaces) return R::Fail(std::to_string(count) + " places (at most 12)");
-  for (uint8_t i = 0; i < count; ++i) {
-    SidecarPlace p;
-    ResumeAnchor& a = p.anchor;
-    uint8_t kind = 0, flags = 0;
-    uint32_t saved = 0;
-    if (!r.U8(kind, "a place's kind") || !r.U8(p.frame, "a place's call frame") ||
-        !r.U32(saved, "a place's offset") || !r.Text(p.script, kMaxSidecarScriptName, "a script name") ||
-        !r.U64(p.scriptHash, "a script hash") || !r.Text(a.label, kMaxSidecarLabel, "a label") ||
-        !r.U32(a.labelOccurrence, "a label occurrence") || !r.U32(a.line, "a line") ||
-        !r.U32(a.blockLines, "a block's lines") || !r.U8(flags, "a place's flags") ||
-        !r.U32(a.lineHash, "a line hash") || !r.U32(a.previousLineHash, "a line hash"))
-      return R::Fail("place " + std::to_string(i + 1) + ": " + r.error);
-    if (kind > static_cast<uint8_t>(PlaceKind::CallFrame))
-      return R::Fail("place " + std::to_string(i + 1) + ": unknown kind " + std::to_string(kind));
-    p.kind = static_cast<PlaceKind>(kind);
-    if (p.frame >= kFrameNames || (p.kind != PlaceKind::CallFrame && p.frame != 0))
-      return R::Fail("place " + std::to_string(i + 1) + ": call frame " + std::to_string(p.frame));
-    if (flags & ~(kHasLine | kHasPreviousLine))
-      return R::Fail("place " + std::to_string(i + 1) + ": unknown flags " + std::to_string(flags));
-    for (const SidecarPlace& before : sidecar.places)
-      if (before.kind == p.kind && before.frame == p.frame)
-        return R::Fail("place " + std::to_string(i + 1) + " is listed twice");
-    p.savedPos = static_cast<int32_t>(saved);
-    a.hasLine = flags & kHasLine;
-    a.hasPreviousLine = flags & kHasPreviousLine;
-    sidecar.places.push_back(std::move(p));
-  }
-  if (r.at() != body.size()) return R::Fail(std::to_string(body.size() - r.at()) + " bytes after the places");
+  Sidecar sidecar;
+  Sync(s, sidecar);
+  if (!s.ok()) return R::Fail(s.error());
+  const size_t after = body.size() - kMagicSize - s.position();
+  if (after != 0) return R::Fail(std::to_string(after) + " bytes after the places");
   return sidecar;
 }
 

@@ -76,6 +76,11 @@ struct Sidecar {
   bool operator==(const Sidecar&) const = default;
 };
 
+// The fields after the version, in file order; reading refuses places of
+// unknown kinds, frames or flags and a place listed twice.
+void Sync(Serializer& s, SidecarPlace& place);
+void Sync(Serializer& s, Sidecar& sidecar);
+
 // What ties a sidecar to its slot file: a 64-bit FNV-1a hash of the file
 // without the player's comment (the save list rewrites that in place).
 uint64_t SlotIdentity(std::span<const uint8_t> slotBytes);

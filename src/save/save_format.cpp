@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -19,32 +20,38 @@ namespace {
 constexpr int32_t kMaxTextPosition = 9999;
 constexpr int kBacklogRows = 200, kBacklogRowBytes = 70;
 
-void PutLE32(uint8_t* at, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-// A text field: the text cut to fit with its NUL inside, zeros after it.
-void PutText(uint8_t* at, size_t size, std::string_view text) {
-  std::memset(at, 0, size);
-  const std::string_view fitted = CutSjisAtNul(text, size - 1);
-  std::memcpy(at, fitted.data(), fitted.size());
-}
-
 // The text of a field up to its NUL; a field without one ends at its end.
 std::string GetText(std::span<const uint8_t> bytes, size_t offset, size_t size) {
   const char* start = reinterpret_cast<const char*>(bytes.data() + offset);
   return std::string(start, strnlen(start, size));
 }
 
-template <size_t N>
-void PutBytes(uint8_t* at, const std::array<uint8_t, N>& from) {
-  std::memcpy(at, from.data(), N);
+// A Sync that does not fill its record's layout exactly is a bug in the
+// Sync: the program stops rather than write or read a file out of place.
+void CheckLayout(const Serializer& s, size_t size) {
+  if (s.ok() && s.position() == size) return;
+  if (!s.ok()) std::fprintf(stderr, "a save record's Sync failed: %s\n", s.error().c_str());
+  else std::fprintf(stderr, "a save record's fields take %zu bytes, not %zu\n", s.position(), size);
+  std::abort();
 }
 
-template <size_t N>
-void GetBytes(std::span<const uint8_t> bytes, size_t offset, std::array<uint8_t, N>& to) {
-  std::memcpy(to.data(), bytes.data() + offset, N);
+// The bytes of a whole record of a file that has a fixed size.
+template <class Record>
+std::vector<uint8_t> Encode(const Record& record, size_t size) {
+  std::vector<uint8_t> out;
+  out.reserve(size);
+  Serializer s = Serializer::Writer(out);
+  Sync(s, const_cast<Record&>(record));  // a writing Sync only reads the record
+  CheckLayout(s, size);
+  return out;
+}
+
+// The record from the first `size` bytes, which the caller has checked are there.
+template <class Record>
+void Decode(std::span<const uint8_t> bytes, size_t size, Record& record) {
+  Serializer s = Serializer::Reader(bytes.first(size));
+  Sync(s, record);
+  CheckLayout(s, size);
 }
 
 std::array<uint32_t, 256> MakeCrcTable() {
@@ -79,56 +86,7 @@ std::string DateText(int year, int month, int day, int hour, int minute, int sec
 
 // --- Slot files ----------------------------------------------------------------
 
-std::vector<uint8_t> EncodeSlotFile(const SlotFile& f) {
-  std::vector<uint8_t> out(kSlotFileSize, 0);
-  uint8_t* base = out.data();
-
-  uint8_t* header = base + kHeader.offset;
-  PutText(header + kDateOffset, kDateSize + 1, f.header.date);
-  header[kDateSize] = ' ';
-  header[kDateSize + 1] = ' ';
-  PutText(header + kTitleOffset, kTitleSize, f.header.title);
-  PutText(header + kCommentOffset, kCommentMaxText + 1, f.header.comment);
-
-  PutBytes(base + kFlagsF.offset, f.flagsF);
-  PutBytes(base + kReserved.offset, f.reserved);
-  for (size_t i = 0; i < f.v.size(); ++i) PutLE32(base + kVariablesV.offset + 4 * i, f.v[i]);
-  for (size_t i = 0; i < f.s.size(); ++i) PutLE32(base + kVariablesS.offset + 4 * i, f.s[i]);
-  PutBytes(base + kReadMarks.offset, f.readMarks);
-  PutBytes(base + kFlagsT.offset, f.flagsT);
-  for (int i = 0; i < kRecordValues; ++i) PutLE32(base + kInterpreter.offset + 4 * i, f.record[i]);
-  PutBytes(base + kBacklogText.offset, f.backlog);
-  PutText(base + kLineBuf.offset, kLineBuf.size, f.lineBuf);
-
-  uint8_t* names = base + kNames.offset;
-  for (size_t i = 0; i < kFrameNames; ++i) PutText(names + i * kFrameNameSize, kFrameNameSize, f.names.frameNames[i]);
-  auto name = [&](const NameField& field, const std::string& text) { PutText(names + field.offset, field.size, text); };
-  name(kScriptNameField, f.names.scriptName);
-  name(kLoadedNameField, f.names.loadedName);
-  name(kBackgroundField, f.names.backgroundName);
-  name(kSpriteLineField, f.names.spriteLine);
-  name(kOverlayField, f.names.overlayName);
-  name(kRecordedScriptField, f.names.recordedScript);
-  name(kLoopEffectField, f.names.loopEffectName);
-  name(kLastVoiceField, f.names.lastVoiceName);
-  name(kSpeakerField, f.names.speakerName);
-
-  for (size_t i = 0; i < f.strings.size(); ++i)
-    PutText(base + kStrings.offset + i * kStringSlotBytes, kStringSlotBytes, f.strings[i]);
-  PutBytes(base + kTextGrid.offset, f.textGrid);
-  PutBytes(base + kColourGrid.offset, f.colourGrid);
-
-  const PageHistoryBlocks& h = f.history;
-  for (int i = 0; i < kHistoryEntries; ++i) {
-    PutBytes(base + kHistoryGrids.offset + i * kGridBytes, h.grids[i]);
-    PutLE32(base + kHistoryOverlay.offset + 4 * i, h.overlayWeights[i]);
-    PutText(base + kHistoryScenes.offset + i * kSceneTextSize, kSceneTextSize, h.scenes[i]);
-    PutText(base + kHistoryVoices.offset + i * kVoiceListSize, kVoiceListSize, h.voices[i]);
-    PutLE32(base + kHistoryLayouts.offset + 4 * i, h.layouts[i]);
-  }
-  PutBytes(base + kThumbnail.offset, f.thumbnail);
-  return out;
-}
+std::vector<uint8_t> EncodeSlotFile(const SlotFile& f) { return Encode(f, kSlotFileSize); }
 
 Result<SlotFile> DecodeSlotFile(std::span<const uint8_t> bytes) {
   if (bytes.size() != kSlotFileSize) {
@@ -136,49 +94,7 @@ Result<SlotFile> DecodeSlotFile(std::span<const uint8_t> bytes) {
                                   std::to_string(kSlotFileSize));
   }
   Result<SlotFile> result = SlotFile{};
-  SlotFile& f = *result;
-  const std::span<const uint8_t> header = bytes.subspan(kHeader.offset, kHeader.size);
-  f.header.date = GetText(header, kDateOffset, kDateSize);
-  f.header.title = GetText(header, kTitleOffset, kTitleSize);
-  f.header.comment = GetText(header, kCommentOffset, kCommentSize);
-
-  GetBytes(bytes, kFlagsF.offset, f.flagsF);
-  GetBytes(bytes, kReserved.offset, f.reserved);
-  for (size_t i = 0; i < f.v.size(); ++i) f.v[i] = ReadLE32(bytes, kVariablesV.offset + 4 * i);
-  for (size_t i = 0; i < f.s.size(); ++i) f.s[i] = ReadLE32(bytes, kVariablesS.offset + 4 * i);
-  GetBytes(bytes, kReadMarks.offset, f.readMarks);
-  GetBytes(bytes, kFlagsT.offset, f.flagsT);
-  for (int i = 0; i < kRecordValues; ++i) f.record[i] = ReadLE32(bytes, kInterpreter.offset + 4 * i);
-  GetBytes(bytes, kBacklogText.offset, f.backlog);
-  f.lineBuf = GetText(bytes, kLineBuf.offset, kLineBuf.size);
-
-  const std::span<const uint8_t> names = bytes.subspan(kNames.offset, kNames.size);
-  for (size_t i = 0; i < kFrameNames; ++i) f.names.frameNames[i] = GetText(names, i * kFrameNameSize, kFrameNameSize);
-  auto name = [&](const NameField& field) { return GetText(names, field.offset, field.size); };
-  f.names.scriptName = name(kScriptNameField);
-  f.names.loadedName = name(kLoadedNameField);
-  f.names.backgroundName = name(kBackgroundField);
-  f.names.spriteLine = name(kSpriteLineField);
-  f.names.overlayName = name(kOverlayField);
-  f.names.recordedScript = name(kRecordedScriptField);
-  f.names.loopEffectName = name(kLoopEffectField);
-  f.names.lastVoiceName = name(kLastVoiceField);
-  f.names.speakerName = name(kSpeakerField);
-
-  for (size_t i = 0; i < f.strings.size(); ++i)
-    f.strings[i] = GetText(bytes, kStrings.offset + i * kStringSlotBytes, kStringSlotBytes);
-  GetBytes(bytes, kTextGrid.offset, f.textGrid);
-  GetBytes(bytes, kColourGrid.offset, f.colourGrid);
-
-  PageHistoryBlocks& h = f.history;
-  for (int i = 0; i < kHistoryEntries; ++i) {
-    GetBytes(bytes, kHistoryGrids.offset + i * kGridBytes, h.grids[i]);
-    h.overlayWeights[i] = ReadLE32(bytes, kHistoryOverlay.offset + 4 * i);
-    h.scenes[i] = GetText(bytes, kHistoryScenes.offset + i * kSceneTextSize, kSceneTextSize);
-    h.voices[i] = GetText(bytes, kHistoryVoices.offset + i * kVoiceListSize, kVoiceListSize);
-    h.layouts[i] = ReadLE32(bytes, kHistoryLayouts.offset + 4 * i);
-  }
-  GetBytes(bytes, kThumbnail.offset, f.thumbnail);
+  Decode(bytes, kSlotFileSize, *result);
   return result;
 }
 
@@ -195,9 +111,12 @@ std::string CheckRecord(const SlotFile& file) {
     if (r[kCallResume + i] < 0) return frame + " resumes at a negative offset";
     if (file.names.frameNames[i].empty()) return frame + " is in use but names no script";
   }
-  for (const RecordField& field : kRecordFields)
-    if (field.boolean && r[field.index] != 0 && r[field.index] != 1)
-      return std::string(field.name) + " " + std::to_string(r[field.index]) + " is neither 0 nor 1";
+  std::string problem;
+  VisitFields(r, [&](const Field& field) {
+    if (problem.empty() && field.kind == FieldKind::Flag && field.number != 0 && field.number != 1)
+      problem = field.name.ToString() + " " + std::to_string(field.number) + " is neither 0 nor 1";
+  });
+  if (!problem.empty()) return problem;
   if (r[kWaitTicks] < 0 || r[kWaitTicks] > kMaxWaitTicks) return outside("waitTicks", r[kWaitTicks], 0, kMaxWaitTicks);
   if (r[kCharDelay] < 0 || r[kCharDelay] > kMaxCharDelay) return outside("charDelay", r[kCharDelay], 0, kMaxCharDelay);
   const int32_t wait = r[kClickWait];
@@ -221,29 +140,14 @@ std::string CheckRecord(const SlotFile& file) {
   if (r[kPageCounter] < 0) return "pageCounter " + std::to_string(r[kPageCounter]) + " is negative";
 
   // Every text field is written with its NUL inside; a field filled to its
-  // end was not written by a save.
-  auto unterminated = [](const std::string& text, size_t size) { return text.size() >= size; };
-  auto noNul = [](const std::string& what) { return what + " has no NUL inside its field"; };
-  const NamesRecord& n = file.names;
-  for (size_t i = 0; i < kFrameNames; ++i)
-    if (unterminated(n.frameNames[i], kFrameNameSize)) return noNul("the name of call frame " + std::to_string(i + 1));
-  const std::pair<const NameField&, const std::string&> names[] = {
-      {kScriptNameField, n.scriptName},         {kLoadedNameField, n.loadedName},
-      {kBackgroundField, n.backgroundName},     {kSpriteLineField, n.spriteLine},
-      {kOverlayField, n.overlayName},           {kRecordedScriptField, n.recordedScript},
-      {kLoopEffectField, n.loopEffectName},     {kLastVoiceField, n.lastVoiceName},
-      {kSpeakerField, n.speakerName},
-  };
-  for (const auto& [field, text] : names)
-    if (unterminated(text, field.size)) return noNul(field.name);
-  if (unterminated(file.lineBuf, kLineBuf.size)) return noNul("lineBuf");
-  for (size_t i = 0; i < file.strings.size(); ++i)
-    if (unterminated(file.strings[i], kStringSlotBytes)) return noNul("string slot " + std::to_string(i));
-  for (int i = 0; i < kHistoryEntries; ++i) {
-    if (unterminated(file.history.scenes[i], kSceneTextSize)) return noNul("page history scene " + std::to_string(i));
-    if (unterminated(file.history.voices[i], kVoiceListSize)) return noNul("page history voices " + std::to_string(i));
-  }
-  return {};
+  // end was not written by a save. (The header's texts are only shown in the
+  // save list, and a load never looked at them.)
+  VisitFields(file, [&](const Field& field) {
+    if (problem.empty() && field.kind == FieldKind::Text && field.offset >= kHeader.offset + kHeader.size &&
+        field.text->size() >= field.size)
+      problem = field.name.ToString() + " has no NUL inside its field";
+  });
+  return problem;
 }
 
 std::string CheckScriptPositions(const SlotFile& file, const ScriptSource& scripts) {
@@ -282,9 +186,11 @@ std::string CheckScriptPositions(const SlotFile& file, const ScriptSource& scrip
 
 bool PatchComment(std::span<uint8_t> bytes, std::string_view comment) {
   if (bytes.size() != kSlotFileSize) return false;
-  uint8_t* at = bytes.data() + kHeader.offset + kCommentOffset;
-  std::memset(at, 0, kCommentSize);
-  PutText(at, kCommentMaxText + 1, comment);
+  std::vector<uint8_t> field;
+  Serializer s = Serializer::Writer(field);
+  std::string text(comment);
+  s.Text(text, kCommentSize, kCommentMaxText, "comment");
+  std::copy(field.begin(), field.end(), bytes.begin() + kHeader.offset + kCommentOffset);
   return true;
 }
 
@@ -359,14 +265,9 @@ uint32_t GlobalChecksum(std::span<const uint8_t> bytes, uint32_t start) {
   return reg;
 }
 
-std::vector<uint8_t> EncodeGlobalFile(const GlobalBlocks& b) {
-  std::vector<uint8_t> out(kGlobalFileSize, 0);
-  uint8_t* at = out.data();
-  PutBytes(at, b.eFlags);
-  PutBytes(at + kEFlagsBytes, b.seenPictures);
-  PutBytes(at + kEFlagsBytes + kSeenPictureBytes, b.seenScenes);
-  PutBytes(at + kEFlagsBytes + kSeenPictureBytes + kSeenSceneBytes, b.readMarks);
-  PutLE32(at + kGlobalBodySize, static_cast<int32_t>(GlobalChecksum(std::span(out).first(kGlobalBodySize))));
+std::vector<uint8_t> EncodeGlobalFile(const GlobalBlocks& blocks) {
+  std::vector<uint8_t> out = Encode(blocks, kGlobalBodySize);
+  AppendLE32(out, static_cast<int32_t>(GlobalChecksum(out)));
   return out;
 }
 
@@ -376,11 +277,7 @@ Result<GlobalFile> DecodeGlobalFile(std::span<const uint8_t> bytes) {
                                     " bytes long; the global data has " + std::to_string(kGlobalFileSize));
   }
   GlobalFile result;
-  GlobalBlocks& b = result.blocks;
-  GetBytes(bytes, 0, b.eFlags);
-  GetBytes(bytes, kEFlagsBytes, b.seenPictures);
-  GetBytes(bytes, kEFlagsBytes + kSeenPictureBytes, b.seenScenes);
-  GetBytes(bytes, kEFlagsBytes + kSeenPictureBytes + kSeenSceneBytes, b.readMarks);
+  Decode(bytes, kGlobalBodySize, result.blocks);
   result.storedChecksum = static_cast<uint32_t>(ReadLE32(bytes, kGlobalBodySize));
   result.computedChecksum = GlobalChecksum(bytes.first(kGlobalBodySize));
   result.checksumHolds = result.storedChecksum == result.computedChecksum;
@@ -389,33 +286,21 @@ Result<GlobalFile> DecodeGlobalFile(std::span<const uint8_t> bytes) {
 
 // --- kaiso.dat ----------------------------------------------------------------
 
-std::vector<uint8_t> EncodeKaisoFile(const Playlists& p) {
-  std::vector<uint8_t> out(kKaisoFileSize, 0);
-  for (int list = 0; list < kPlaylists; ++list)
-    for (int i = 0; i < kPlaylistEntries; ++i)
-      PutLE32(out.data() + (list * kPlaylistEntries + i) * 4, p.scenes[list][i]);
-  const size_t titles = kPlaylists * kPlaylistEntries * 4;
-  for (int list = 0; list < kPlaylists; ++list)
-    PutText(out.data() + titles + list * kPlaylistTitleSize, kPlaylistTitleSize, p.titles[list]);
-  return out;
-}
+std::vector<uint8_t> EncodeKaisoFile(const Playlists& p) { return Encode(p, kKaisoFileSize); }
 
 Result<Playlists> DecodeKaisoFile(std::span<const uint8_t> bytes) {
   if (bytes.size() < kKaisoFileSize)
     return Result<Playlists>::Fail("the file is " + std::to_string(bytes.size()) +
                                     " bytes long; the playlists have " + std::to_string(kKaisoFileSize));
   Playlists p;
-  for (int list = 0; list < kPlaylists; ++list) {
-    for (int i = 0; i < kPlaylistEntries; ++i) {
-      const int32_t index = ReadLE32(bytes, (list * kPlaylistEntries + i) * 4);
-      if (index <= 0 || index >= kReplayIndices) break;
-      p.scenes[list][i] = index;
-    }
+  Decode(bytes, kKaisoFileSize, p);
+  // A list ends at its first index the seen bits cannot number; a title
+  // without its NUL keeps what a written one could hold.
+  for (auto& list : p.scenes) {
+    auto end = std::find_if(list.begin(), list.end(), [](int32_t index) { return index <= 0 || index >= kReplayIndices; });
+    std::fill(end, list.end(), 0);
   }
-  const size_t titles = kPlaylists * kPlaylistEntries * 4;
-  for (int list = 0; list < kPlaylists; ++list)
-    p.titles[list] = std::string(CutSjisAtNul(GetText(bytes, titles + list * kPlaylistTitleSize, kPlaylistTitleSize),
-                                              kPlaylistTitleSize - 1));
+  for (std::string& title : p.titles) title = std::string(CutSjisAtNul(title, kPlaylistTitleSize - 1));
   return p;
 }
 

@@ -49,6 +49,7 @@
 
 #include "base/result.h"
 #include "core/playlists.h"
+#include "save/serializer.h"
 
 namespace kv {
 
@@ -141,47 +142,7 @@ enum RecordIndex : int {
   kRecordValues = 64,
 };
 
-// The named values of the record, for tools and dumps (the call frames'
-// resume offsets are listed with the names record's frame names).
-struct RecordField {
-  int index;
-  const char* name;
-  bool boolean;  // stored as 0 or 1, restored as a truth value
-};
-inline constexpr RecordField kRecordFields[] = {
-    {kCallDepth, "callDepth", false},     {kWindowOpen, "windowOpen", true},
-    {kWaitTicks, "waitTicks", false},     {kCharDelay, "charDelay", false},
-    {kClickWait, "clickWait", false},     {kEngineMode, "engineMode", false},
-    {kPrepareOnly, "prepareOnly", true},  {kReservedFlag, "reservedFlag", true},
-    {kTextCol, "textCol", false},         {kTextRow, "textRow", false},
-    {kWideSpacing, "wideSpacing", true},  {kColourIndex, "colourIndex", false},
-    {kLogRow, "logRow", false},           {kLogPos, "logPos", false},
-    {kScriptRunning, "scriptRunning", true}, {kLineDone, "lineDone", true},
-    {kLineStart, "lineStart", false},     {kResumePos, "resumePos", false},
-    {kScriptSize, "scriptSize", false},   {kColumn, "column", false},
-    {kLayout, "layout", false},           {kPageCounter, "pageCounter", false},
-    {kPageEmpty, "pageEmpty", true},
-};
-
-// Names record: fixed text fields (offset inside the record, size with NUL).
 inline constexpr size_t kFrameNameSize = 30, kFrameNames = 9;
-struct NameField {
-  const char* name;
-  size_t offset;
-  size_t size;
-};
-inline constexpr NameField kScriptNameField{"scriptName", 270, 30};
-inline constexpr NameField kLoadedNameField{"loadedName", 300, 30};
-inline constexpr NameField kBackgroundField{"backgroundName", 330, 30};
-inline constexpr NameField kSpriteLineField{"spriteLine", 360, 60};
-inline constexpr NameField kOverlayField{"overlayName", 420, 30};
-inline constexpr NameField kRecordedScriptField{"recordedScript", 450, 30};
-inline constexpr NameField kLoopEffectField{"loopEffectName", 480, 30};
-inline constexpr NameField kLastVoiceField{"lastVoiceName", 510, 30};
-inline constexpr NameField kSpeakerField{"speakerName", 540, 20};
-static_assert(kFrameNames * kFrameNameSize == kScriptNameField.offset);
-static_assert(kSpeakerField.offset + kSpeakerField.size == 560);  // 560..1023 unused
-
 inline constexpr int kHistoryEntries = 20;
 inline constexpr size_t kGridBytes = 2000;  // 20 rows x 100 bytes
 inline constexpr size_t kSceneTextSize = 128, kVoiceListSize = 256;
@@ -190,17 +151,85 @@ inline constexpr size_t kStringSlotBytes = 64;
 
 using Grid = std::array<uint8_t, kGridBytes>;
 
+// Each record below comes with its Sync: the fields in file order, each with
+// the name kvtool's JSON and the load checks give it. A field added to a
+// record is added to its Sync, in its place in the file.
+
 struct SlotHeader {
   std::string date;     // "YYYY/MM/DD hh:mm:ss"
   std::string title;    // the "stitle " text, and "(Map)" when saved on the map
   std::string comment;  // the player's comment
 };
+inline void Sync(Serializer& s, SlotHeader& h) {
+  s.Text(h.date, kDateSize, kDateSize, "date");  // no NUL: two blanks follow
+  s.Fill(2, ' ');
+  s.Text(h.title, kTitleSize, "title");
+  s.Fill(2);
+  s.Text(h.comment, kCommentSize, kCommentMaxText, "comment");
+}
 
+// The interpreter record: 64 signed 32-bit values indexed by RecordIndex.
+// The values kept as 0 or 1 are restored as truth values.
+struct InterpreterRecord : std::array<int32_t, kRecordValues> {};
+inline void Sync(Serializer& s, InterpreterRecord& r) {
+  const size_t start = s.position();
+  // A value synced out of its index's place would move every value after
+  // it: that stops the Sync.
+  auto at = [&](RecordIndex index) -> int32_t& {
+    if (s.position() != start + 4 * static_cast<size_t>(index))
+      s.Fail("the record's value " + std::to_string(index) + " is synced out of its place");
+    return r[index];
+  };
+  s.I32(at(kCallDepth), "callDepth");
+  s.I32s(std::span(r).subspan(kCallResume, kFrameNames), {});  // shown with the frames' names
+  s.Flag(at(kWindowOpen), "windowOpen");
+  s.I32(at(kWaitTicks), "waitTicks");
+  s.I32(at(kCharDelay), "charDelay");
+  s.I32(at(kClickWait), "clickWait");
+  s.I32(at(kEngineMode), "engineMode");
+  s.Flag(at(kPrepareOnly), "prepareOnly");
+  s.Flag(at(kReservedFlag), "reservedFlag");
+  s.I32(at(kTextCol), "textCol");
+  s.I32(at(kTextRow), "textRow");
+  s.Flag(at(kWideSpacing), "wideSpacing");
+  s.I32(at(kColourIndex), "colourIndex");
+  s.I32(at(kLogRow), "logRow");
+  s.I32(at(kLogPos), "logPos");
+  s.Flag(at(kScriptRunning), "scriptRunning");
+  s.Flag(at(kLineDone), "lineDone");
+  s.I32(at(kLineStart), "lineStart");
+  s.I32(at(kResumePos), "resumePos");
+  s.I32(at(kScriptSize), "scriptSize");
+  s.I32(at(kColumn), "column");
+  s.I32(at(kLayout), "layout");
+  s.I32(at(kPageCounter), "pageCounter");
+  s.I32(at(kAlwaysZero), {});
+  s.Flag(at(kPageEmpty), "pageEmpty");
+  s.I32s(std::span(r).subspan((s.position() - start) / 4), {});  // the rest, unused
+}
+
+// The names record: the call frames' scripts, then the names of what the
+// game shows and plays; the rest of its 1024 bytes is unused.
 struct NamesRecord {
   std::array<std::string, kFrameNames> frameNames;
   std::string scriptName, loadedName, backgroundName, spriteLine, overlayName, recordedScript, loopEffectName,
       lastVoiceName, speakerName;
 };
+inline void Sync(Serializer& s, NamesRecord& n) {
+  const size_t start = s.position();
+  for (size_t i = 0; i < kFrameNames; ++i)
+    s.Text(n.frameNames[i], kFrameNameSize, {"the name of call frame", static_cast<int>(i) + 1});
+  s.Text(n.scriptName, 30, "scriptName");  // at 270
+  s.Text(n.loadedName, 30, "loadedName");
+  s.Text(n.backgroundName, 30, "backgroundName");
+  s.Text(n.spriteLine, 60, "spriteLine");  // at 360
+  s.Text(n.overlayName, 30, "overlayName");
+  s.Text(n.recordedScript, 30, "recordedScript");
+  s.Text(n.loopEffectName, 30, "loopEffectName");
+  s.Text(n.lastVoiceName, 30, "lastVoiceName");
+  s.Text(n.speakerName, 20, "speakerName");  // at 540
+  s.PadTo(start + kNames.size);
+}
 
 // The page history as stored: ring entries indexed by the page counter
 // modulo 20.
@@ -211,6 +240,13 @@ struct PageHistoryBlocks {
   std::array<std::string, kHistoryEntries> voices;        // names, each followed by a blank
   std::array<int32_t, kHistoryEntries> layouts{};         // S150 of each page
 };
+inline void Sync(Serializer& s, PageHistoryBlocks& h) {
+  for (int i = 0; i < kHistoryEntries; ++i) s.Bytes(h.grids[i], {"page history text", i});
+  s.I32s(h.overlayWeights, "page history S023");
+  for (int i = 0; i < kHistoryEntries; ++i) s.Text(h.scenes[i], kSceneTextSize, {"page history scene", i});
+  for (int i = 0; i < kHistoryEntries; ++i) s.Text(h.voices[i], kVoiceListSize, {"page history voices", i});
+  s.I32s(h.layouts, "page history layouts");
+}
 
 // One saved game, decoded. Text fields hold their text without the NUL;
 // grids, bit arrays and the backlog stay as the raw bytes they are.
@@ -222,7 +258,7 @@ struct SlotFile {
   std::array<int32_t, 200> s{};
   std::array<uint8_t, 10240> readMarks{};
   std::array<uint8_t, 1250> flagsT{};
-  std::array<int32_t, kRecordValues> record{};
+  InterpreterRecord record{};
   std::array<uint8_t, 14000> backlog{};
   std::string lineBuf;
   NamesRecord names;
@@ -231,6 +267,24 @@ struct SlotFile {
   PageHistoryBlocks history;
   std::array<uint8_t, kThumbWidth * kThumbHeight * 3> thumbnail{};
 };
+inline void Sync(Serializer& s, SlotFile& f) {
+  Sync(s, f.header);
+  s.Bytes(f.flagsF, "F");
+  s.Bytes(f.reserved, "reserved");
+  s.I32s(f.v, "V");
+  s.I32s(f.s, "S");
+  s.Bytes(f.readMarks, "readMarks");
+  s.Bytes(f.flagsT, "T");
+  Sync(s, f.record);
+  s.Bytes(f.backlog, "backlog");
+  s.Text(f.lineBuf, kLineBuf.size, "lineBuf");
+  Sync(s, f.names);
+  for (size_t i = 0; i < f.strings.size(); ++i) s.Text(f.strings[i], kStringSlotBytes, {"string slot", static_cast<int>(i)});
+  s.Bytes(f.textGrid, "textGrid");
+  s.Bytes(f.colourGrid, "colourGrid");
+  Sync(s, f.history);
+  s.Bytes(f.thumbnail, "thumbnail");
+}
 
 // The whole file, exactly kSlotFileSize bytes; text is cut to its fields.
 std::vector<uint8_t> EncodeSlotFile(const SlotFile& file);
@@ -291,6 +345,12 @@ struct GlobalBlocks {
   std::array<uint8_t, kSeenSceneBytes> seenScenes{};
   std::array<uint8_t, kMarkBytes> readMarks{};
 };
+inline void Sync(Serializer& s, GlobalBlocks& b) {
+  s.Bytes(b.eFlags, "E");
+  s.Bytes(b.seenPictures, "seenPictures");
+  s.Bytes(b.seenScenes, "seenScenes");
+  s.Bytes(b.readMarks, "readMarks");
+}
 
 // The file's checksum: the table-driven CRC-32 of the reflected polynomial
 // 0xEDB88320, with the register starting at 1234 and no final complement.
@@ -318,6 +378,10 @@ using kv::kPlaylistTitleSize;
 using kv::Playlists;
 inline constexpr size_t kKaisoFileSize = kPlaylists * kPlaylistEntries * 4 + kPlaylists * kPlaylistTitleSize;
 static_assert(kKaisoFileSize == 2640);
+inline void Sync(Serializer& s, Playlists& p) {
+  for (int list = 0; list < kPlaylists; ++list) s.I32s(p.scenes[list], {"playlist", list});
+  for (int list = 0; list < kPlaylists; ++list) s.Text(p.titles[list], kPlaylistTitleSize, {"playlist title", list});
+}
 
 std::vector<uint8_t> EncodeKaisoFile(const Playlists& playlists);
 // Reads the first kKaisoFileSize bytes back; a shorter file is refused. A

@@ -1,47 +1,142 @@
 #pragma once
-// The 64 script commands. A command line starts with "*" or "@" and goes on
-// with a keyword; a keyword's trailing blank is part of it, so "se " only
-// matches when a blank follows. Keywords compare without regard to ASCII case
-// and the first match in table order wins ("exitgame" before "exit").
+// The script commands, one row each. A command line starts with "*" or "@"
+// and goes on with a keyword; a keyword's trailing blank is part of it, so
+// "se " only matches when a blank follows. Keywords compare without regard to
+// ASCII case and the first match in table order wins ("exitgame" before
+// "exit").
+//
+// A row holds everything the engine and the tools know about its command:
+// the keyword, where the operand starts, the behaviour the interpreter runs,
+// and what the operand names and what the command does to the page, which
+// `kvtool check`, `kvtool routes` and `kvtool text` read. Nothing else spells
+// out a command's keyword or operand position, so a new command is one row
+// plus its behaviour (command_table.cpp).
 
-#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace kv {
 
-enum Command : int {
-  CmdGra, CmdMusic, CmdCv, CmdGo, CmdClrb, CmdSelect, CmdClickmap, CmdSwitch, CmdChain, CmdWaitVEnd,
-  CmdSpr, CmdCalc, CmdIf, CmdPtset, CmdCall, CmdEnd, CmdMode, CmdLoad, CmdGameinit, CmdGrb,
-  CmdWinClose, CmdSpecial, CmdGameclr, CmdPartsload, CmdMovie, CmdMark, CmdBg, CmdFix, CmdSleep, CmdSeltree,
-  CmdString, CmdDirect, CmdSave, CmdBreak, CmdWinOpen, CmdStitle, CmdBackto, CmdMap, CmdBgAnim, CmdRoll,
-  CmdAnim, CmdShake, CmdCjmp, CmdSetname, CmdOvr, CmdViewer, CmdSe, CmdSeloop, CmdSeoff, CmdExitgame,
-  CmdRec, CmdTwSet, CmdExit, CmdObj, CmdSroll, CmdScroll, CmdKaisou, CmdChgprm, CmdCgfull, CmdEffect,
-  CmdVend, CmdManpu, CmdSprmv, CmdEfxanim,
-  kCommandCount
+class Interpreter;
+struct CommandLine;
+
+// What a command tells the step: go on with the next line (Continue), end the
+// step (EndStep), or classify the rewritten line again at once (Reclassify,
+// "if " only).
+enum class StepResult { Continue = 0, EndStep = 1, Reclassify = 2 };
+
+// Where a command's operand starts.
+enum class OperandStart : uint8_t {
+  // Right after the keyword (after its own blank, when it has one).
+  AfterKeyword,
+  // The keyword has no blank of its own; the one byte after it (written as a
+  // blank) is passed over unseen.
+  AfterBlank,
+  // As AfterBlank, with an optional "q" before the blank that asks for double
+  // size ("anim" and "animq").
+  AfterSizeSuffix,
 };
 
-inline constexpr std::array<std::string_view, kCommandCount> kCommandTable = {
-    "gra ",    "music ",   "cv ",       "go ",      "clrb",       "select",  "clickmap ", "switch",
-    "chain ",  "wait_v_end", "spr ",    "calc ",    "if ",        "ptset ",  "call ",     "end",
-    "mode ",   "load",     "gameinit",  "grb ",     "win_close",  "special ", "gameclr",  "partsload ",
-    "movie ",  "mark ",    "bg ",       "fix",      "sleep ",     "seltree", "string ",   "direct ",
-    "save",    "break",    "win_open",  "stitle ",  "backto",     "map",     "bg_anim",   "roll ",
-    "anim",    "shake",    "cjmp",      "setname",  "ovr",        "viewer",  "se ",       "seloop ",
-    "seoff",   "exitgame", "rec",       "tw_set ",  "exit",       "obj_",    "sroll",     "scroll ",
-    "kaisou",  "chgprm",   "cgfull",    "effect",   "vend",       "manpu ",  "sprmv ",    "efxanim ",
+// What a command's operand names, for the tools that look names up or follow
+// the page. The interpreter does not read it: the behaviour knows its operand.
+enum class OperandKind : uint8_t {
+  None,
+  Label,             // a label of the running script
+  Condition,         // "(condition)" and then a command line or a label
+  Script,            // a script name with an optional ":label", or "$" and a slot digit
+  GraPicture,        // a picture whose first letter says what it is (A, B, or S a colour), then more fields
+  Background,        // a background picture or an S colour, then more fields
+  StandingPictures,  // standing pictures separated by commas, an arrangement number last
+  Overlay,           // a picture or "OFF", then more fields
+  Picture,           // a picture, then more fields
+  Voice,             // a voice
+  Sound,             // a sound effect
+  LoopSound,         // a looping sound effect (category 4 names change while playing)
+  Music,             // a music track number, the member "Mnn"
+  Animation,         // an animation, then more fields
+  RollScript,        // the definition script of a staff roll
+  TextLayout,        // a number: 0 the window layout, otherwise the full-screen layout
+  WindowSwitch,      // a number: 0 closes the message window, otherwise opens it
+  SaveTitle,         // text shown in the save slots
+  StringSlot,        // a slot digit, one separator byte, then the text for the slot
 };
 
-// The target of "call " and "chain ": a script name up to a blank, a colon or
+// The text of "string " starts this many bytes into its operand.
+inline constexpr size_t kStringTextAfterSlot = 2;
+// The ")" that ends the condition of "if " lies at this byte of the line at
+// the latest; without one the action never runs.
+inline constexpr size_t kConditionCloseLimit = 200;
+
+// What a command does to the page and the flow, for the checker and the text
+// export.
+enum CommandTrait : uint8_t {
+  kNewPage = 1 << 0,       // the message window starts a new page (a screen or dialog, or the layout changes)
+  kJump = 1 << 1,          // never comes back: the lines after it are reached only through a label
+  kClosesWindow = 1 << 2,  // the message window is closed afterwards
+  kChoiceBlock = 1 << 3,   // the "{" blocks that follow are the options of a choice
+};
+
+using CommandHandler = StepResult (*)(Interpreter&, const CommandLine&);
+
+struct CommandSpec {
+  std::string_view keyword;
+  CommandHandler run = nullptr;
+  OperandStart start = OperandStart::AfterKeyword;
+  OperandKind names = OperandKind::None;
+  uint8_t traits = 0;
+  // The definition script the command's screen reads ("viewer" reads "view").
+  std::string_view definition;
+  // Script targets: the name ends by this byte of the line at the latest.
+  uint8_t targetScanEnd = 0;
+
+  constexpr bool Has(CommandTrait trait) const { return (traits & trait) != 0; }
+
+  // Builders for the table's rows.
+  constexpr CommandSpec From(OperandStart s) const { return With(&CommandSpec::start, s); }
+  constexpr CommandSpec Names(OperandKind k) const { return With(&CommandSpec::names, k); }
+  constexpr CommandSpec Does(uint8_t t) const { return With(&CommandSpec::traits, static_cast<uint8_t>(traits | t)); }
+  constexpr CommandSpec Reads(std::string_view script) const { return With(&CommandSpec::definition, script); }
+  constexpr CommandSpec ScansTo(uint8_t end) const { return With(&CommandSpec::targetScanEnd, end); }
+
+ private:
+  template <typename T>
+  constexpr CommandSpec With(T CommandSpec::*field, T value) const {
+    CommandSpec row = *this;
+    row.*field = value;
+    return row;
+  }
+};
+
+// The rows in matching order.
+std::span<const CommandSpec> CommandTable();
+
+// The target of a script call: a script name up to a blank, a colon or
 // `scanLimit` bytes, and the label after a colon.
 struct CallTarget {
-  std::string_view name;
-  std::string_view label;
+  std::string_view name{};
+  std::string_view label{};
   bool hasLabel = false;
 };
 CallTarget SplitCallTarget(std::string_view operand, size_t scanLimit);
 
-// The command number of a command line (its first byte is "*" or "@"), or
-// kCommandCount when no keyword matches.
-int MatchCommand(std::string_view line);
+// A command line taken apart by its row.
+struct CommandLine {
+  const CommandSpec* spec = nullptr;  // none when no keyword matches
+  size_t operandStart = 0;            // the operand's first byte in the line ("*" being byte 0)
+  std::string_view operand;           // from there to the end of the line; empty past its end
+  bool sizeSuffix = false;            // "animq"
+  bool bare = false;                  // nothing follows the keyword
+
+  explicit operator bool() const { return spec != nullptr; }
+  // The operand of a command that names a script, split as the engine does.
+  CallTarget Target() const;
+};
+
+// The command of a line whose first byte is "*" or "@" (the byte itself is
+// not looked at); no spec when no keyword matches. `operand` points into
+// `line`.
+CommandLine ParseCommand(std::string_view line);
 
 }  // namespace kv

@@ -48,9 +48,6 @@ int32_t LooseNumber(std::string_view text, size_t* consumed) {
   return ParseLooseInt(text);
 }
 
-using Target = CallTarget;
-Target SplitTarget(std::string_view operand, size_t scanLimit) { return SplitCallTarget(operand, scanLimit); }
-
 // A timer wait as the script asked for it, bounded (see kMaxWaitTicks): a
 // negative wait would never count down and hold the script for good.
 int32_t BoundedWait(int32_t ticks) { return std::clamp(ticks, 0, kMaxWaitTicks); }
@@ -83,17 +80,14 @@ std::string_view Interpreter::Operand(size_t from) const {
   return from < line.size() ? line.substr(from) : std::string_view();
 }
 
-int32_t Interpreter::NumberAt(size_t from) const { return ParseLooseInt(Operand(from)); }
-
 bool Interpreter::Skipping() const { return e_.state.skipMode != 0; }
 
 // --- Lines and blocks --------------------------------------------------------
 
 // --- Calls -------------------------------------------------------------------
 
-void Interpreter::Call(std::string_view operand) {
+void Interpreter::Call(const CallTarget& target) {
   EngineState& s = e_.state;
-  Target target = SplitTarget(operand, 100 - 6);
   if (s.callDepth >= kMaxCallDepth) {
     DiagnosticF("%s: call of %s refused: calls nest at most %d deep", e_.loader.Where(s.lineStart).c_str(),
                 SjisToUtf8(target.name).c_str(), kMaxCallDepth);
@@ -120,9 +114,8 @@ void Interpreter::Call(std::string_view operand) {
   if (target.hasLabel) GoToLabelOf(where, target.label);
 }
 
-void Interpreter::Chain(std::string_view operand) {
+void Interpreter::Chain(const CallTarget& target) {
   EngineState& s = e_.state;
-  Target target = SplitTarget(operand, 128 - 7);
   const std::string where = e_.loader.Where(s.lineStart);
   s.callDepth = 0;
   s.scriptName = CutName(target.name);
@@ -268,12 +261,12 @@ Interpreter::Flow Interpreter::RunLine() {
       case '*':
       case '@': {
         s.lineDone = true;
-        const int command = MatchCommand(s.lineBuf);
-        if (command == kCommandCount) {
+        const CommandLine command = ParseCommand(s.lineBuf);
+        if (!command) {
           DiagnosticF("%s: unknown command \"%s\"", e_.loader.Where(s.lineStart).c_str(), SjisToUtf8(s.lineBuf).c_str());
           return Flow::Next;
         }
-        StepResult result = DispatchCommand(command);
+        const StepResult result = command.spec->run(*this, command);
         if (result == StepResult::Reclassify) {
           s.column = 0;
           continue;

@@ -1,8 +1,8 @@
 #pragma once
 // The line interpreter: StepScript runs script lines from the story buffer
 // until one needs time (a wait, a typed glyph, a command that ends the step)
-// or the script is exhausted, and DispatchCommand hands command lines to the
-// subsystem that owns them.
+// or the script is exhausted; a command line runs the behaviour of its row in
+// the command table (command_table.h).
 //
 // Line kinds by first byte: "" blank (next row), ":" label, ";" comment,
 // "}" block end, "{" block start (skipped; entered only by jumps), "!"
@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "data/script_loader.h"
+#include "script/command_table.h"
 
 namespace kv {
 
@@ -40,8 +41,6 @@ struct Settings;
 struct Variables;
 
 inline constexpr int kLineBufferSize = 2048;
-
-enum class StepResult { Continue = 0, EndStep = 1, Reclassify = 2 };
 
 class Interpreter {
  public:
@@ -79,11 +78,13 @@ class Interpreter {
   void RecordPage(bool advance);
 
   // Calls and returns between scripts.
-  void Call(std::string_view operand);
-  void Chain(std::string_view operand);
+  void Call(const CallTarget& target);
+  void Chain(const CallTarget& target);
   void Return();
 
-  StepResult DispatchCommand(int command);
+  // The behaviour of each command, defined beside the command table's rows
+  // (command_table.cpp); being nested, it reaches the interpreter's helpers.
+  struct Commands;
 
   // Trace mode: each line waits for a click (developer stepping).
   bool traceStep = false;
@@ -145,19 +146,19 @@ class Interpreter {
   void GoToLabelOf(const std::string& where, std::string_view label);
   char At(int32_t index) const;
   std::string_view Operand(size_t from) const;
-  int32_t NumberAt(size_t from) const;
 
-  // Commands the interpreter owns.
+  // Commands the interpreter owns (commands.cpp).
   void StopSkipAndAuto(bool always);
+  bool EffectsCut() const;
   void Ptset(std::string_view operand);
-  StepResult If();
-  void Cjmp();
+  StepResult If(std::string_view condition);
+  void Cjmp(const CommandLine& command);
   void Switch(std::string_view name);
   void Cv(std::string_view name);
   void Anim(std::string_view operand, bool doubleSize);
   void Obj(std::string_view text);
   StepResult Sleep(int32_t n);
-  void String();
+  void String(const CommandLine& command);
   void GameClear();
   void EndReplayedScene();
   StepResult AfterPicture();

@@ -264,29 +264,27 @@ void Engine::SwitchDisplay(DisplayMode mode) {
 }
 
 void Engine::ApplySettings() {
-  const auto [key, section] = LocationOf(config);
   SettingsStore& store = platform.settings;
   bindings.Load(store);
-  settings.delay = store.ReadInteger(key, section, "Delay", 0);
-  settings.gMode = store.ReadInteger(key, section, "GMode", 0);
-  const int32_t sMode = store.ReadInteger(key, section, "SMode", settings.sMode);
+  // The setting's stored value, or `fallback`.
+  const auto stored = [&](auto Settings::*member, const auto& fallback) {
+    return ReadSetting(store, config, SettingOf(member), fallback);
+  };
+  settings.delay = stored(&Settings::delay, 0);
+  settings.gMode = stored(&Settings::gMode, 0);
+  const int32_t sMode = stored(&Settings::sMode, settings.sMode);
   settings.sMode = sMode;
   const DisplayMode wanted = (sMode == 1 || sMode == 2) ? static_cast<DisplayMode>(sMode) : DisplayMode::Windowed;
   if (wanted != currentDisplay_) {
     SwitchDisplay(wanted);
-    WriteSetting(store, config, "SMode", sMode);
+    WriteSetting(store, config, &Settings::sMode, sMode);
   }
   // The message font and the window's colour: rebuilt when they changed.
   Settings style = settings;
-  style.fontName = store.ReadString(key, section, "FontName", settings.fontName);
-  style.fontBold = store.ReadInteger(key, section, "FONTBold", settings.fontBold);
-  style.fontSize = store.ReadInteger(key, section, "FONTSIZE", settings.fontSize);
-  style.fontAA = store.ReadInteger(key, section, "FONTAA", settings.fontAA);
-  style.txbgR = store.ReadInteger(key, section, "TXBG_R", settings.txbgR);
-  style.txbgG = store.ReadInteger(key, section, "TXBG_G", settings.txbgG);
-  style.txbgB = store.ReadInteger(key, section, "TXBG_B", settings.txbgB);
-  style.txbgA = store.ReadInteger(key, section, "TXBG_A", settings.txbgA);
-  style.txbgA2 = store.ReadInteger(key, section, "TXBG_A2", settings.txbgA2);
+  for (auto member : {&Settings::fontBold, &Settings::fontSize, &Settings::fontAA, &Settings::txbgR,
+                      &Settings::txbgG, &Settings::txbgB, &Settings::txbgA, &Settings::txbgA2})
+    style.*member = stored(member, settings.*member);
+  style.fontName = stored(&Settings::fontName, settings.fontName);
   const bool fontChanged = style.fontName != settings.fontName || style.fontBold != settings.fontBold ||
                            style.fontSize != settings.fontSize;
   const bool colourChanged = style.txbgR != settings.txbgR || style.txbgG != settings.txbgG ||

@@ -151,7 +151,7 @@ void Engine::ToggleFullScreen() {
   if (currentDisplay_ == wanted) {
     // The player's choice holds for the next start too.
     settings.sMode = static_cast<int32_t>(wanted);
-    WriteSetting(platform.settings, config, "SMode", settings.sMode);
+    WriteSetting(platform.settings, config, &Settings::sMode, settings.sMode);
   }
   switchingDisplay_ = false;
 }

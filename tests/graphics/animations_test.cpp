@@ -4,6 +4,7 @@
 
 #include "animation_builder.h"
 #include "base/wav.h"
+#include "core/system_vars.h"
 #include "wady_encoder.h"
 #include "data/archive.h"
 #include "graphics/animation_member.h"
@@ -212,7 +213,7 @@ TEST(AnimPlayer, AClickCutsOnlyWhenTheScriptAllowsIt) {
     run.Step();
     const bool allowed = std::string(cut) == "1";
     const int64_t took = run.backend.clock.NowMs() - start;
-    EXPECT_EQ(run.vars().S(36), allowed ? 1 : 0) << cut;
+    EXPECT_EQ(run.vars().S(sysvar::kAnimationCut), allowed ? 1 : 0) << cut;
     if (allowed) EXPECT_LE(took, 400) << cut;
     else EXPECT_GE(took, 1000) << cut;
     // Cut or not, the stage ends on the last frame.

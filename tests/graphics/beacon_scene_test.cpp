@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "core/system_vars.h"
 #include "data/archive.h"
 #include "graphics/animation_member.h"
 #include "graphics/picture.h"
@@ -106,7 +107,7 @@ TEST(BeaconScene, EveryPictureShownIsOneTheSceneMakes) {
     negatives += negative;
     // The picture moved down inside the window: black above, the frame below.
     if (shown.Row(0)[0] == 0 && shown.Row(0)[1200] == 0 && Same(shown, 0, 10, frame, 0, 0, 800, 500)) ++moved;
-    const int x = engine.vars.S(81);
+    const int x = engine.vars.S(sysvar::kSpriteX + 1);
     if (glideX.empty() || glideX.back() != x) glideX.push_back(x);
   };
   RunEngine(engine, 40000);

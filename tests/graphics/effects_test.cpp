@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/system_vars.h"
 #include "graphics/effects.h"
 #include "script_test_support.h"
 
@@ -148,7 +149,9 @@ TEST(Sprmv, GlidesOverFramesOfThirtyMilliseconds) {
                                             {"BB", Solid(100, 200, 0x00FF00)}, {"MB", Solid(100, 200, 0xFFFFFF)}};
   ScriptRun run({{"main", "*sprmv BA,100,300,10,BB,700,300,0\n*sprmv a,b,c\n*sprmv init\n"}}, "", pictures);
   std::vector<std::pair<int64_t, int>> xs;
-  run.backend.clock.onAdvance = [&](int64_t from, int64_t) { xs.emplace_back(from, run.vars().S(81)); };
+  run.backend.clock.onAdvance = [&](int64_t from, int64_t) {
+    xs.emplace_back(from, run.vars().S(sysvar::kSpriteX + 1));
+  };
   const int64_t start = run.backend.clock.NowMs();
   run.Step();
   EXPECT_EQ(run.backend.clock.NowMs() - start, 300);
@@ -156,17 +159,17 @@ TEST(Sprmv, GlidesOverFramesOfThirtyMilliseconds) {
   ASSERT_GE(xs.size(), 10u);
   EXPECT_EQ(xs[0].second, 250);
   EXPECT_EQ(xs[5].second, 250 - 150 * 5 / 10);
-  EXPECT_EQ(run.vars().S(81), 100);
-  EXPECT_EQ(run.vars().S(91), 300);
-  EXPECT_EQ(run.vars().S(82), 550);
-  EXPECT_EQ(run.vars().S(92), 0);
+  EXPECT_EQ(run.vars().S(sysvar::kSpriteX + 1), 100);
+  EXPECT_EQ(run.vars().S(sysvar::kSpriteY + 1), 300);
+  EXPECT_EQ(run.vars().S(sysvar::kSpriteX + 2), 550);
+  EXPECT_EQ(run.vars().S(sysvar::kSpriteY + 2), 0);
   // Drawn through a mask of 255: one less than the picture.
   EXPECT_EQ(PixelAt(run.engine->stage.frameBitmap, 100, 400), 0x0000FEu);
   EXPECT_EQ(PixelAt(run.backend.display.stage(), 550, 100), 0x00FE00u);
   run.Step();  // three fields: nothing
-  EXPECT_EQ(run.vars().S(81), 100);
+  EXPECT_EQ(run.vars().S(sysvar::kSpriteX + 1), 100);
   run.Step();
-  EXPECT_EQ(run.vars().S(81), 250);
+  EXPECT_EQ(run.vars().S(sysvar::kSpriteX + 1), 250);
 }
 
 TEST(Sprmv, AClickEndsTheGlideAtItsTarget) {
@@ -175,8 +178,8 @@ TEST(Sprmv, AClickEndsTheGlideAtItsTarget) {
   const int64_t start = run.backend.clock.NowMs();
   run.Step();
   EXPECT_LT(run.backend.clock.NowMs() - start, 300);
-  EXPECT_EQ(run.vars().S(80), 100);
-  EXPECT_EQ(run.vars().S(19), 1);
+  EXPECT_EQ(run.vars().S(sysvar::kSpriteX), 100);
+  EXPECT_EQ(run.vars().S(sysvar::kCutShort), 1);
 }
 
 TEST(Objects, SaveUnderRestoresTheFramePixelForPixel) {
@@ -230,8 +233,8 @@ TEST(Manpu, BlinksOnTheTimerAndLeavesWithTheNextScene) {
   run.Step();
   const Bitmap& shown = run.backend.display.stage();
   EXPECT_EQ(PixelAt(shown, 105, 85), 0xC7C7C7u);
-  EXPECT_EQ(run.vars().S(32), 100);
-  EXPECT_EQ(run.vars().S(33), 80);
+  EXPECT_EQ(run.vars().S(sysvar::kArgument1), 100);
+  EXPECT_EQ(run.vars().S(sysvar::kArgument2), 80);
   std::vector<uint32_t> seen;
   for (int tick = 1; tick <= 16; ++tick) {
     run.e().timerTicks = tick - 1;

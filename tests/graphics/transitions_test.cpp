@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/system_vars.h"
 #include "script_test_support.h"
 
 namespace kv {
@@ -46,7 +47,7 @@ TEST(Transitions, EveryKindEndsOnTheNewFrame) {
     EXPECT_LT(elapsed, least[kind] + 1000) << "kind " << kind;
     EXPECT_FALSE(t.run.e().busy);
     EXPECT_FALSE(t.run.e().interruptible);
-    EXPECT_EQ(t.run.vars().S(19), 0);
+    EXPECT_EQ(t.run.vars().S(sysvar::kCutShort), 0);
   }
 }
 
@@ -97,13 +98,13 @@ TEST(Transitions, AClickCutsShortAndReportsIt) {
     const int64_t elapsed = t.Run(c.kind);
     EXPECT_LT(elapsed, 400) << "kind " << c.kind;
     EXPECT_TRUE(t.ScreenShowsNewFrame()) << "kind " << c.kind;
-    EXPECT_EQ(t.run.vars().S(19), c.s019) << "kind " << c.kind;
+    EXPECT_EQ(t.run.vars().S(sysvar::kCutShort), c.s019) << "kind " << c.kind;
     EXPECT_EQ(t.run.e().interruptRequest, 1);
   }
   // The quick cross-fade looks at the click only when it has finished.
   TransitionRun fade("30 click 400 300\n");
   EXPECT_GE(fade.Run(6), 100);
-  EXPECT_EQ(fade.run.vars().S(19), 1);
+  EXPECT_EQ(fade.run.vars().S(sysvar::kCutShort), 1);
 }
 
 TEST(Transitions, ACloseDuringAPictureIsAskedAfterIt) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/system_vars.h"
 #include "data/archive.h"
 #include "graphics/blend.h"
 #include "script_test_support.h"
@@ -280,7 +281,7 @@ TEST(ChoiceRecording, ThreeDecisionsRecordedThenReplayedAndRecordingGoesOn) {
     ASSERT_TRUE(run.StepToChoice());
     run.Click(400, run.choices().rowTop() + 50 * row - 25);
   }
-  EXPECT_EQ(run.vars().S(152), 3);
+  EXPECT_EQ(run.vars().S(sysvar::kRecordCount), 3);
   EXPECT_EQ(run.choices().recordList()[0], 2);
   EXPECT_EQ(run.choices().recordList()[1], 1);
   EXPECT_EQ(run.choices().recordList()[2], 3);
@@ -291,14 +292,14 @@ TEST(ChoiceRecording, ThreeDecisionsRecordedThenReplayedAndRecordingGoesOn) {
   EXPECT_EQ(run.backend.clock.NowMs() - start, 3 * 1300);
   EXPECT_EQ(run.V(3), 213);
   EXPECT_EQ(run.V(1), 213);
-  EXPECT_EQ(run.vars().S(151), 1);
-  EXPECT_EQ(run.vars().S(152), 3) << "replayed decisions are not recorded again";
-  EXPECT_EQ(run.vars().S(153), 3);
+  EXPECT_EQ(run.vars().S(sysvar::kRecordState), 1);
+  EXPECT_EQ(run.vars().S(sysvar::kRecordCount), 3) << "replayed decisions are not recorded again";
+  EXPECT_EQ(run.vars().S(sysvar::kReplayPosition), 3);
 
   // The next choice waits for the player and records as entry 4.
   EXPECT_EQ(run.choices().option(1)->label, "d1");
   run.Click(400, run.choices().rowTop() + 75);
-  EXPECT_EQ(run.vars().S(152), 4);
+  EXPECT_EQ(run.vars().S(sysvar::kRecordCount), 4);
   EXPECT_EQ(run.choices().recordList()[3], 2);
 }
 
@@ -309,13 +310,13 @@ TEST(ChoiceRecording, RecStartsARecordedRunOrRestartsTheReplay) {
   } cases[] = {{0, 5, 2, 1, 0, 0}, {1, 5, 2, 1, 0, 0}, {2, 5, 2, 2, 5, 0}};
   for (const Case& c : cases) {
     ChoiceRun run("*rec\n");
-    run.vars().S(151) = c.state;
-    run.vars().S(152) = c.recorded;
-    run.vars().S(153) = c.position;
+    run.vars().S(sysvar::kRecordState) = c.state;
+    run.vars().S(sysvar::kRecordCount) = c.recorded;
+    run.vars().S(sysvar::kReplayPosition) = c.position;
     run.Step();
-    EXPECT_EQ(run.vars().S(151), c.stateAfter) << c.state;
-    EXPECT_EQ(run.vars().S(152), c.recordedAfter) << c.state;
-    EXPECT_EQ(run.vars().S(153), c.positionAfter) << c.state;
+    EXPECT_EQ(run.vars().S(sysvar::kRecordState), c.stateAfter) << c.state;
+    EXPECT_EQ(run.vars().S(sysvar::kRecordCount), c.recordedAfter) << c.state;
+    EXPECT_EQ(run.vars().S(sysvar::kReplayPosition), c.positionAfter) << c.state;
   }
 }
 
@@ -326,21 +327,21 @@ TEST(ChoiceRecording, TheListHolds4096EntriesAndBadPositionsEndTheReplay) {
     EXPECT_TRUE(run.StepToChoice());
     run.Click(400, run.choices().rowTop() + 75);
   };
-  v.S(151) = 1;
-  v.S(152) = 4095;
+  v.S(sysvar::kRecordState) = 1;
+  v.S(sysvar::kRecordCount) = 4095;
   decideB();
-  EXPECT_EQ(v.S(152), 4096);
+  EXPECT_EQ(v.S(sysvar::kRecordCount), 4096);
   EXPECT_EQ(run.choices().recordList()[4095], 2);
   decideB();
-  EXPECT_EQ(v.S(152), 4096) << "a full list takes no more";
+  EXPECT_EQ(v.S(sysvar::kRecordCount), 4096) << "a full list takes no more";
   EXPECT_TRUE(run.Diagnosed("record list is full"));
 
   // The last entry replays; then recording resumes.
-  v.S(151) = 2;
-  v.S(153) = 4095;
+  v.S(sysvar::kRecordState) = 2;
+  v.S(sysvar::kReplayPosition) = 4095;
   ASSERT_TRUE(run.StepToChoice());  // the replayed choice is decided within the step
-  EXPECT_EQ(v.S(151), 1);
-  EXPECT_EQ(v.S(153), 4096);
+  EXPECT_EQ(v.S(sysvar::kRecordState), 1);
+  EXPECT_EQ(v.S(sysvar::kReplayPosition), 4096);
   EXPECT_EQ(run.choices().option(1)->label, "A");
 
   struct Case {
@@ -349,23 +350,23 @@ TEST(ChoiceRecording, TheListHolds4096EntriesAndBadPositionsEndTheReplay) {
   } cases[] = {{9999, 4096, 4096}, {3, 3, 3}, {3, -1, 3}};
   for (const Case& c : cases) {
     run.Click(400, run.choices().rowTop() + 25);  // leave the open choice
-    v.S(151) = 2;
-    v.S(152) = c.recorded;
-    v.S(153) = c.position;
+    v.S(sysvar::kRecordState) = 2;
+    v.S(sysvar::kRecordCount) = c.recorded;
+    v.S(sysvar::kReplayPosition) = c.position;
     ASSERT_TRUE(run.StepToChoice());
     EXPECT_EQ(run.e().choiceState, 1) << "nothing to replay: the player chooses";
-    EXPECT_EQ(v.S(151), 1);
-    EXPECT_EQ(v.S(152), c.recordedAfter);
+    EXPECT_EQ(v.S(sysvar::kRecordState), 1);
+    EXPECT_EQ(v.S(sysvar::kRecordCount), c.recordedAfter);
   }
 
   // An entry that names no option of this choice ends the replay there.
   ChoiceRun fresh(":top\n*select\n{A\n!V001=1\n{B\n!V001=2\n}\n*go top\n");
-  fresh.vars().S(151) = 2;
-  fresh.vars().S(152) = 2;
+  fresh.vars().S(sysvar::kRecordState) = 2;
+  fresh.vars().S(sysvar::kRecordCount) = 2;
   ASSERT_TRUE(fresh.StepToChoice());
   EXPECT_EQ(fresh.e().choiceState, 1);
-  EXPECT_EQ(fresh.vars().S(151), 1);
-  EXPECT_EQ(fresh.vars().S(152), 0);
+  EXPECT_EQ(fresh.vars().S(sysvar::kRecordState), 1);
+  EXPECT_EQ(fresh.vars().S(sysvar::kRecordCount), 0);
   EXPECT_TRUE(fresh.Diagnosed("recorded entry 1"));
 }
 
@@ -429,11 +430,11 @@ TEST(ClickMap, ADecisionTakesTheBranchAndRestoresTheRegionFromTheSecondSheet) {
   for (bool second : {false, true}) {
     ChoiceRun run(std::string(second ? "*partsload parts,second\n" : "*partsload parts\n") + kHarbourGroup);
     ASSERT_TRUE(run.StepToChoice());
-    EXPECT_EQ(run.vars().S(15), second ? 1 : 0);
+    EXPECT_EQ(run.vars().S(sysvar::kSecondPartsSheet), second ? 1 : 0);
     const Bitmap frame = run.stage().frameBitmap;
     run.Click(150, 150);
     EXPECT_EQ(run.e().choiceState, 0);
-    EXPECT_EQ(run.vars().S(15), 0);
+    EXPECT_EQ(run.vars().S(sysvar::kSecondPartsSheet), 0);
     EXPECT_EQ(PixelAt(run.stage().frameBitmap, 150, 150), second ? kGrey : PixelAt(frame, 150, 150));
     EXPECT_EQ(PixelAt(run.stage().screen, 150, 150), PixelAt(run.stage().frameBitmap, 150, 150));
     for (int i = 0; i < 10; ++i) run.Step();
@@ -516,10 +517,10 @@ TEST(ChoiceCancel, AnArmedClickGoesToTheCancelLabel) {
     ChoiceRun run(std::string("*partsload parts\n") + c.command + "\n{A\n!V001=1\n}\n!V001=9\n:away\n!V002=7\n");
     ASSERT_TRUE(run.StepToChoice());
     EXPECT_EQ(run.choices().CancelLabel(), "away");
-    run.vars().S(56) = 57;
+    run.vars().S(sysvar::kClickAction) = sysvar::kActionChoiceCancel;
     run.Click(c.x, c.y);
     EXPECT_EQ(run.e().choiceState, 0) << c.command;
-    EXPECT_EQ(run.vars().S(56), 0);
+    EXPECT_EQ(run.vars().S(sysvar::kClickAction), 0);
     for (int i = 0; i < 5; ++i) run.Step();
     EXPECT_EQ(run.V(1), 0) << c.command;
     EXPECT_EQ(run.V(2), 7) << c.command;
@@ -528,7 +529,7 @@ TEST(ChoiceCancel, AnArmedClickGoesToTheCancelLabel) {
   // No such label: the click is spent and the choice stays.
   ChoiceRun run("*select nowhere\n{A\n!V001=1\n}\n");
   ASSERT_TRUE(run.StepToChoice());
-  run.vars().S(56) = 57;
+  run.vars().S(sysvar::kClickAction) = sysvar::kActionChoiceCancel;
   run.Click(400, 234);
   EXPECT_EQ(run.e().choiceState, 1);
   EXPECT_TRUE(run.Diagnosed("cancel label"));
@@ -545,12 +546,12 @@ TEST(ChoiceSkipAndAuto, SelectStopsThemWhenBreakOnSelectIsSetAndBreakAlways) {
     ChoiceRun run(c.command);
     run.engine->settings.breakOnSelect = c.breakOnSelect;
     run.e().skipMode = 1;
-    run.vars().S(26) = 5;
-    run.vars().S(60) = 2;
+    run.vars().S(sysvar::kAutoLevel) = 5;
+    run.vars().S(sysvar::kSkipButton) = 2;
     run.Step();
     EXPECT_EQ(run.e().skipMode == 0, c.stopped) << c.command;
-    EXPECT_EQ(run.vars().S(26) == 0, c.stopped) << c.command;
-    EXPECT_EQ(run.vars().S(60) == 0, c.stopped) << c.command;
+    EXPECT_EQ(run.vars().S(sysvar::kAutoLevel) == 0, c.stopped) << c.command;
+    EXPECT_EQ(run.vars().S(sysvar::kSkipButton) == 0, c.stopped) << c.command;
   }
 }
 

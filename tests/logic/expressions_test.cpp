@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/diag.h"
+#include "core/system_vars.h"
 #include "logic/expressions.h"
 
 namespace kv {
@@ -21,7 +22,7 @@ class Expr : public ::testing::Test {
     vars.V(10) = 2005;  // P010 is S005
     vars.V(11) = 1500;  // P011 is a cell between V and S
     vars.cells[1500] = 42;
-    vars.S(5) = 7;
+    vars.S(sysvar::kMusicPlaying) = 7;
     vars.G(3) = 9;
     vars.e.Set(100, true);
     vars.f.Set(2, true);
@@ -242,12 +243,12 @@ TEST_F(Expr, AssignTracesEachStore) {
 
 TEST_F(Expr, MenuStateFollowsS000AndS028) {
   std::vector<int32_t> seen;
-  ex.onMenuStateChanged = [&] { seen.push_back(vars.S(0) * 100 + vars.S(28)); };
+  ex.onMenuStateChanged = [&] { seen.push_back(vars.S(sysvar::kMenuLock) * 100 + vars.S(sysvar::kFunctionsOn)); };
   ex.Assign("S000=1;S001=2;S028=3;V000=4");
   EXPECT_EQ(seen, (std::vector<int32_t>{100, 103}));
   ex.onMenuStateChanged = nullptr;
   ex.Assign("S000=5");  // no listener: fine
-  EXPECT_EQ(vars.S(0), 5);
+  EXPECT_EQ(vars.S(sysvar::kMenuLock), 5);
 }
 
 TEST_F(Expr, MalformedAssignmentsStoreNothingMore) {

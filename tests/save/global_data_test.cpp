@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "base/files.h"
+#include "core/system_vars.h"
 #include "save/global_data.h"
 #include "save/save_format.h"
 #include "save/save_location.h"
@@ -189,9 +190,9 @@ TEST(GlobalData, GlobalVariablesGoToTheSettings) {
 
 TEST(GlobalData, GameClearCountsAndSetsE999) {
   ScriptRun run({{"main", "*gameclr\n*gameclr\n"}});
-  const int32_t before = run.vars().S(100);
+  const int32_t before = run.vars().S(sysvar::kClearCount);
   run.Step();
-  EXPECT_EQ(run.vars().S(100), before + 2);
+  EXPECT_EQ(run.vars().S(sysvar::kClearCount), before + 2);
   EXPECT_TRUE(run.vars().e.Get(999));
   auto file = ReadGlobal(run.game / "save/save0.dat");
   ASSERT_TRUE(file.ok() && file->checksumHolds);

@@ -11,6 +11,7 @@
 
 #include "base/files.h"
 #include "base/wav.h"
+#include "core/system_vars.h"
 #include "data/settings.h"
 #include "save/save_format.h"
 #include "script_test_support.h"
@@ -148,7 +149,7 @@ TEST(SaveGame, LoadGivesBackTheStateThatWasSaved) {
   run.engine->backlog.page(0) = PageRecord{};
   run.engine->backlog.SetPageCounter(5);
   run.StepUntilWait();
-  run.engine->interpreter.Chain("main");
+  run.engine->interpreter.Chain({.name = "main"});
   run.StepUntilWait();
   ASSERT_NE(Observe(*run.engine).readPos, before.readPos);
 
@@ -280,8 +281,8 @@ TEST(SaveGame, ResumePositionRules) {
     for (int i = 0; i < 100 && run.e().lineBuf != "*select"; ++i) run.Step();
     ASSERT_EQ(run.e().lineBuf, "*select") << c.what;
     const int32_t backtoLine = 6;  // "first\0" is 6 bytes
-    ASSERT_EQ(run.vars().S(10), backtoLine) << c.what;
-    if (!c.backto) run.vars().S(10) = 0;
+    ASSERT_EQ(run.vars().S(sysvar::kChoiceReturn), backtoLine) << c.what;
+    if (!c.backto) run.vars().S(sysvar::kChoiceReturn) = 0;
     run.e().choiceState = c.choiceState;
     run.e().engineMode = c.mode;
     ASSERT_TRUE(run.engine->saves.SaveGame(8, true)) << c.what;
@@ -300,7 +301,7 @@ TEST(SaveGame, ResumePositionRules) {
     EXPECT_EQ(run.e().readPos, expected) << c.what;
     // The "backto" point survives the script's reload.
     if (c.backto) {
-      EXPECT_EQ(run.vars().S(10), backtoLine) << c.what;
+      EXPECT_EQ(run.vars().S(sysvar::kChoiceReturn), backtoLine) << c.what;
     }
   }
 }
@@ -353,21 +354,21 @@ TEST(SaveGame, QuickSaveTitlesCommentsAndLastSaveSlot) {
 TEST(SaveGame, LoadTakesThePlayersNamesOfToday) {
   ScriptRun run({{"main", ">Aoi\nHello\n\\\n"}});
   run.StepUntilWait();
-  run.vars().S(80) = 1;  // the hero speaks
+  run.vars().S(sysvar::kHeroSpeaker) = 1;  // the hero speaks
   ASSERT_TRUE(run.engine->saves.SaveGame(2, true));
   run.engine->settings.playerName = "Ren";
   ASSERT_TRUE(run.engine->saves.LoadGame(2, true));
   EXPECT_EQ(run.vars().strings[0], "Ren");
   EXPECT_EQ(run.vars().strings[1], "Kisaragi");
-  EXPECT_EQ(run.vars().S(6), 1);
+  EXPECT_EQ(run.vars().S(sysvar::kNamesChanged), 1);
   EXPECT_EQ(run.engine->messageWindow.speakerName(), "Ren");
 
-  run.vars().S(80) = 0;
+  run.vars().S(sysvar::kHeroSpeaker) = 0;
   run.engine->saves.SaveGame(2, true);
   run.engine->settings.playerName = "Aoi";
   run.engine->saves.LoadGame(2, true);
   EXPECT_EQ(run.engine->messageWindow.speakerName(), "Ren");  // S080 0: as saved
-  EXPECT_EQ(run.vars().S(6), 0);
+  EXPECT_EQ(run.vars().S(sysvar::kNamesChanged), 0);
 }
 
 // Files the engine cannot resume from are refused, with a message, and the
@@ -496,7 +497,7 @@ struct SoundRun {
 TEST(SaveGame, LoadStartsTheSavedMusicAndLoopingEffectAgain) {
   SoundRun run;
   run.StepUntilWait();
-  ASSERT_EQ(run.engine->vars.S(5), 12);
+  ASSERT_EQ(run.engine->vars.S(sysvar::kMusicPlaying), 12);
   ASSERT_TRUE(run.Playing(SoundSystem::kLoop));
   ASSERT_TRUE(run.engine->saves.SaveGame(3, true));
   run.engine->state.clickWait = 0;
@@ -505,13 +506,13 @@ TEST(SaveGame, LoadStartsTheSavedMusicAndLoopingEffectAgain) {
   ASSERT_TRUE(run.engine->saves.SaveGame(4, true));
 
   ASSERT_TRUE(run.engine->saves.LoadGame(3, true));
-  EXPECT_EQ(run.engine->vars.S(5), 12);
+  EXPECT_EQ(run.engine->vars.S(sysvar::kMusicPlaying), 12);
   EXPECT_TRUE(run.Playing(SoundSystem::kMusic));
   EXPECT_TRUE(run.Playing(SoundSystem::kLoop));
   EXPECT_EQ(run.engine->sound.loopEffectName, "SEH1LP");
 
   ASSERT_TRUE(run.engine->saves.LoadGame(4, true));
-  EXPECT_EQ(run.engine->vars.S(5), 0);
+  EXPECT_EQ(run.engine->vars.S(sysvar::kMusicPlaying), 0);
   EXPECT_FALSE(run.Playing(SoundSystem::kMusic));
   EXPECT_FALSE(run.Playing(SoundSystem::kLoop));
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/system_vars.h"
 #include "core/variables.h"
 #include "screens/gallery.h"
 #include "screens/view_definition.h"
@@ -215,7 +216,7 @@ TEST(CgViewer, GalleryShowsCoversLightsAndFullPictures) {
   run.StepToViewer();
   EXPECT_TRUE(run.engine->globalData.seenPictures.Get(1));
   ASSERT_EQ(run.e().engineMode, ModeCgViewer);
-  EXPECT_EQ(run.vars().S(3), 4);  // the view's music
+  EXPECT_EQ(run.vars().S(sysvar::kMusicNumber), 4);  // the view's music
   EXPECT_FALSE(run.e().menu.saveLoadEnabled);
   // Entry 1: the cover; entry 2: the half cover over the page; 3 of 8 seen.
   EXPECT_EQ(run.At(150, 150), 0x0000FEu);  // the red cover through its full mask
@@ -276,7 +277,7 @@ TEST(CgViewer, GalleryShowsCoversLightsAndFullPictures) {
   // Leaving: the music stops and the script goes on after "viewer".
   run.Click(50, 550);
   EXPECT_EQ(run.e().engineMode, ModeScript);
-  EXPECT_EQ(run.vars().S(3), 0);
+  EXPECT_EQ(run.vars().S(sysvar::kMusicNumber), 0);
   EXPECT_TRUE(run.e().menu.saveLoadEnabled);
   run.StepUntilWait();
   EXPECT_EQ(run.Rows()[1], "  after");
@@ -315,7 +316,7 @@ TEST(CgViewer, SceneListReplaysAndReturnsToThePage) {
   EXPECT_EQ(run.e().replayKind, 0);
   EXPECT_EQ(run.e().scriptName, "main");
   EXPECT_FALSE(run.e().menu.endReplayShown);
-  EXPECT_EQ(run.vars().S(3), 3);
+  EXPECT_EQ(run.vars().S(sysvar::kMusicNumber), 3);
   run.Click(50, 550);
   run.StepUntilWait();
   EXPECT_EQ(run.Rows()[1], "  after");
@@ -332,20 +333,20 @@ TEST(CgViewer, MusicPlayerAndViewTabs) {
   EXPECT_EQ(run.e().engineMode, ModeCgViewer);
   // Press piece 2, stop it, play the last one again, leave.
   run.Click(350, 150);
-  EXPECT_EQ(run.vars().S(3), 2);
+  EXPECT_EQ(run.vars().S(sysvar::kMusicNumber), 2);
   EXPECT_EQ(run.viewer().playing(), 2);
   run.Click(650, 550);
-  EXPECT_EQ(run.vars().S(3), 0);
+  EXPECT_EQ(run.vars().S(sysvar::kMusicNumber), 0);
   run.Click(750, 550);
-  EXPECT_EQ(run.vars().S(3), 2);
+  EXPECT_EQ(run.vars().S(sysvar::kMusicNumber), 2);
   // While a piece plays, it and the play button pulse every 32 idle ticks.
   run.engine->PBMouseMove(10, 300);
   for (int i = 0; i < 32; ++i) run.engine->AppIdle();
   EXPECT_GT(run.viewer().glow(2), 0);
   run.Click(50, 550);
   EXPECT_EQ(run.e().engineMode, ModeScript);
-  EXPECT_EQ(run.vars().S(3), 0);
-  EXPECT_EQ(run.vars().S(0), 1);
+  EXPECT_EQ(run.vars().S(sysvar::kMusicNumber), 0);
+  EXPECT_EQ(run.vars().S(sysvar::kMenuLock), 1);
 }
 
 TEST(CgViewer, MissingViewOpensNothing) {

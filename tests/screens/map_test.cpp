@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/system_vars.h"
 #include "core/variables.h"
 #include "screens/map_definition.h"
 #include "script_test_support.h"
@@ -163,7 +164,7 @@ TEST(DatePlate, DigitsAndIconOverTheFrame) {
     const uint32_t c = PixelAt(e.stage.frameBitmap, x + 12, 8 + 8 + 16) & 0xFF;
     return c == 0x2F ? -1 : static_cast<int>((c + 1 - 20) / 20);
   };
-  v.S(4) = 1;
+  v.S(sysvar::kDatePlate) = 1;
   v.V(100) = 1225;
   v.V(101) = 1;
   e.stage.ShowStage(0);
@@ -189,7 +190,7 @@ TEST(DatePlate, DigitsAndIconOverTheFrame) {
   EXPECT_EQ(digitAt(696), -1);
   EXPECT_EQ(digitAt(720), 7);
   // S004 off: no plate.
-  v.S(4) = 0;
+  v.S(sysvar::kDatePlate) = 0;
   e.stage.ShowStage(0);
   EXPECT_EQ(PixelAt(e.stage.frameBitmap, 592 + 190, 8 + 70), 0x0000FFu);
 }

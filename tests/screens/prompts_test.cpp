@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/system_vars.h"
 #include "graphics/blend.h"
 #include "graphics/bmp.h"
 #include "script_test_support.h"
@@ -87,9 +88,9 @@ TEST(ConfirmBar, QuickloadLoadsSlot99OnYes) {
   e.saves.SetDirectory(saves.path());
   e.saves.SaveGame(99, true);
   run.engine->loader.LoadScript("STITLE", ScriptTarget::Main);
-  e.vars.S(0) = 2;  // the menus locked: no quick load
+  e.vars.S(sysvar::kMenuLock) = 2;  // the menus locked: no quick load
   EXPECT_FALSE(e.screens.MenuCommand("Quickload"));
-  e.vars.S(0) = 0;
+  e.vars.S(sysvar::kMenuLock) = 0;
   EXPECT_TRUE(e.screens.MenuCommand("Quickload"));
   EXPECT_EQ(run.e().sysMenuOpen, 1);
   e.PBMouseMove(310, 200);
@@ -183,7 +184,7 @@ TEST(Panic, HidesTheGameUntilTheNextPressAndLeavesItUntouched) {
     // Nothing of the game moves meanwhile, keys included.
     for (int i = 0; i < 20; ++i) e.AppIdle();
     e.FormKeyPress(' ');
-    EXPECT_EQ(e.vars.S(26), 0);
+    EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 0);
     EXPECT_EQ(run.e().readPos, state.readPos);
     e.PBMouseDown(MouseButton::Left, 400, 300);
     EXPECT_FALSE(e.screens.panic.panicShown());

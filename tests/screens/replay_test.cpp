@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "base/sjis.h"
+#include "core/system_vars.h"
 #include "core/variables.h"
 #include "save/save_format.h"
 #include "screens/playlist_edit.h"
@@ -236,7 +237,7 @@ TEST(ReplayMenu, ThreeScenePlaylistSkipsToTheMenuWithItsMusic) {
   run.StepToMenu();
   EXPECT_EQ(run.e().engineMode, ModeSceneReplay);
   EXPECT_EQ(run.e().replayKind, 0);
-  EXPECT_EQ(run.vars().S(3), 1);  // the menu's music
+  EXPECT_EQ(run.vars().S(sysvar::kMusicNumber), 1);  // the menu's music
   EXPECT_EQ(run.e().scriptName, "main");
   EXPECT_EQ(run.e().readPos, returnPos);
   EXPECT_FALSE(items.sceneSkipShown);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/system_vars.h"
 #include "screens/roll_definitions.h"
 #include "screens/zoom_roll_screen.h"
 #include "script_test_support.h"
@@ -123,7 +124,7 @@ struct Snapshots {
       for (int64_t t : wanted)
         if (from <= t && t < to && !shots.count(t)) {
           shots.emplace(t, run.backend.display.stage());
-          music.emplace(t, run.vars().S(3));
+          music.emplace(t, run.vars().S(sysvar::kMusicNumber));
         }
     };
   }
@@ -159,7 +160,7 @@ TEST(PageRoll, TimetableFadesAndMusicOnTheVirtualClock) {
   EXPECT_EQ(run.e().engineMode, ModeScript);
   EXPECT_EQ(shots.music.at(start + 20), 2);
   EXPECT_EQ(shots.music.at(start + 3990), 2);
-  EXPECT_EQ(run.vars().S(3), 0);  // after the last wait
+  EXPECT_EQ(run.vars().S(sysvar::kMusicNumber), 0);  // after the last wait
   // The page (centred in the 400 x 400 window at 200, 200) is in at 1.1 s.
   const int early = shots.Bright(start + 20, 200, 200, 600, 600);
   const int full = shots.Bright(start + 1100, 200, 200, 600, 600);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "base/wav.h"
+#include "core/system_vars.h"
 #include "data/archive.h"
 #include "ui/dialog_ui.h"
 #include "text/font_list.h"
@@ -109,7 +110,6 @@ TEST(SettingsDialog, EveryControlWritesItsSettingAtOnceAndReachesTheEngine) {
     ASSERT_NE(before, c.value) << c.name;
     model.Change(c.control, c.value);
     EXPECT_EQ(run.Stored(c.name), std::to_string(c.value)) << c.name;
-    EXPECT_EQ(SettingsDialogModel::SettingName(c.control), std::string(c.name));
     EXPECT_EQ(*c.field, c.atOnce ? c.value : before) << c.name;
   }
   model.ChangeFont("IPAPGothic");
@@ -120,7 +120,7 @@ TEST(SettingsDialog, EveryControlWritesItsSettingAtOnceAndReachesTheEngine) {
   EXPECT_FALSE(run.Stored(""));
   // The auto speed slider is S027's complement.
   model.Change(C::AutoReadSpeed, 8);
-  EXPECT_EQ(e.vars.S(27), 3);
+  EXPECT_EQ(e.vars.S(sysvar::kLastAutoLevel), 3);
 
   // Closing applies the rest: the display goes full screen, the font and
   // the window colour are rebuilt.
@@ -129,6 +129,8 @@ TEST(SettingsDialog, EveryControlWritesItsSettingAtOnceAndReachesTheEngine) {
   EXPECT_EQ(e.settings.fontName, "IPAPGothic");
   EXPECT_EQ(e.currentDisplay(), DisplayMode::FullScreenExclusive);
   EXPECT_EQ(run.backend.display.mode(), DisplayMode::FullScreenExclusive);
+  // The file read afresh is what the engine now holds.
+  EXPECT_TRUE(ReadSettings(run.store, e.config, e.platform.display.DesktopWidth()) == e.settings);
   // Nothing of the master volume was stored.
   const std::string ini = test::ReadText(run.store.FileForKey("Software\\T"));
   EXPECT_EQ(ini.find("-900"), std::string::npos) << ini;
@@ -231,14 +233,14 @@ TEST(SettingsDialog, ShowingReadsTheStoreOverTheEngineAndClampsTheFontSize) {
   run.store.Write("Software\\T", "t", "FONTSIZE", "40");
   run.store.Write("Software\\T", "t", "SMode", "2");
   e.settings.wheelMode = 1;  // not stored: the engine's value shows
-  e.vars.S(27) = 15;         // outside 0..10: becomes 3
+  e.vars.S(sysvar::kLastAutoLevel) = 15;  // outside 0..10: becomes 3
   SettingsDialogModel model = run.Model();
   model.FormShow({});
   EXPECT_EQ(model.Value(C::RightClick), 4);
   EXPECT_EQ(model.Value(C::MouseWheel), 1);
   EXPECT_EQ(model.Value(C::FontSize), 24);
   EXPECT_EQ(model.Value(C::ScreenMode), 1);  // full screen without a mode change shows as full screen
-  EXPECT_EQ(e.vars.S(27), 3);
+  EXPECT_EQ(e.vars.S(sysvar::kLastAutoLevel), 3);
   EXPECT_EQ(model.Value(C::AutoReadSpeed), 8);
   // A typed size is pulled to the nearest end before it is written.
   const struct {
@@ -283,7 +285,7 @@ TEST(SettingsDialog, BgmOffStopsTheMusicAndOnStartsThePieceLastAskedFor) {
   EXPECT_FALSE(mixer.Exists(SoundSystem::kMusic));
   model.Change(C::BgmOn, 1);
   EXPECT_TRUE(mixer.Exists(SoundSystem::kMusic));
-  EXPECT_EQ(e.vars.S(5), 7);
+  EXPECT_EQ(e.vars.S(sysvar::kMusicPlaying), 7);
   // The music slider reaches the playing piece at once.
   model.Change(C::BgmVolume, -2000);
   e.sound.PumpMusic();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/system_vars.h"
 #include "script_test_support.h"
 
 namespace kv {
@@ -119,7 +120,7 @@ TEST(Interpreter, CjmpEntersTheNthBlock) {
   };
   for (const auto& c : cases) {
     ScriptRun run({{"main", c.command + "\n" + group}});
-    run.vars().S(6) = c.s006;
+    run.vars().S(sysvar::kNamesChanged) = c.s006;
     run.StepUntilWait();
     EXPECT_EQ(run.V(1), c.v1) << c.command << " S006=" << c.s006;
     EXPECT_EQ(run.V(2), c.v2) << c.command << " S006=" << c.s006;
@@ -213,7 +214,7 @@ TEST(Interpreter, SpeakerLinesAndInsertions) {
   run.vars().V(1) = 21;
   run.vars().SetString(1, "Kei");
   run.StepUntilWait(100);
-  EXPECT_EQ(run.vars().S(37), 0xFF00F0);
+  EXPECT_EQ(run.vars().S(sysvar::kTextColour), 0xFF00F0);
   const auto rows = run.Rows();
   ASSERT_GE(rows.size(), 2u);
   EXPECT_EQ(rows[0], "Aoi");  // the last speaker line: string slot 0
@@ -255,7 +256,7 @@ TEST(Interpreter, SleepHoldsTheInterpreter) {
 TEST(Interpreter, GameClearCountsPlayThroughs) {
   ScriptRun run({{"main", "*gameclr\n*gameclr\n"}});
   run.StepUntilWait();
-  EXPECT_EQ(run.vars().S(100), 2);
+  EXPECT_EQ(run.vars().S(sysvar::kClearCount), 2);
   EXPECT_TRUE(run.vars().e.Get(999));
 }
 

@@ -2,6 +2,7 @@
 
 #include "backends/headless/headless_backend.h"
 #include "backends/ini_settings_store.h"
+#include "core/system_vars.h"
 #include "shell/engine.h"
 #include "shell/runner.h"
 #include "script_test_support.h"
@@ -55,13 +56,13 @@ TEST(EngineLoop, AutoLevelPacesTheTickAfterAStep) {
     int64_t tickMs;
   } cases[] = {{0, 20}, {1, 19}, {5, 35}, {10, 55}};
   for (const auto& c : cases) {
-    e.vars.S(26) = c.level;
+    e.vars.S(sysvar::kAutoLevel) = c.level;
     int64_t before = g.backend.clock.NowMs();
     e.AppIdle();
     EXPECT_EQ(g.backend.clock.NowMs() - before, c.tickMs) << "auto level " << c.level;
   }
   // A held step is not a step: the plain 20 ms pacing applies.
-  e.vars.S(26) = 10;
+  e.vars.S(sysvar::kAutoLevel) = 10;
   e.state.stepHold = 3;
   int64_t before = g.backend.clock.NowMs();
   e.AppIdle();
@@ -74,7 +75,7 @@ TEST(EngineLoop, AutoModeEndsAClickWaitAfterItsCountdown) {
   Engine& e = *g.engine;
   e.FormCreate();
   e.AppIdle();
-  e.vars.S(26) = 10;
+  e.vars.S(sysvar::kAutoLevel) = 10;
   e.state.clickWait = 1;
   e.state.windowOpen = true;
   e.state.autoCountdown = 100 / 15 + 2 * 10 + 2;  // a page of 100 characters at level 10
@@ -85,7 +86,7 @@ TEST(EngineLoop, AutoModeEndsAClickWaitAfterItsCountdown) {
   }
   EXPECT_EQ(ticks, 28);  // the tick that reaches 0 ends the wait
   // Waits of kind 2 simply end; with skip on, page ends are dropped at once.
-  e.vars.S(26) = 0;
+  e.vars.S(sysvar::kAutoLevel) = 0;
   e.state.skipMode = 1;
   e.state.clickWait = 2;
   e.AppIdle();
@@ -150,10 +151,10 @@ TEST(EngineStart, InitialisationDefaults) {
   HeadlessGame g;
   Engine& e = *g.engine;
   e.FormCreate();
-  EXPECT_EQ(e.vars.S(0), 3);
-  EXPECT_EQ(e.vars.S(27), 5);
-  EXPECT_EQ(e.vars.S(37), 0xFFFFFF);
-  EXPECT_EQ(e.vars.S(50), 1);
+  EXPECT_EQ(e.vars.S(sysvar::kMenuLock), 3);
+  EXPECT_EQ(e.vars.S(sysvar::kLastAutoLevel), 5);
+  EXPECT_EQ(e.vars.S(sysvar::kTextColour), 0xFFFFFF);
+  EXPECT_EQ(e.vars.S(sysvar::kDatePanelSetting), 1);
   EXPECT_TRUE(e.state.bootPending);
   EXPECT_FALSE(e.state.scriptRunning);
   EXPECT_TRUE(e.archives.scripts.Lookup("MAIN") >= 0);
@@ -171,15 +172,15 @@ TEST(EngineSettings, ApplySettingsSwitchesTheDisplayAndStoresTheMode) {
   e.FormCreate();
   e.AppIdle();
   ASSERT_EQ(g.backend.display.mode(), DisplayMode::Windowed);
-  WriteSetting(g.store, e.config, "smode", 2);
-  WriteSetting(g.store, e.config, "Delay", 1);
+  g.store.WriteInteger("Software\\T", "t", "smode", 2);  // the store's names ignore case
+  WriteSetting(g.store, e.config, &Settings::delay, 1);
   const int64_t before = g.backend.clock.NowMs();
   e.ApplySettings();
   EXPECT_EQ(e.settings.delay, 1);
   EXPECT_EQ(g.backend.display.mode(), DisplayMode::FullScreenBorderless);
   EXPECT_FALSE(e.state.busy);
   // From one full-screen mode to the other: leave first, pause, enter.
-  WriteSetting(g.store, e.config, "SMode", 1);
+  WriteSetting(g.store, e.config, &Settings::sMode, 1);
   e.ApplySettings();
   EXPECT_EQ(g.backend.display.mode(), DisplayMode::FullScreenExclusive);
   EXPECT_GE(g.backend.clock.NowMs() - before, 100);
@@ -195,7 +196,7 @@ TEST(EngineSettings, SavedFullScreenModeIsEnteredAtBoot) {
     c.makerReg = "Software\\T";
     c.gameId = "t";
     return c;
-  }(), "SMode", 2);
+  }(), &Settings::sMode, 2);
   g.engine->FormCreate();
   g.engine->AppIdle();  // boot
   EXPECT_EQ(g.backend.display.mode(), DisplayMode::FullScreenBorderless);

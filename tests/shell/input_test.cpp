@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "core/system_vars.h"
 #include "script_test_support.h"
 
 namespace kv {
@@ -64,15 +65,17 @@ TEST(MousePress, RoutingByState) {
   };
   auto waitKept = [](Engine& e) { EXPECT_EQ(e.state.clickWait, 1); };
   const Case cases[] = {
-      {"S056=66 ignores presses", [](Engine& e) { e.vars.S(56) = 66; }, MouseButton::Left, waitKept},
-      {"S056=56 ignores a right press", [](Engine& e) { e.vars.S(56) = 56; }, MouseButton::Right,
+      {"S056=66 ignores presses", [](Engine& e) { e.vars.S(sysvar::kClickAction) = sysvar::kActionIgnorePresses; },
+       MouseButton::Left, waitKept},
+      {"S056=56 ignores a right press",
+       [](Engine& e) { e.vars.S(sysvar::kClickAction) = sysvar::kActionReturnToTitle; }, MouseButton::Right,
        [](Engine& e) {
-         EXPECT_EQ(e.vars.S(56), 56);
+         EXPECT_EQ(e.vars.S(sysvar::kClickAction), sysvar::kActionReturnToTitle);
          EXPECT_FALSE(e.mouse.popupOpen);
        }},
       {"S056=56: a left press returns to the title instead of advancing",
        [](Engine& e) {
-         e.vars.S(56) = 56;
+         e.vars.S(sysvar::kClickAction) = sysvar::kActionReturnToTitle;
          e.state.stepHold = -1;
        },
        MouseButton::Left,
@@ -80,13 +83,14 @@ TEST(MousePress, RoutingByState) {
          // The page is left behind: the title script runs from its start.
          EXPECT_EQ(e.state.clickWait, 0);
          EXPECT_EQ(e.state.scriptName, "STITLE");
-         EXPECT_EQ(e.vars.S(56), 0);
+         EXPECT_EQ(e.vars.S(sysvar::kClickAction), 0);
          EXPECT_EQ(e.state.stepHold, 0);
        }},
-      {"S056=57 without a cancel label only disarms", [](Engine& e) { e.vars.S(56) = 57; }, MouseButton::Right,
+      {"S056=57 without a cancel label only disarms",
+       [](Engine& e) { e.vars.S(sysvar::kClickAction) = sysvar::kActionChoiceCancel; }, MouseButton::Right,
        [&](Engine& e) {
          waitKept(e);
-         EXPECT_EQ(e.vars.S(56), 0);
+         EXPECT_EQ(e.vars.S(sysvar::kClickAction), 0);
          EXPECT_FALSE(e.mouse.popupOpen);
        }},
       {"busy: only the pop-up closes",
@@ -101,7 +105,7 @@ TEST(MousePress, RoutingByState) {
        }},
       {"the backlog viewer takes the press",
        [](Engine& e) {
-         e.vars.S(28) = 1;
+         e.vars.S(sysvar::kFunctionsOn) = 1;
          e.backlogScreen.Open();
        },
        MouseButton::Left,
@@ -111,7 +115,7 @@ TEST(MousePress, RoutingByState) {
        }},
       {"a right press closes the backlog viewer",
        [](Engine& e) {
-         e.vars.S(28) = 1;
+         e.vars.S(sysvar::kFunctionsOn) = 1;
          e.backlogScreen.Open();
        },
        MouseButton::Right,
@@ -122,7 +126,7 @@ TEST(MousePress, RoutingByState) {
        }},
       {"a right press leaves the page history",
        [](Engine& e) {
-         e.vars.S(28) = 1;
+         e.vars.S(sysvar::kFunctionsOn) = 1;
          e.interpreter.RecordPage(true);
          e.historyScreen.Open();
          ASSERT_EQ(e.state.engineMode, ModeHistoryView);
@@ -135,24 +139,24 @@ TEST(MousePress, RoutingByState) {
       {"a press turns skip off instead of advancing",
        [](Engine& e) {
          e.state.skipMode = 1;
-         e.vars.S(60) = e.vars.S(61) = 2;
+         e.vars.S(sysvar::kSkipButton) = e.vars.S(sysvar::kAutoButton) = 2;
        },
        MouseButton::Left,
        [&](Engine& e) {
          waitKept(e);
          EXPECT_EQ(e.state.skipMode, 0);
-         EXPECT_EQ(e.vars.S(60), 0);
-         EXPECT_EQ(e.vars.S(61), 0);
+         EXPECT_EQ(e.vars.S(sysvar::kSkipButton), 0);
+         EXPECT_EQ(e.vars.S(sysvar::kAutoButton), 0);
        }},
       {"a press cuts a timed sleep short", [](Engine& e) { e.state.stepHold = 5; }, MouseButton::Left,
        [&](Engine& e) {
          waitKept(e);
          EXPECT_EQ(e.state.stepHold, 0);
-         EXPECT_EQ(e.vars.S(19), 1);
+         EXPECT_EQ(e.vars.S(sysvar::kCutShort), 1);
        }},
       {"auto mode: a left press hurries the wait",
        [](Engine& e) {
-         e.vars.S(26) = 5;
+         e.vars.S(sysvar::kAutoLevel) = 5;
          e.state.autoCountdown = 9;
        },
        MouseButton::Left,
@@ -163,7 +167,7 @@ TEST(MousePress, RoutingByState) {
        }},
       {"auto mode: a left press while typing shows the rest",
        [](Engine& e) {
-         e.vars.S(26) = 5;
+         e.vars.S(sysvar::kAutoLevel) = 5;
          e.state.clickWait = 0;
          e.state.autoCountdown = 0;
          e.settings.delay = 1;  // not typewriter: only the auto rule can set it
@@ -171,15 +175,15 @@ TEST(MousePress, RoutingByState) {
        MouseButton::Left, [](Engine& e) { EXPECT_TRUE(e.state.showRest); }},
       {"auto mode: a right press ends it and opens no menu",
        [](Engine& e) {
-         e.vars.S(26) = 5;
-         e.vars.S(61) = 2;
+         e.vars.S(sysvar::kAutoLevel) = 5;
+         e.vars.S(sysvar::kAutoButton) = 2;
          e.state.autoCountdown = 9;
        },
        MouseButton::Right,
        [&](Engine& e) {
          waitKept(e);
-         EXPECT_EQ(e.vars.S(26), 0);
-         EXPECT_EQ(e.vars.S(61), 0);
+         EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 0);
+         EXPECT_EQ(e.vars.S(sysvar::kAutoButton), 0);
          EXPECT_EQ(e.state.autoCountdown, 9);
          EXPECT_FALSE(e.mouse.popupOpen);
        }},
@@ -241,11 +245,11 @@ TEST(MousePress, VoiceStopsOutsideTheCooldownExceptOnPagesThatKeepIt) {
 TEST(MouseRelease, LetsGoOfThePressedQuickButtons) {
   auto run = AtPageEnd();
   Engine& e = *run->engine;
-  e.vars.S(60) = 2;
-  e.vars.S(63) = e.vars.S(64) = e.vars.S(65) = 2;
+  e.vars.S(sysvar::kSkipButton) = 2;
+  e.vars.S(sysvar::kQuickSaveButton) = e.vars.S(sysvar::kQuickLoadButton) = e.vars.S(sysvar::kLogButton) = 2;
   e.PBMouseUp(MouseButton::Left, 10, 10);
-  EXPECT_EQ(e.vars.S(63) + e.vars.S(64) + e.vars.S(65), 0);
-  EXPECT_EQ(e.vars.S(60), 2);  // skip shows as pressed while it runs
+  EXPECT_EQ(e.vars.S(sysvar::kQuickSaveButton) + e.vars.S(sysvar::kQuickLoadButton) + e.vars.S(sysvar::kLogButton), 0);
+  EXPECT_EQ(e.vars.S(sysvar::kSkipButton), 2);  // skip shows as pressed while it runs
 }
 
 TEST(RightClick, OneMenuAtATimeAndKeysThatStandForIt) {
@@ -295,12 +299,12 @@ TEST(RightClick, ConfiguredActions) {
     auto run = AtPageEnd();
     Engine& e = *run->engine;
     e.settings.rcMode = c.rcMode;
-    e.vars.S(27) = c.s027;
+    e.vars.S(sysvar::kLastAutoLevel) = c.s027;
     PlayVoice(e);
     e.PBMouseDown(MouseButton::Right, 10, 10);
     EXPECT_EQ(e.state.skipMode, c.skipMode) << "RC_MODE " << c.rcMode;
-    EXPECT_EQ(e.vars.S(26), c.s026) << "RC_MODE " << c.rcMode;
-    EXPECT_EQ(e.vars.S(60), c.s060) << "RC_MODE " << c.rcMode;
+    EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), c.s026) << "RC_MODE " << c.rcMode;
+    EXPECT_EQ(e.vars.S(sysvar::kSkipButton), c.s060) << "RC_MODE " << c.rcMode;
     EXPECT_EQ(VoicePlaying(e), c.rcMode != 2) << "skip stops the voice";
     EXPECT_FALSE(e.mouse.popupOpen);
   }
@@ -314,16 +318,16 @@ TEST(Keys, CtrlSkipsWhileHeldShiftTogglesAutoCsSwapExchangesThem) {
     auto run = AtPageEnd();
     Engine& e = *run->engine;
     e.settings.csSwap = swap;
-    e.vars.S(26) = 3;
+    e.vars.S(sysvar::kAutoLevel) = 3;
     e.FormKeyDown(skipKey);
     EXPECT_EQ(e.state.skipMode, 1);
-    EXPECT_EQ(e.vars.S(26), 0);
-    EXPECT_EQ(e.vars.S(60), 2);
+    EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 0);
+    EXPECT_EQ(e.vars.S(sysvar::kSkipButton), 2);
     e.FormKeyUp(autoKey);
     EXPECT_EQ(e.state.skipMode, 1);
     e.FormKeyUp(skipKey);
     EXPECT_EQ(e.state.skipMode, 0);
-    EXPECT_EQ(e.vars.S(60), 0);
+    EXPECT_EQ(e.vars.S(sysvar::kSkipButton), 0);
     // Letting go ends a skip that was started another way as well.
     e.state.skipMode = 1;
     e.FormKeyUp(skipKey);
@@ -336,13 +340,13 @@ TEST(Keys, CtrlSkipsWhileHeldShiftTogglesAutoCsSwapExchangesThem) {
     // The other key toggles auto mode and ends skipping (pressed alone: with
     // the skip key held the two make the fast-skip chord).
     e.state.skipMode = 1;
-    e.vars.S(27) = 0;
+    e.vars.S(sysvar::kLastAutoLevel) = 0;
     e.FormKeyDown(autoKey);
     EXPECT_EQ(e.state.skipMode, 0);
-    EXPECT_EQ(e.vars.S(26), 5);
+    EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 5);
     e.FormKeyUp(autoKey);
     e.FormKeyDown(autoKey);
-    EXPECT_EQ(e.vars.S(26), 0);
+    EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 0);
     e.FormKeyUp(autoKey);
     // Not while a transition may be cut short.
     e.state.interruptible = true;
@@ -364,14 +368,14 @@ TEST(Keys, SpaceTogglesAuto) {
   for (const auto& c : cases) {
     auto run = AtPageEnd();
     Engine& e = *run->engine;
-    e.vars.S(26) = c.s026;
-    e.vars.S(27) = c.s027;
-    e.vars.S(60) = 2;
+    e.vars.S(sysvar::kAutoLevel) = c.s026;
+    e.vars.S(sysvar::kLastAutoLevel) = c.s027;
+    e.vars.S(sysvar::kSkipButton) = 2;
     e.FormKeyPress(' ');
-    EXPECT_EQ(e.vars.S(26), c.s026After) << c.s026 << "/" << c.s027;
-    EXPECT_EQ(e.vars.S(27), c.s027After) << c.s026 << "/" << c.s027;
-    EXPECT_EQ(e.vars.S(61), c.s061After) << c.s026 << "/" << c.s027;
-    EXPECT_EQ(e.vars.S(60), 0);
+    EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), c.s026After) << c.s026 << "/" << c.s027;
+    EXPECT_EQ(e.vars.S(sysvar::kLastAutoLevel), c.s027After) << c.s026 << "/" << c.s027;
+    EXPECT_EQ(e.vars.S(sysvar::kAutoButton), c.s061After) << c.s026 << "/" << c.s027;
+    EXPECT_EQ(e.vars.S(sysvar::kSkipButton), 0);
   }
 }
 
@@ -380,7 +384,7 @@ TEST(Keys, OnlyTheClickKeysActWhileATransitionRuns) {
   Engine& e = *run->engine;
   e.state.interruptible = true;
   e.FormKeyPress(' ');
-  EXPECT_EQ(e.vars.S(26), 0);
+  EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 0);
   e.FormKeyPress('z');
   EXPECT_EQ(e.state.interruptRequest, 1);
 }
@@ -391,7 +395,7 @@ TEST(Keys, EachKeyActsOnceThroughTheEventQueue) {
   auto run = AtPageEnd("0 key Return\n0 key Space\n");
   Engine& e = *run->engine;
   e.ProcessMessages();
-  EXPECT_EQ(e.vars.S(26), 5);  // toggled once, not on and off again
+  EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 5);  // toggled once, not on and off again
   EXPECT_EQ(e.state.clickWait, 0);
   EXPECT_FALSE(e.state.showRest);  // a second press would have set it
 }
@@ -399,13 +403,13 @@ TEST(Keys, EachKeyActsOnceThroughTheEventQueue) {
 TEST(Wheel, TowardsThePlayerDoesNothingAwayOpensTheBacklogWithWheelMode) {
   auto run = AtPageEnd();
   Engine& e = *run->engine;
-  e.vars.S(28) = 1;
+  e.vars.S(sysvar::kFunctionsOn) = 1;
   EXPECT_TRUE(e.FormMouseWheel(-120));
   EXPECT_EQ(e.state.engineMode, ModeScript);
   EXPECT_EQ(e.state.clickWait, 1);
   e.settings.wheelMode = 1;
   e.FormMouseWheel(120);
-  EXPECT_EQ(e.vars.S(65), 1);
+  EXPECT_EQ(e.vars.S(sysvar::kLogButton), 1);
   EXPECT_TRUE(e.state.backlogOpen);
   EXPECT_FALSE(e.mouse.wheelBusy);
   e.backlogScreen.Close();
@@ -417,7 +421,7 @@ TEST(Wheel, TowardsThePlayerDoesNothingAwayOpensTheBacklogWithWheelMode) {
 TEST(Wheel, AwayFromThePlayerOpensThePageHistoryOrTheBacklog) {
   auto run = AtPageEnd();
   Engine& e = *run->engine;
-  e.vars.S(28) = 1;
+  e.vars.S(sysvar::kFunctionsOn) = 1;
   e.interpreter.RecordPage(true);  // two pages: the one on screen and one before
   EXPECT_TRUE(e.FormMouseWheel(-120));
   EXPECT_EQ(e.state.engineMode, ModeScript);
@@ -430,15 +434,15 @@ TEST(Wheel, AwayFromThePlayerOpensThePageHistoryOrTheBacklog) {
   EXPECT_EQ(e.state.engineMode, ModeScript);
   EXPECT_FALSE(e.mouse.wheelBusy);
   // The history is there only while the script allows it.
-  e.vars.S(28) = 0;
+  e.vars.S(sysvar::kFunctionsOn) = 0;
   e.FormMouseWheel(120);
   EXPECT_EQ(e.state.engineMode, ModeScript);
   // WHEEL_MODE opens the backlog viewer instead.
-  e.vars.S(28) = 1;
+  e.vars.S(sysvar::kFunctionsOn) = 1;
   e.settings.wheelMode = 1;
   e.FormMouseWheel(120);
   EXPECT_EQ(e.state.engineMode, ModeScript);
-  EXPECT_EQ(e.vars.S(65), 1);
+  EXPECT_EQ(e.vars.S(sysvar::kLogButton), 1);
   EXPECT_TRUE(e.state.backlogOpen);
   // Not while busy.
   e.backlogScreen.Close();
@@ -450,7 +454,7 @@ TEST(Wheel, AwayFromThePlayerOpensThePageHistoryOrTheBacklog) {
 TEST(Keys, ArrowsWalkThePageHistory) {
   auto run = AtPageEnd();
   Engine& e = *run->engine;
-  e.vars.S(28) = 1;
+  e.vars.S(sysvar::kFunctionsOn) = 1;
   for (int i = 0; i < 3; ++i) e.interpreter.RecordPage(true);
   e.FormKeyDown(key::Left);
   EXPECT_EQ(e.state.engineMode, ModeHistoryView);

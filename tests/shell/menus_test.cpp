@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "base/files.h"
+#include "core/system_vars.h"
 #include "ui/forms/popup_menu_form.h"
 #include "script_test_support.h"
 
@@ -35,11 +36,11 @@ TEST(Menus, EveryItemOfTheGameMenuByItsText) {
     const char* item;
     std::function<void(MenuGame&)> check;
   } cases[] = {
-      {"Autoplay", [](MenuGame& g) { EXPECT_EQ(g.vars().S(26), 5); }},
+      {"Autoplay", [](MenuGame& g) { EXPECT_EQ(g.vars().S(sysvar::kAutoLevel), 5); }},
       {"Skip",
        [](MenuGame& g) {
          EXPECT_EQ(g.e().skipMode, 1);
-         EXPECT_EQ(g.vars().S(60), 2);
+         EXPECT_EQ(g.vars().S(sysvar::kSkipButton), 2);
        }},
       {"Log", [](MenuGame& g) { EXPECT_TRUE(g.e().backlogOpen); }},
       {"Hide Textbox", [](MenuGame& g) { EXPECT_EQ(g.e().engineMode, ModeWindowHidden); }},
@@ -80,7 +81,7 @@ TEST(Menus, DisabledItemsAndButtonsDoNothing) {
   EXPECT_EQ(strip[0].caption, "End");
   EXPECT_TRUE(strip[0].enabled && strip[1].enabled && !strip[2].enabled && !strip[3].enabled);
   // A script unlocking the menus shows at once.
-  game.vars().S(0) = 0;
+  game.vars().S(sysvar::kMenuLock) = 0;
   game.engine->expressions.onMenuStateChanged();
   EXPECT_TRUE(game.backend.display.toolbar()[2].enabled);
   // While the backlog owns the window nothing of the menus acts.
@@ -121,7 +122,7 @@ TEST(Menus, RightClickMenuChoosesWithEitherButtonAndClosesOutside) {
     // A right click on "Autoplay".
     MenuGame game("100 rclick 100 200\n200 rclick " + At(ItemRect(0, 116, 200)) + "\n");
     game.RunTo(100);
-    EXPECT_EQ(game.vars().S(26), 5);
+    EXPECT_EQ(game.vars().S(sysvar::kAutoLevel), 5);
   }
   {
     // Greyed items do not answer: with S000 = 2 "Quicksave" (the seventh) is one.
@@ -138,7 +139,7 @@ TEST(Menus, RightClickMenuChoosesWithEitherButtonAndClosesOutside) {
     EXPECT_FALSE(game.engine->mouse.popupOpen);
     EXPECT_EQ(game.backend.clock.NowMs(), 200) << press;
     EXPECT_EQ(game.e().clickWait, 1) << press;
-    EXPECT_EQ(game.e().skipMode + game.vars().S(26), 0) << press;
+    EXPECT_EQ(game.e().skipMode + game.vars().S(sysvar::kAutoLevel), 0) << press;
   }
   // Tab opens it too; Escape closes it.
   MenuGame game("100 key Tab\n200 key Escape\n");
@@ -151,11 +152,11 @@ TEST(Menus, ToolbarButtons) {
   // "End" opens the toolbar menu under it; its "Return to title" asks.
   {
     MenuGame game("100 toolbar End\n200 click 60 " + std::to_string(4 + 13) + "\n");
-    game.vars().S(26) = 3;  // auto mode: the toolbar stops it
+    game.vars().S(sysvar::kAutoLevel) = 3;  // auto mode: the toolbar stops it
     game.RunTo(100);
     EXPECT_EQ(game.engine->mouse.popupX, 4);
     EXPECT_EQ(game.engine->mouse.popupY, 0);
-    EXPECT_EQ(game.vars().S(26), 0);
+    EXPECT_EQ(game.vars().S(sysvar::kAutoLevel), 0);
     EXPECT_EQ(game.e().sysMenuOpen, 3);
   }
   // "Settings" stops skipping and runs the settings with the script held.
@@ -170,10 +171,10 @@ TEST(Menus, ToolbarButtons) {
   // Nothing while a drawing operation runs.
   {
     MenuGame game("100 toolbar End\n");
-    game.vars().S(26) = 3;
+    game.vars().S(sysvar::kAutoLevel) = 3;
     game.e().busy = true;
     game.RunTo(100);
-    EXPECT_EQ(game.vars().S(26), 3);
+    EXPECT_EQ(game.vars().S(sysvar::kAutoLevel), 3);
   }
 }
 

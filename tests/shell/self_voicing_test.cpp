@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "base/files.h"
+#include "backends/headless/capturing_speech.h"
 #include "base/wav.h"
 #include "data/archive.h"
 #include "ogg_encoder.h"

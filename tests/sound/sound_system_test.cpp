@@ -5,6 +5,7 @@
 #include "base/bytes.h"
 #include "base/files.h"
 #include "base/wav.h"
+#include "core/system_vars.h"
 #include "sound/wady.h"
 #include "data/archive.h"
 #include "ogg_encoder.h"
@@ -98,7 +99,7 @@ TEST(SoundChannels, VoicesPreferTheVariantForChangedNames) {
   WriteArchive(dir + "/kv_ogg1.kvl", {{"V1", Voice(500)}, {"V1X", Voice(600)}, {"V2", Voice(700)}});
   Engine& e = *run->engine;
   e.archives.OpenMediaIndexes(dir, "NULL", e.config);
-  e.vars.S(6) = 1;
+  e.vars.S(sysvar::kNamesChanged) = 1;
   run->Step();
   EXPECT_EQ(e.sound.lastVoice, "V2");  // no V2X: the plain name
   EXPECT_EQ(e.backlog.Rows(), (std::vector<std::string>{"@V1X", "@V2"}));
@@ -141,8 +142,8 @@ TEST(Music, CommandRules) {
   Mixer& mixer = e.sound.mixer();
   e.sound.SetMusic(5);
   EXPECT_TRUE(mixer.Exists(SoundSystem::kMusic));
-  EXPECT_EQ(e.vars.S(3), 5);
-  EXPECT_EQ(e.vars.S(5), 5);
+  EXPECT_EQ(e.vars.S(sysvar::kMusicNumber), 5);
+  EXPECT_EQ(e.vars.S(sysvar::kMusicPlaying), 5);
   mixer.SetVolume(SoundSystem::kMusic, -1234);  // a second "music 5" must not restart it
   e.sound.SetMusic(5);
   e.sound.SetMusic(0);
@@ -151,8 +152,8 @@ TEST(Music, CommandRules) {
   // -3000 on the 30th tick (about 1.7 s).
   e.sound.SetMusic(5);
   e.sound.SetMusic(-100);
-  EXPECT_EQ(e.vars.S(3), 0);
-  EXPECT_EQ(e.vars.S(5), 0);
+  EXPECT_EQ(e.vars.S(sysvar::kMusicNumber), 0);
+  EXPECT_EQ(e.vars.S(sysvar::kMusicPlaying), 0);
   int ticks = 0;
   while (mixer.Exists(SoundSystem::kMusic) && ticks < 100) {
     e.sound.PumpMusic();
@@ -163,11 +164,11 @@ TEST(Music, CommandRules) {
   e.settings.bgmEna = 0;
   e.sound.SetMusic(5);
   EXPECT_FALSE(mixer.Exists(SoundSystem::kMusic));
-  EXPECT_EQ(e.vars.S(3), 5);
+  EXPECT_EQ(e.vars.S(sysvar::kMusicNumber), 5);
   e.settings.bgmEna = 1;
   e.sound.RestartMusic();
   EXPECT_TRUE(mixer.Exists(SoundSystem::kMusic));
-  EXPECT_EQ(e.vars.S(5), 5);
+  EXPECT_EQ(e.vars.S(sysvar::kMusicPlaying), 5);
 }
 
 TEST(Music, TheRingLoopsWithTheRunningValuesRestored) {

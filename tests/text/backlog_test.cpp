@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/system_vars.h"
 #include "script_test_support.h"
 
 namespace kv {
@@ -51,7 +52,7 @@ struct ViewerRun : ScriptRun {
       log.CloseRow();
       if (i % 10 == 9) log.AppendRow("@V" + std::to_string(i));
     }
-    vars().S(28) = 1;
+    vars().S(sysvar::kFunctionsOn) = 1;
   }
   BacklogScreen& viewer() { return engine->backlogScreen; }
   const Bitmap& frame() { return engine->stage.frameBitmap; }
@@ -100,7 +101,7 @@ TEST(BacklogViewer, ListsTheNewestRowsWithTheirVoicesAndAKnobOnlyWhenScrollable)
   EXPECT_NE(PixelAt(small.frame(), 688 + 2, 530 + 2), 0x0000FEu);
 
   ViewerRun closed(5);
-  closed.vars().S(28) = 0;
+  closed.vars().S(sysvar::kFunctionsOn) = 0;
   closed.viewer().Open();
   EXPECT_FALSE(closed.e().backlogOpen);
 }
@@ -124,7 +125,7 @@ TEST(PageHistory, ShowsEarlierPagesInYellowAndReturnsToTheGame) {
   ScriptRun run({{"main", "*bg S800\n\xe3\x81\x82\n\\\n*bg S080\n\xe3\x81\x84\n=\n=\n\\\n*bg S008\n\xe3\x81\x86\n\\\n"}},
                 "TXW_OFS_Y:400\nTXW_SIZE_X:800\nTXW_SIZE_Y:200\nTX_OFS_X:10\nTX_OFS_Y:10\nTX_PITCH_X:10\n"
                 "TX_PITCH_Y:40\nMOJI_MAX_Y:4\n");
-  run.vars().S(28) = 1;
+  run.vars().S(sysvar::kFunctionsOn) = 1;
   const auto click = [&] { run.engine->PBMouseDown(MouseButton::Left, 400, 300); };
   for (int page = 0; page < 3; ++page) {
     run.StepUntilWait();

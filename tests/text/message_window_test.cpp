@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "base/sjis.h"
+#include "core/system_vars.h"
 #include "data/archive.h"
 #include "ogg_encoder.h"
 #include "script_test_support.h"
@@ -71,7 +72,7 @@ TEST(MessageWindowDrawing, GlyphsGoOverTheSkinAtTheirGridPositionInTheSpeakersCo
   EXPECT_EQ(PixelAt(before, 5, 395), 0u);
   // The plate at the window's corner + NP_OFS, and Aoi's colour for the text.
   EXPECT_EQ(PixelAt(before, 600 + 1, 400 + 150 + 1), 0x0000FEu);
-  EXPECT_EQ(run.vars().S(37), static_cast<int32_t>(kRed));
+  EXPECT_EQ(run.vars().S(sysvar::kTextColour), static_cast<int32_t>(kRed));
 
   run.StepUntilWait();
   // Row 1, indented to column 2: (0 + 10 + 2 * 10, 400 + 10 + 1 * 40).
@@ -121,7 +122,7 @@ TEST(MessageWindowDrawing, UnknownSpeakersGetNoPlateAndKeepTheColour) {
   WindowRun run(">Nobody\n\xe3\x81\x82\n");
   run.Step();
   EXPECT_EQ(PixelAt(run.stage().frameBitmap, 601, 551), 0x7F0000u);
-  EXPECT_EQ(run.vars().S(37), 0xFFFFFF);
+  EXPECT_EQ(run.vars().S(sysvar::kTextColour), 0xFFFFFF);
   EXPECT_EQ(run.Rows()[0], "Nobody");
 }
 
@@ -135,7 +136,7 @@ TEST(MessageWindowDrawing, TheNextPageRepaintsTheCleanWindow) {
   EXPECT_TRUE(run.Rows().empty());
   EXPECT_EQ(PixelAt(run.stage().frameBitmap, 601, 551), 0x7F0000u);
   EXPECT_EQ(PixelAt(run.stage().frameBitmap, 40, 460), PixelAt(clean, 5, 405));
-  EXPECT_EQ(run.vars().S(37), 0xFFFFFF);
+  EXPECT_EQ(run.vars().S(sysvar::kTextColour), 0xFFFFFF);
 }
 
 TEST(MessageWindowDrawing, TheClickMarkIsOnTheScreenOnlyAndErasedWhole) {
@@ -282,7 +283,7 @@ TEST(MessageWindowCommands, ModesTwSetWinCloseAndReadMarks) {
   // "*mode 1" twice: the second leaves the page alone.
   WindowRun modes("*mode 1\n\xe3\x81\x82\n*mode 1\n*win_close\n\xe3\x81\x84\n");
   for (int i = 0; i < 50; ++i) modes.Step();
-  EXPECT_EQ(modes.vars().S(150), 1);
+  EXPECT_EQ(modes.vars().S(sysvar::kTextLayout), 1);
   EXPECT_EQ(modes.Rows(), (std::vector<std::string>{"\x82\xa0", "\x82\xa2"}));
   EXPECT_TRUE(modes.e().windowOpen);  // win_close does nothing in the full-screen layout
 
@@ -296,10 +297,10 @@ TEST(MessageWindowCommands, ModesTwSetWinCloseAndReadMarks) {
   // reports the text as read and leaves skipping alone.
   WindowRun marks("");
   marks.e().skipMode = 1;
-  marks.vars().S(60) = 2;
+  marks.vars().S(sysvar::kSkipButton) = 2;
   marks.window().Mark(5);
   EXPECT_EQ(marks.e().skipMode, 0);
-  EXPECT_EQ(marks.vars().S(60), 0);
+  EXPECT_EQ(marks.vars().S(sysvar::kSkipButton), 0);
   EXPECT_FALSE(marks.window().textAlreadyRead());
   EXPECT_TRUE(marks.window().ReadMarkSet(5));
   marks.e().skipMode = 1;
@@ -324,7 +325,7 @@ TEST(MessageWindowWaits, EachPageWaitEndsByClickAutoAndSkip) {
       if (std::string(how) == "click") {
         run.Click();
       } else if (std::string(how) == "auto") {
-        run.vars().S(26) = 5;
+        run.vars().S(sysvar::kAutoLevel) = 5;
         // pageChars / (25 - level) + 2 * level + 2 ticks.
         EXPECT_EQ(run.e().autoCountdown, 1 / 20 + 2 * 0 + 2) << "computed when the wait started, auto off";
         run.e().autoCountdown = run.window().AutoDelay();
@@ -353,7 +354,7 @@ TEST(MessageWindowWaits, AutoModeHoldsWhileTheVoicePlays) {
   ASSERT_TRUE(tool::EncodeOggVorbis(tone, ogg, error)) << error;
   WriteFileAtomically(run.game.path() + "/kv_ogg1.kvl", BuildArchive(ArchiveFormat::Media, {{"V1", ogg}}).value());
   run.engine->archives.OpenMediaIndexes(run.game.path(), "NULL", run.engine->config);
-  run.vars().S(26) = 1;
+  run.vars().S(sysvar::kAutoLevel) = 1;
   run.StepUntilWait();
   ASSERT_EQ(run.e().clickWait, 1);
   ASSERT_TRUE(run.engine->sound.IsVoiceOrEffectPlaying());

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/system_vars.h"
 #include "graphics/picture.h"
 #include "backends/headless/headless_backend.h"
 #include "backends/ini_settings_store.h"
@@ -29,8 +30,8 @@ TEST(QuickButtons, HitTest) {
 
 struct PanelGame : test::ScriptRun {
   PanelGame() : test::ScriptRun({{"main", "*win_open\n*mark 1\nsome text\n\\\n*cv v1\nmore\n\\\n"}}) {
-    vars().S(0) = 0;
-    vars().S(28) = 1;
+    vars().S(sysvar::kMenuLock) = 0;
+    vars().S(sysvar::kFunctionsOn) = 1;
     StepUntilWait();
   }
   int Hover(int x, int y) {
@@ -50,9 +51,9 @@ TEST(QuickButtons, HoverFilters) {
   EXPECT_EQ(run.Hover(skipX, skipY), 0);
   e.settings.seen = 0;
   EXPECT_EQ(run.Hover(skipX, skipY), QbSkip);
-  EXPECT_EQ(e.vars.S(60), 1);
+  EXPECT_EQ(e.vars.S(sysvar::kSkipButton), 1);
   EXPECT_EQ(run.Hover(logX, skipY), QbBacklog);
-  EXPECT_EQ(e.vars.S(60), 0);
+  EXPECT_EQ(e.vars.S(sysvar::kSkipButton), 0);
   run.e().choiceState = ChoiceWindow;
   EXPECT_EQ(run.Hover(logX, skipY), 0);
   run.e().choiceState = NoChoice;
@@ -83,33 +84,34 @@ TEST(QuickButtons, FunctionKeys) {
   const Case cases[] = {
       {1, "settings (their screen is still to come: nothing)", none,
        [](Engine& e, auto&) { EXPECT_EQ(e.state.engineMode, ModeScript); }},
-      {2, "load screen (still to come): its sound", none, [](Engine& e, auto&) { EXPECT_EQ(e.vars.S(71), 0); }},
-      {3, "save screen (still to come): its sound", none, [](Engine& e, auto&) { EXPECT_EQ(e.vars.S(70), 0); }},
+      {2, "load screen (still to come): its sound", none,
+       [](Engine& e, auto&) { EXPECT_EQ(e.vars.S(sysvar::kLoadScreenButton), 0); }},
+      {3, "save screen (still to come): its sound", none,
+       [](Engine& e, auto&) { EXPECT_EQ(e.vars.S(sysvar::kSaveScreenButton), 0); }},
       {4, "backlog", none, [](Engine& e, auto&) { EXPECT_TRUE(e.state.backlogOpen); }},
       {5, "skip on", none,
        [](Engine& e, auto&) {
          EXPECT_EQ(e.state.skipMode, 1);
-         EXPECT_EQ(e.vars.S(60), 2);
+         EXPECT_EQ(e.vars.S(sysvar::kSkipButton), 2);
        }},
-      {6, "auto level - 1", [](Engine& e) { e.vars.S(26) = 5; },
-       [](Engine& e, auto&) { EXPECT_EQ(e.vars.S(26), 4); }},
-      {7, "auto on at level 6 when none was kept", [](Engine& e) { e.vars.S(27) = 0; },
+      {6, "auto level - 1", [](Engine& e) { e.vars.S(sysvar::kAutoLevel) = 5; },
+       [](Engine& e, auto&) { EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 4); }},
+      {7, "auto on at level 6 when none was kept", [](Engine& e) { e.vars.S(sysvar::kLastAutoLevel) = 0; },
        [](Engine& e, auto&) {
-         EXPECT_EQ(e.vars.S(26), 6);
-         EXPECT_EQ(e.vars.S(61), 2);
+         EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 6);
+         EXPECT_EQ(e.vars.S(sysvar::kAutoButton), 2);
        }},
-      {8, "auto level + 1", [](Engine& e) { e.vars.S(26) = 5; },
-       [](Engine& e, auto&) { EXPECT_EQ(e.vars.S(26), 6); }},
+      {8, "auto level + 1", [](Engine& e) { e.vars.S(sysvar::kAutoLevel) = 5; },
+       [](Engine& e, auto&) { EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 6); }},
       {9, "quick load asks first", none,
        [](Engine& e, auto&) {
          EXPECT_EQ(e.state.sysMenuOpen, 1);
-         EXPECT_EQ(e.vars.S(64), 0);  // the pressed image showed for 50 ms only
+         EXPECT_EQ(e.vars.S(sysvar::kQuickLoadButton), 0);  // the pressed image showed for 50 ms only
        }},
       {10, "hide the window", none, [](Engine& e, auto&) { EXPECT_EQ(e.state.engineMode, ModeWindowHidden); }},
       {11, "the last voice again", none, [](Engine& e, auto&) { EXPECT_EQ(e.state.engineMode, ModeScript); }},
-      {12, "quick save", none, [](Engine& e, const test::TempDir& saves) {
-         EXPECT_TRUE(FileExists(saves / "save99.dat"));
-       }},
+      {12, "quick save", none,
+       [](Engine& e, const test::TempDir& saves) { EXPECT_TRUE(FileExists(saves / "save99.dat")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("F") + std::to_string(c.key) + ": " + c.action);
@@ -125,7 +127,7 @@ TEST(QuickButtons, FunctionKeys) {
   PanelGame run;
   test::TempDir saves;
   run.engine->saves.SetDirectory(saves.path());
-  run.vars().S(0) = 2;
+  run.vars().S(sysvar::kMenuLock) = 2;
   run.engine->FormKeyDown(key::F1 + 11);
   EXPECT_FALSE(FileExists(saves / "save99.dat"));
   run.engine->FormKeyDown(key::F1 + 8);
@@ -181,10 +183,10 @@ TEST(QuickButtons, DemoPanelMatchesTheSpriteSheet) {
     const QuickButtonPlace& s = kQuickButtonTable[b - 1];
     engine.PBMouseMove(kPanelX + s.x + 2, kPanelY + s.y + 2);
     EXPECT_TRUE(matches(sheet, s.spriteX, 24, kPanelX + s.x, kPanelY + s.y, s.width, 24));
-    engine.vars.S(59 + b) = 2;
+    engine.vars.S(sysvar::kSkipButton + b - 1) = 2;
     engine.quickButtons.Redraw();
     EXPECT_TRUE(matches(sheet, s.spriteX, 48, kPanelX + s.x, kPanelY + s.y, s.width, 24));
-    engine.vars.S(59 + b) = 0;
+    engine.vars.S(sysvar::kSkipButton + b - 1) = 0;
   }
   engine.EndRun();
 }

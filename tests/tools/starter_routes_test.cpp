@@ -43,8 +43,8 @@ TEST(CommandReference, DocumentsEveryCommandWithAWorkingExample) {
     EXPECT_TRUE(sections.emplace(starts[i].first, doc.substr(starts[i].second, end - starts[i].second)).second)
         << "two sections for " << starts[i].first;
   }
-  for (int k = 0; k < kCommandCount; ++k) {
-    std::string keyword(kCommandTable[k]);
+  for (const CommandSpec& row : CommandTable()) {
+    std::string keyword(row.keyword);
     keyword.erase(keyword.find_last_not_of(' ') + 1);
     auto it = sections.find(keyword);
     if (it == sections.end()) {
@@ -59,7 +59,7 @@ TEST(CommandReference, DocumentsEveryCommandWithAWorkingExample) {
     std::istringstream lines(text.substr(open + 4, close - open - 4));
     bool shown = false;
     for (std::string line; std::getline(lines, line);)
-      if (!line.empty() && (line[0] == '*' || line[0] == '@') && MatchCommand(line) == k) shown = true;
+      if (!line.empty() && (line[0] == '*' || line[0] == '@') && ParseCommand(line).spec == &row) shown = true;
     EXPECT_TRUE(shown) << "the example of " << keyword << " does not use it";
     sections.erase(it);
   }

@@ -179,9 +179,9 @@ std::set<std::string> DefinitionScripts(const GameFiles& game, std::set<std::str
   for (const CheckedScript& s : game.scripts) {
     if (!seen.insert(UpperSjis(s.name)).second) continue;
     for (std::string_view line : ScriptLines(s.text)) {
-      const int k = MatchCommand(line);
-      if (k != CmdRoll && k != CmdSroll) continue;
-      const std::string name = UpperSjis(NameOf(From(line, k == CmdRoll ? 6 : 7)));
+      const CommandLine command = ParseCommand(line);
+      if (!command || command.spec->names != OperandKind::RollScript) continue;
+      const std::string name = UpperSjis(NameOf(command.operand));
       names.insert(name);
       if (rolls) rolls->insert(name);
     }
@@ -382,14 +382,15 @@ void Checker::Command(const Line& at, std::string_view line, bool conditional) {
   // `line` is the command itself; for the action of an "if " it starts
   // further into the script's line.
   const size_t base = static_cast<size_t>(line.data() - at.text.data());
-  const int k = MatchCommand(line);
-  if (k == kCommandCount) {
+  const CommandLine command = ParseCommand(line);
+  if (!command) {
     size_t end = 1;
     while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '_')) ++end;
     std::string word(line.substr(1, end - 1));
     std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
     std::vector<std::string> keywords;
-    for (std::string_view keyword : kCommandTable) {
+    for (const CommandSpec& row : CommandTable()) {
+      std::string_view keyword = row.keyword;
       while (!keyword.empty() && keyword.back() == ' ') keyword.remove_suffix(1);
       keywords.emplace_back(keyword);
     }
@@ -401,117 +402,92 @@ void Checker::Command(const Line& at, std::string_view line, bool conditional) {
     Add(at, base + 1, Severity::Error, message);
     return;
   }
-  auto operand = [&](size_t from) { return From(line, from); };
-  auto at_ = [&](size_t from) { return base + std::min(from, line.size()); };
-  switch (k) {
-    case CmdGo: {
-      const int32_t found = FindLabelIn({reinterpret_cast<const uint8_t*>(at.script->text.data()), at.script->text.size()},
-                                        operand(4));
-      NeedLabel(at, at_(4), *at.script, operand(4));
-      if (found >= 0 && !conditional) jumpLine_ = at.number;
+  const CommandSpec& spec = *command.spec;
+  const std::string_view operand = command.operand;
+  const size_t keywordAt = base + 1;
+  const size_t operandAt = base + std::min(command.operandStart, line.size());
+  bool jumps = spec.Has(kJump) && !conditional;  // the lines after it are reached only through a label
+  switch (spec.names) {
+    case OperandKind::Label:
+      NeedLabel(at, operandAt, *at.script, operand);
+      if (FindLabelIn({reinterpret_cast<const uint8_t*>(at.script->text.data()), at.script->text.size()}, operand) < 0)
+        jumps = false;
       break;
-    }
-    case CmdIf: {
+    case OperandKind::Condition: {
       const size_t close = line.find(')');
-      if (close == std::string_view::npos || close > 200) {
-        Add(at, at_(4), Severity::Error, "\"if \" without \")\" after its condition: the action never runs");
+      if (close == std::string_view::npos || close > kConditionCloseLimit) {
+        Add(at, operandAt, Severity::Error, "\"if \" without \")\" after its condition: the action never runs");
         break;
       }
       size_t start = close + 1;
       while (start < line.size() && line[start] == ' ') ++start;
       const char next = start < line.size() ? line[start] : '\0';
       if (next == '*' || next == '@') Command(at, line.substr(start), true);
-      else if (next != '!') NeedLabel(at, at_(start), *at.script, operand(start));
+      else if (next != '!') NeedLabel(at, base + start, *at.script, From(line, start));
       break;
     }
-    case CmdCall:
-    case CmdChain: {
-      const size_t from = k == CmdCall ? 6 : 7;
-      const CallTarget target = SplitCallTarget(operand(from), k == CmdCall ? 100 - 6 : 128 - 7);
-      if (!target.name.empty() && target.name[0] == '$') break;  // named by a string slot while playing
-      NeedScript(at, at_(from), target.name, target.label, target.hasLabel);
-      if (k == CmdChain && !conditional) jumpLine_ = at.number;
+    case OperandKind::Script: {
+      const CallTarget target = command.Target();
+      if (!target.name.empty() && target.name[0] == '$') {  // named by a string slot while playing
+        jumps = false;
+        break;
+      }
+      NeedScript(at, operandAt, target.name, target.label, target.hasLabel);
       break;
     }
-    case CmdGra:
-    case CmdGrb: NeedGraPicture(at, at_(5), operand(5)); break;
-    case CmdBg: {
-      const std::string_view name = NameOf(operand(4));
-      if (!name.empty() && name[0] != 'S' && name[0] != 's') NeedPicture(at, at_(4), name);
+    case OperandKind::GraPicture: NeedGraPicture(at, operandAt, operand); break;
+    case OperandKind::Background: {
+      const std::string_view name = NameOf(operand);
+      if (!name.empty() && name[0] != 'S' && name[0] != 's') NeedPicture(at, operandAt, name);
       break;
     }
-    case CmdSpr: {
-      const std::string_view list = operand(5);
+    case OperandKind::StandingPictures: {
       size_t start = 0;
-      while (start <= list.size()) {
-        size_t comma = list.find(',', start);
-        if (comma == std::string_view::npos) comma = list.size();
-        const std::string_view name = list.substr(start, comma - start);
-        const bool kind = comma == list.size() && !name.empty() && name[0] >= '0' && name[0] <= '9';
-        if (!name.empty() && !kind) NeedStandingPicture(at, at_(5 + start), name);
+      while (start <= operand.size()) {
+        size_t comma = operand.find(',', start);
+        if (comma == std::string_view::npos) comma = operand.size();
+        const std::string_view name = operand.substr(start, comma - start);
+        const bool kind = comma == operand.size() && !name.empty() && name[0] >= '0' && name[0] <= '9';
+        if (!name.empty() && !kind) NeedStandingPicture(at, operandAt + start, name);
         start = comma + 1;
       }
       break;
     }
-    case CmdOvr: {
-      const std::string_view name = NameOf(operand(5));
-      if (!name.empty() && !EqualsIgnoreCaseSjis(name, "OFF")) NeedPicture(at, at_(5), name);
-      windowOpen_ = false;
+    case OperandKind::Overlay: {
+      const std::string_view name = NameOf(operand);
+      if (!name.empty() && !EqualsIgnoreCaseSjis(name, "OFF")) NeedPicture(at, operandAt, name);
       break;
     }
-    case CmdDirect: NeedPicture(at, at_(8), FirstField(operand(8))); break;
-    case CmdCv: NeedSound(at, at_(4), operand(4), true); break;
-    case CmdSe: NeedSound(at, at_(4), operand(4), false); break;
-    case CmdSeloop: {
-      const std::string upper = UpperSjis(operand(8));
+    case OperandKind::Picture: NeedPicture(at, operandAt, FirstField(operand)); break;
+    case OperandKind::Voice: NeedSound(at, operandAt, operand, true); break;
+    case OperandKind::Sound: NeedSound(at, operandAt, operand, false); break;
+    case OperandKind::LoopSound: {
+      const std::string upper = UpperSjis(operand);
       // Category 4 names are raised by the player's level setting while playing.
-      if (!(upper.size() >= 11 && upper.compare(0, 4, "SEH4") == 0)) NeedSound(at, at_(8), operand(8), false);
+      if (!(upper.size() >= 11 && upper.compare(0, 4, "SEH4") == 0)) NeedSound(at, operandAt, operand, false);
       break;
     }
-    case CmdMusic: {
-      const int32_t number = ParseLooseInt(operand(7));
+    case OperandKind::Music: {
+      const int32_t number = ParseLooseInt(operand);
       if (number > 0) {
         char name[16];
         std::snprintf(name, sizeof name, "M%02d", number);
-        NeedMember(at, at_(7), game_.music, name, "music");
+        NeedMember(at, operandAt, game_.music, name, "music");
       }
       break;
     }
-    case CmdAnim: {
-      const bool doubleSize = line.size() > 5 && (line[5] == 'q' || line[5] == 'Q');
-      const size_t from = doubleSize ? 7 : 6;
-      NeedMember(at, at_(from), game_.animations, FirstField(operand(from)), "animation");
-      break;
-    }
-    case CmdRoll:
-    case CmdSroll: {
-      const size_t from = k == CmdRoll ? 6 : 7;
-      NeedScript(at, at_(from), NameOf(operand(from)), {}, false);
-      NewPage();
-      break;
-    }
-    case CmdViewer: NeedScript(at, at_(1), "view", {}, false); NewPage(); break;
-    case CmdClickmap: NeedScript(at, at_(1), "map", {}, false); NewPage(); break;
-    case CmdMap: NeedScript(at, at_(1), "mapctrl", {}, false); NewPage(); break;
-    case CmdSeltree: NeedScript(at, at_(1), "seltree", {}, false); NewPage(); break;
-    case CmdEffect: NeedScript(at, at_(1), "effect", {}, false); break;
-    case CmdMode:
-      fullScreen_ = ParseLooseInt(operand(6)) != 0;
-      NewPage();
-      break;
-    case CmdTwSet:
-      windowOpen_ = ParseLooseInt(operand(8)) != 0;
-      NewPage();
-      break;
-    case CmdWinClose: windowOpen_ = false; break;
-    case CmdWinOpen:
-    case CmdSelect:
-    case CmdLoad:
-    case CmdSave:
-    case CmdKaisou:
-    case CmdSetname: NewPage(); break;
-    default: break;
+    case OperandKind::Animation: NeedMember(at, operandAt, game_.animations, FirstField(operand), "animation"); break;
+    case OperandKind::RollScript: NeedScript(at, operandAt, NameOf(operand), {}, false); break;
+    case OperandKind::TextLayout: fullScreen_ = ParseLooseInt(operand) != 0; break;
+    case OperandKind::WindowSwitch: windowOpen_ = ParseLooseInt(operand) != 0; break;
+    case OperandKind::None:
+    case OperandKind::SaveTitle:
+    case OperandKind::StringSlot: break;
   }
+  if (!spec.definition.empty()) NeedScript(at, keywordAt, spec.definition, {}, false);
+  if (jumps) jumpLine_ = at.number;
+  if (spec.Has(kClosesWindow)) windowOpen_ = false;
+  if (spec.Has(kNewPage)) NewPage();
 }
 
 void Checker::TextLine(const Line& at) {

@@ -140,13 +140,14 @@ std::string NamedSound(std::string_view line) {
     return UpperSjis(name.substr(0, end));
   };
   if (!line.empty() && (line[0] == '*' || line[0] == '@')) {
-    switch (MatchCommand(line)) {
-      case CmdCv:
-      case CmdSe: return trim(line.substr(4));
-      case CmdSeloop: return trim(line.substr(8));
-      case CmdMusic: {
+    const CommandLine command = ParseCommand(line);
+    switch (command ? command.spec->names : OperandKind::None) {
+      case OperandKind::Voice:
+      case OperandKind::Sound:
+      case OperandKind::LoopSound: return trim(command.operand);
+      case OperandKind::Music: {
         // Music streams from its archive file without a member read.
-        const int n = ParseLooseInt(line.substr(7));
+        const int n = ParseLooseInt(command.operand);
         char name[16];
         std::snprintf(name, sizeof name, "M%02d", n);
         return n > 0 ? std::string(name) : std::string();

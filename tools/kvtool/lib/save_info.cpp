@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "base/json_writer.h"
 #include "base/sjis.h"
@@ -13,17 +14,19 @@ namespace {
 
 using namespace kv::save;
 
-template <size_t N>
-void SetBits(JsonWriter& json, const char* name, const std::array<uint8_t, N>& bytes) {
-  json.Key(name);
+void SetBits(JsonWriter& json, std::span<const uint8_t> bytes) {
   json.BeginArray();
-  for (size_t i = 0; i < N * 8; ++i)
+  for (size_t i = 0; i < bytes.size() * 8; ++i)
     if (bytes[i / 8] >> (i % 8) & 1) json.Int(static_cast<int64_t>(i));
   json.EndArray();
 }
 
-template <size_t N>
-int64_t CountBits(const std::array<uint8_t, N>& bytes) {
+void SetBits(JsonWriter& json, const char* name, std::span<const uint8_t> bytes) {
+  json.Key(name);
+  SetBits(json, bytes);
+}
+
+int64_t CountBits(std::span<const uint8_t> bytes) {
   int64_t n = 0;
   for (uint8_t b : bytes) n += __builtin_popcount(b);
   return n;
@@ -67,18 +70,18 @@ void SlotJson(JsonWriter& json, const SlotFile& f, const ScriptSource* scripts) 
 
   json.Key("header");
   json.BeginObject();
-  Text(json, "date", f.header.date);
-  Text(json, "title", f.header.title);
-  Text(json, "comment", f.header.comment);
+  VisitFields(f.header, [&](const Field& field) {
+    if (field.kind == FieldKind::Text) Text(json, field.name.text, *field.text);
+  });
   json.EndObject();
 
   json.Key("interpreter");
   json.BeginObject();
-  for (const RecordField& field : kRecordFields) {
-    json.Key(field.name);
-    if (field.boolean) json.Bool(f.record[field.index] != 0);
-    else json.Int(f.record[field.index]);
-  }
+  VisitFields(f.record, [&](const Field& field) {
+    json.Key(field.name.text);
+    if (field.kind == FieldKind::Flag) json.Bool(field.number != 0);
+    else json.Int(field.number);
+  });
   json.Key("callStack");
   json.BeginArray();
   const int depth = std::clamp(f.record[kCallDepth], 0, static_cast<int32_t>(kFrameNames));
@@ -94,15 +97,10 @@ void SlotJson(JsonWriter& json, const SlotFile& f, const ScriptSource* scripts) 
 
   json.Key("names");
   json.BeginObject();
-  Text(json, kScriptNameField.name, f.names.scriptName);
-  Text(json, kLoadedNameField.name, f.names.loadedName);
-  Text(json, kBackgroundField.name, f.names.backgroundName);
-  Text(json, kSpriteLineField.name, f.names.spriteLine);
-  Text(json, kOverlayField.name, f.names.overlayName);
-  Text(json, kRecordedScriptField.name, f.names.recordedScript);
-  Text(json, kLoopEffectField.name, f.names.loopEffectName);
-  Text(json, kLastVoiceField.name, f.names.lastVoiceName);
-  Text(json, kSpeakerField.name, f.names.speakerName);
+  // The frames' names are shown with the call stack.
+  VisitFields(f.names, [&](const Field& field) {
+    if (field.kind == FieldKind::Text && field.name.index < 0) Text(json, field.name.text, *field.text);
+  });
   json.EndObject();
 
   Text(json, "lineBuf", f.lineBuf);
@@ -148,11 +146,15 @@ void GlobalJson(JsonWriter& json, const GlobalFile& g) {
   json.Key("holds");
   json.Bool(g.checksumHolds);
   json.EndObject();
-  SetBits(json, "E", g.blocks.eFlags);
-  SetBits(json, "seenPictures", g.blocks.seenPictures);
-  SetBits(json, "seenScenes", g.blocks.seenScenes);
-  json.Key("readMarks");
-  json.Int(CountBits(g.blocks.readMarks));
+  // Bit arrays, the read marks (a bit for every line of the game) as a count.
+  VisitFields(g.blocks, [&](const Field& field) {
+    json.Key(field.name.text);
+    if (std::string_view(field.name.text) == "readMarks") {
+      json.Int(CountBits(field.bytes));
+      return;
+    }
+    SetBits(json, field.bytes);
+  });
 }
 
 bool IsGlobalName(const std::string& fileName) {

@@ -61,10 +61,12 @@ std::set<int> NameSlots(const std::vector<std::vector<std::string>>& scripts) {
   std::set<int> slots;
   for (const auto& lines : scripts)
     for (const std::string& line : lines) {
-      const int k = line.empty() || (line[0] != '*' && line[0] != '@') ? kCommandCount : MatchCommand(line);
-      const size_t at = k == CmdCall ? 6 : k == CmdChain ? 7 : 0;
-      if (at && line.size() > at + 1 && line[at] == '$' && line[at + 1] >= '0' && line[at + 1] <= '9')
-        slots.insert(line[at + 1] - '0');
+      if (line.empty() || (line[0] != '*' && line[0] != '@')) continue;
+      const CommandLine command = ParseCommand(line);
+      const std::string_view name = command.operand;
+      if (command && command.spec->names == OperandKind::Script && name.size() > 1 && name[0] == '$' &&
+          name[1] >= '0' && name[1] <= '9')
+        slots.insert(name[1] - '0');
     }
   return slots;
 }
@@ -179,14 +181,17 @@ std::vector<GameText> ScriptTexts(const std::string& script, const std::string& 
         if (!StartsWithSlotMark(speaker)) add(i, TextKind::Speaker, 1);
         break;
       case '*': case '@': {
-        const int k = MatchCommand(line);
-        if (k == CmdSelect) {
+        const CommandLine command = ParseCommand(line);
+        if (!command) break;
+        const char slot = command.operand.empty() ? '\0' : command.operand[0];
+        if (command.spec->Has(kChoiceBlock)) {
           inSelect = true;
-        } else if (k == CmdStitle) {
-          add(i, TextKind::Title, 8);
-        } else if (k == CmdString && line.size() > 8 && line[8] >= '0' && line[8] <= '9' &&
-                   !nameSlots.count(line[8] - '0')) {
-          if (GameText* t = add(i, TextKind::StringSlot, 10)) t->slot = line[8] - '0';
+        } else if (command.spec->names == OperandKind::SaveTitle) {
+          add(i, TextKind::Title, command.operandStart);
+        } else if (command.spec->names == OperandKind::StringSlot && slot >= '0' && slot <= '9' &&
+                   !nameSlots.count(slot - '0')) {
+          if (GameText* t = add(i, TextKind::StringSlot, command.operandStart + kStringTextAfterSlot))
+            t->slot = slot - '0';
         }
         break;
       }
