@@ -398,25 +398,25 @@ TEST(SimpleSettings, TheDpadNudgesTheBarUnderThePointer) {
   const int32_t voices = e.settings.vol[0];
   e.PBMouseMove(500, 210);  // the effects bar's middle
   const int knob = screen.KnobX(2);
-  e.NavigatePointer(1, 0, 24);
+  e.input().NavigatePointer(1, 0, 24);
   EXPECT_EQ(e.settings.vol[1], -50);
   EXPECT_GT(screen.KnobX(2), knob);
   EXPECT_EQ(e.mouse.lastMouseX, 500) << "the pointer stays on the bar";
-  e.NavigatePointer(1, 0, 24);
+  e.input().NavigatePointer(1, 0, 24);
   EXPECT_EQ(e.settings.vol[1], 0) << "held at the loud end";
-  e.NavigatePointer(-1, 0, 24);
+  e.input().NavigatePointer(-1, 0, 24);
   EXPECT_EQ(e.settings.vol[1], -150);
-  e.NavigatePointer(0, -1, 24);
+  e.input().NavigatePointer(0, -1, 24);
   EXPECT_EQ(screen.hovered(), SimpleSettingsScreen::kBar2);
   EXPECT_EQ(e.settings.vol[1], -150);
   EXPECT_EQ(e.settings.vol[0], voices);
-  e.NavigatePointer(0, -1, 24);
-  e.NavigatePointer(-1, 0, 24);
+  e.input().NavigatePointer(0, -1, 24);
+  e.input().NavigatePointer(-1, 0, 24);
   EXPECT_EQ(screen.hovered(), SimpleSettingsScreen::kBar1);
   EXPECT_EQ(e.sound.masterVolume(), -650) << "the master bar too";
   // Off the bars, left and right go to the next control.
   e.PBMouseMove(55, 25);
-  e.NavigatePointer(1, 0, 24);
+  e.input().NavigatePointer(1, 0, 24);
   EXPECT_EQ(screen.hovered(), SimpleSettingsScreen::kFullScreen);
 }
 

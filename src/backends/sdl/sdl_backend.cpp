@@ -39,6 +39,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error, const std::st
     impl->events = std::make_unique<SdlEvents>(impl->window, *impl->clock);
   impl->audio = std::make_unique<SdlAudio>(impl->session.AudioReady());
   impl->dialogs = std::make_unique<SdlDialogs>(impl->window, *impl->events);
+  impl->events->OfferFirstTo(*impl->dialogs);
   return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
 }
 

@@ -13,6 +13,7 @@
 #include "backends/session_recorder.h"
 #include "backends/terminate_signal.h"
 #include "platform/clock.h"
+#include "ui/panel_first.h"
 
 namespace kv {
 
@@ -29,7 +30,8 @@ SdlEvents::~SdlEvents() {
   for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
 }
 
-void SdlEvents::PumpEvents(InputSink& engineSink) {
+void SdlEvents::PumpEvents(InputSink& target) {
+  PanelFirst engineSink(panel_, target);
   // A recorded session takes input only at the first pump of each
   // millisecond: its replay hands an event to the first pump that reaches
   // the event's time (session_recorder.h).

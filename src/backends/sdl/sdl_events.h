@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/dialogs.h"
 #include "platform/event_source.h"
 #include "platform/input.h"
 
@@ -23,7 +24,9 @@ class SdlEvents final : public EventSource {
   SdlEvents(SdlWindow& window, Clock& clock, LockstepClock* lockstep = nullptr, SessionRecorder* recorder = nullptr);
   ~SdlEvents() override;
 
-  void PumpEvents(InputSink& engineSink) override;
+  void PumpEvents(InputSink& target) override;
+  // The UI layer that sees pointer and key events before the engine.
+  void OfferFirstTo(Dialogs& dialogs) { panel_ = &dialogs; }
 
   // Sleeps until an event arrives or the next timer tick is due, whichever
   // comes first (a signal ends the wait early too).
@@ -45,6 +48,7 @@ class SdlEvents final : public EventSource {
   LockstepClock* lockstep_;
   SessionRecorder* recorder_;
   int64_t lastPumpMs_ = -1;
+  Dialogs* panel_ = nullptr;
   KeyModifiers mods_;
   int mouseX_ = 0, mouseY_ = 0;
   uint32_t signalsSeen_ = 0;
