@@ -292,7 +292,7 @@ CallTarget SplitCallTarget(std::string_view operand, size_t scanLimit) {
   return target;
 }
 
-CallTarget CommandLine::Target() const { return SplitCallTarget(operand, spec->targetScanEnd - operandStart); }
+CallTarget CommandLine::Target() const { return SplitCallTarget(operand, entry->targetScanEnd - operandStart); }
 
 CommandLine ParseCommand(std::string_view line) {
   CommandLine command;
@@ -301,7 +301,7 @@ CommandLine ParseCommand(std::string_view line) {
   for (const CommandSpec& row : kCommands) {
     if (!StartsWithKeyword(rest, row.keyword)) continue;
     const size_t keywordEnd = 1 + row.keyword.size();
-    command.spec = &row;
+    command.entry = &row;
     command.bare = line.size() <= keywordEnd;
     switch (row.start) {
       case OperandStart::AfterKeyword: command.operandStart = keywordEnd; break;

@@ -123,19 +123,19 @@ CallTarget SplitCallTarget(std::string_view operand, size_t scanLimit);
 
 // A command line taken apart by its row.
 struct CommandLine {
-  const CommandSpec* spec = nullptr;  // none when no keyword matches
+  const CommandSpec* entry = nullptr;  // none when no keyword matches
   size_t operandStart = 0;            // the operand's first byte in the line ("*" being byte 0)
   std::string_view operand;           // from there to the end of the line; empty past its end
   bool sizeSuffix = false;            // "animq"
   bool bare = false;                  // nothing follows the keyword
 
-  explicit operator bool() const { return spec != nullptr; }
+  explicit operator bool() const { return entry != nullptr; }
   // The operand of a command that names a script, split as the engine does.
   CallTarget Target() const;
 };
 
 // The command of a line whose first byte is "*" or "@" (the byte itself is
-// not looked at); no spec when no keyword matches. `operand` points into
+// not looked at); no table entry when no keyword matches. `operand` points into
 // `line`.
 CommandLine ParseCommand(std::string_view line);
 

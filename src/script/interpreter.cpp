@@ -266,7 +266,7 @@ Interpreter::Flow Interpreter::RunLine() {
           DiagnosticF("%s: unknown command \"%s\"", e_.loader.Where(s.lineStart).c_str(), SjisToUtf8(s.lineBuf).c_str());
           return Flow::Next;
         }
-        const StepResult result = command.spec->run(*this, command);
+        const StepResult result = command.entry->run(*this, command);
         if (result == StepResult::Reclassify) {
           s.column = 0;
           continue;

@@ -10,13 +10,13 @@ namespace {
 
 std::string_view KeywordOf(std::string_view line) {
   const CommandLine command = ParseCommand(line);
-  return command ? command.spec->keyword : std::string_view("(none)");
+  return command ? command.entry->keyword : std::string_view("(none)");
 }
 
 TEST(CommandTable, EveryKeywordSelectsItsOwnCommand) {
   for (const CommandSpec& row : CommandTable()) {
     std::string line = "*" + std::string(row.keyword) + "1";
-    EXPECT_EQ(ParseCommand(line).spec, &row) << line;
+    EXPECT_EQ(ParseCommand(line).entry, &row) << line;
   }
 }
 

@@ -59,7 +59,7 @@ TEST(CommandReference, DocumentsEveryCommandWithAWorkingExample) {
     std::istringstream lines(text.substr(open + 4, close - open - 4));
     bool shown = false;
     for (std::string line; std::getline(lines, line);)
-      if (!line.empty() && (line[0] == '*' || line[0] == '@') && ParseCommand(line).spec == &row) shown = true;
+      if (!line.empty() && (line[0] == '*' || line[0] == '@') && ParseCommand(line).entry == &row) shown = true;
     EXPECT_TRUE(shown) << "the example of " << keyword << " does not use it";
     sections.erase(it);
   }

@@ -180,7 +180,7 @@ std::set<std::string> DefinitionScripts(const GameFiles& game, std::set<std::str
     if (!seen.insert(UpperSjis(s.name)).second) continue;
     for (std::string_view line : ScriptLines(s.text)) {
       const CommandLine command = ParseCommand(line);
-      if (!command || command.spec->names != OperandKind::RollScript) continue;
+      if (!command || command.entry->names != OperandKind::RollScript) continue;
       const std::string name = UpperSjis(NameOf(command.operand));
       names.insert(name);
       if (rolls) rolls->insert(name);
@@ -402,12 +402,12 @@ void Checker::Command(const Line& at, std::string_view line, bool conditional) {
     Add(at, base + 1, Severity::Error, message);
     return;
   }
-  const CommandSpec& spec = *command.spec;
+  const CommandSpec& entry = *command.entry;
   const std::string_view operand = command.operand;
   const size_t keywordAt = base + 1;
   const size_t operandAt = base + std::min(command.operandStart, line.size());
-  bool jumps = spec.Has(kJump) && !conditional;  // the lines after it are reached only through a label
-  switch (spec.names) {
+  bool jumps = entry.Has(kJump) && !conditional;  // the lines after it are reached only through a label
+  switch (entry.names) {
     case OperandKind::Label:
       NeedLabel(at, operandAt, *at.script, operand);
       if (FindLabelIn({reinterpret_cast<const uint8_t*>(at.script->text.data()), at.script->text.size()}, operand) < 0)
@@ -484,10 +484,10 @@ void Checker::Command(const Line& at, std::string_view line, bool conditional) {
     case OperandKind::SaveTitle:
     case OperandKind::StringSlot: break;
   }
-  if (!spec.definition.empty()) NeedScript(at, keywordAt, spec.definition, {}, false);
+  if (!entry.definition.empty()) NeedScript(at, keywordAt, entry.definition, {}, false);
   if (jumps) jumpLine_ = at.number;
-  if (spec.Has(kClosesWindow)) windowOpen_ = false;
-  if (spec.Has(kNewPage)) NewPage();
+  if (entry.Has(kClosesWindow)) windowOpen_ = false;
+  if (entry.Has(kNewPage)) NewPage();
 }
 
 void Checker::TextLine(const Line& at) {

@@ -141,7 +141,7 @@ std::string NamedSound(std::string_view line) {
   };
   if (!line.empty() && (line[0] == '*' || line[0] == '@')) {
     const CommandLine command = ParseCommand(line);
-    switch (command ? command.spec->names : OperandKind::None) {
+    switch (command ? command.entry->names : OperandKind::None) {
       case OperandKind::Voice:
       case OperandKind::Sound:
       case OperandKind::LoopSound: return trim(command.operand);

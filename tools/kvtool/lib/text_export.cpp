@@ -64,7 +64,7 @@ std::set<int> NameSlots(const std::vector<std::vector<std::string>>& scripts) {
       if (line.empty() || (line[0] != '*' && line[0] != '@')) continue;
       const CommandLine command = ParseCommand(line);
       const std::string_view name = command.operand;
-      if (command && command.spec->names == OperandKind::Script && name.size() > 1 && name[0] == '$' &&
+      if (command && command.entry->names == OperandKind::Script && name.size() > 1 && name[0] == '$' &&
           name[1] >= '0' && name[1] <= '9')
         slots.insert(name[1] - '0');
     }
@@ -184,11 +184,11 @@ std::vector<GameText> ScriptTexts(const std::string& script, const std::string& 
         const CommandLine command = ParseCommand(line);
         if (!command) break;
         const char slot = command.operand.empty() ? '\0' : command.operand[0];
-        if (command.spec->Has(kChoiceBlock)) {
+        if (command.entry->Has(kChoiceBlock)) {
           inSelect = true;
-        } else if (command.spec->names == OperandKind::SaveTitle) {
+        } else if (command.entry->names == OperandKind::SaveTitle) {
           add(i, TextKind::Title, command.operandStart);
-        } else if (command.spec->names == OperandKind::StringSlot && slot >= '0' && slot <= '9' &&
+        } else if (command.entry->names == OperandKind::StringSlot && slot >= '0' && slot <= '9' &&
                    !nameSlots.count(slot - '0')) {
           if (GameText* t = add(i, TextKind::StringSlot, command.operandStart + kStringTextAfterSlot))
             t->slot = slot - '0';
