@@ -194,7 +194,12 @@ using C = Interpreter::Commands;
 using enum OperandStart;
 using enum OperandKind;
 
-constexpr CommandSpec Row(std::string_view keyword, CommandHandler run) { return CommandSpec{keyword, run}; }
+constexpr CommandSpec Row(std::string_view keyword, CommandHandler run) {
+  CommandSpec row;
+  row.keyword = keyword;
+  row.run = run;
+  return row;
+}
 
 // The order is the matching order: a keyword that is a prefix of another
 // comes after it. Several keywords without a blank of their own still take

@@ -94,19 +94,11 @@ struct CommandSpec {
   constexpr bool Has(CommandTrait trait) const { return (traits & trait) != 0; }
 
   // Builders for the table's rows.
-  constexpr CommandSpec From(OperandStart s) const { return With(&CommandSpec::start, s); }
-  constexpr CommandSpec Names(OperandKind k) const { return With(&CommandSpec::names, k); }
-  constexpr CommandSpec Does(uint8_t t) const { return With(&CommandSpec::traits, static_cast<uint8_t>(traits | t)); }
-  constexpr CommandSpec Reads(std::string_view script) const { return With(&CommandSpec::definition, script); }
-  constexpr CommandSpec ScansTo(uint8_t end) const { return With(&CommandSpec::targetScanEnd, end); }
-
- private:
-  template <typename T>
-  constexpr CommandSpec With(T CommandSpec::*field, T value) const {
-    CommandSpec row = *this;
-    row.*field = value;
-    return row;
-  }
+  constexpr CommandSpec From(OperandStart s) const { CommandSpec row = *this; row.start = s; return row; }
+  constexpr CommandSpec Names(OperandKind k) const { CommandSpec row = *this; row.names = k; return row; }
+  constexpr CommandSpec Does(uint8_t t) const { CommandSpec row = *this; row.traits = static_cast<uint8_t>(traits | t); return row; }
+  constexpr CommandSpec Reads(std::string_view script) const { CommandSpec row = *this; row.definition = script; return row; }
+  constexpr CommandSpec ScansTo(uint8_t end) const { CommandSpec row = *this; row.targetScanEnd = end; return row; }
 };
 
 // The rows in matching order.
