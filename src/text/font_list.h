@@ -9,8 +9,11 @@
 // Japanese (fontconfig's language "ja") is offered too, under its first name.
 // A face with a Japanese name among its names is offered under that one.
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "base/text_encoding.h"
 
 namespace kv {
 
@@ -22,6 +25,19 @@ struct InstalledFace {
 // The names to offer (Shift-JIS), without repeats, sorted. Names that have no
 // Shift-JIS spelling are skipped.
 std::vector<std::string> MessageFontNames(const std::vector<InstalledFace>& faces);
+
+// A face's file as fontconfig finds it.
+struct FaceFile {
+  std::string path;
+  int index = 0;   // the face within the file
+  int weight = 0;  // fontconfig's weight
+};
+
+// The face for text in `encoding`: `family` when it has the code page's
+// characters, else the best face for the code page's language; nullopt when
+// there is none. The message text and the dialogs both find their faces
+// here. Safe from any thread: fontconfig is asked one question at a time.
+std::optional<FaceFile> FindFaceFile(const std::string& family, bool bold, const TextEncoding& encoding);
 
 // The installed faces, from fontconfig (empty when it cannot start).
 std::vector<InstalledFace> InstalledFaces();

@@ -9,13 +9,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <system_error>
 #include <utility>
 
 #include "base/diag.h"
 #include "base/sjis.h"
 #include "graphics/blend.h"
+#include "text/font_list.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -77,58 +77,6 @@ uint16_t CharacterCode(std::string_view character, const TextEncoding& encoding)
   return first;
 }
 
-// Two characters a face must have to show a code page's text, and the
-// language fontconfig is asked for when the configured face lacks them.
-struct Coverage {
-  char32_t first, second;
-  const char* lang;
-};
-Coverage CoverageOf(const TextEncoding& encoding) {
-  switch (encoding.page()) {
-    case CodePage::Cp1250: return {0x0159, 0x0151, "hu"};  // r with caron, o with double acute
-    case CodePage::Cp1251: return {0x0436, 0x044F, "ru"};
-    case CodePage::Cp1252: return {0x00E9, 0x00FC, "fr"};
-    case CodePage::ShiftJis: break;
-  }
-  return {0x3042, 0x65E5, "ja"};
-}
-
-bool Covers(FcPattern* font, const Coverage& coverage) {
-  FcCharSet* charset = nullptr;
-  return FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) == FcResultMatch &&
-         FcCharSetHasChar(charset, coverage.first) && FcCharSetHasChar(charset, coverage.second);
-}
-
-// The engine's own fontconfig configuration, loaded once and kept for the
-// life of the process.
-FcConfig* FontConfig() {
-  static FcConfig* config = FcInitLoadConfigAndFonts();
-  return config;
-}
-
-// The best match for `pattern` (consumed), or null. Renderers load their
-// faces on worker threads of their own; fontconfig is asked one at a time.
-FcPattern* Match(FcPattern* pattern) {
-  static std::mutex fontconfigLock;
-  const std::lock_guard<std::mutex> hold(fontconfigLock);
-  FcConfig* config = FontConfig();
-  if (!pattern || !config) {
-    if (pattern) FcPatternDestroy(pattern);
-    return nullptr;
-  }
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* font = FcFontMatch(config, pattern, &result);
-  FcPatternDestroy(pattern);
-  return font;
-}
-
-FcPattern* BasePattern(bool bold) {
-  FcPattern* pattern = FcPatternCreate();
-  if (pattern && bold) FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
-  return pattern;
-}
 
 }  // namespace
 
@@ -189,44 +137,14 @@ void GlyphRenderer::CloseFace() {
 
 void GlyphRenderer::OpenFace() {
   CloseFace();
-  // The family goes in as a value, not through FcNameParse, so names with
-  // '-' or ':' in them are taken as they are.
-  FcPattern* font = nullptr;
-  const Coverage coverage = CoverageOf(font_.encoding);
-  if (!font_.face.empty()) {
-    FcPattern* pattern = BasePattern(font_.bold);
-    if (pattern) {
-      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font_.face.c_str()));
-    }
-    font = Match(pattern);
-    if (font && !Covers(font, coverage)) {
-      FcPatternDestroy(font);
-      font = nullptr;
-    }
-  }
-  if (!font) {
-    FcPattern* pattern = BasePattern(font_.bold);
-    if (pattern) {
-      FcLangSet* langs = FcLangSetCreate();
-      FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(coverage.lang));
-      FcPatternAddLangSet(pattern, FC_LANG, langs);
-      FcLangSetDestroy(langs);
-    }
-    font = Match(pattern);
-  }
-  if (!font) {
+  const std::optional<FaceFile> found = FindFaceFile(font_.face, font_.bold, font_.encoding);
+  if (!found) {
     Note("glyphs: no font for '%s'", font_.face.c_str());
     return;
   }
-
-  FcChar8* file = nullptr;
-  int index = 0;
-  int weight = FC_WEIGHT_REGULAR;
-  FcPatternGetString(font, FC_FILE, 0, &file);
-  FcPatternGetInteger(font, FC_INDEX, 0, &index);
-  FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
-  const std::string path = file ? reinterpret_cast<const char*>(file) : "";
-  FcPatternDestroy(font);
+  const std::string& path = found->path;
+  const int index = found->index;
+  const int weight = found->weight;
   // A bold request the face has no bold weight for is drawn emboldened.
   embolden_ = font_.bold && weight < FC_WEIGHT_DEMIBOLD;
 

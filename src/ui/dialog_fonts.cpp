@@ -1,15 +1,18 @@
-#include "ui/dialog_fonts.h"
+// The dialogs' font: the face, found once, and the atlas of the characters
+// the dialogs have shown.
 
-#include <fontconfig/fontconfig.h>
 #include <imgui.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "base/diag.h"
+#include "base/text_encoding.h"
+#include "text/font_list.h"
 #include "ui/dialog_look.h"
 #include "ui/dialog_ui.h"
 
@@ -37,59 +40,21 @@ std::vector<uint32_t> CodePoints(std::string_view utf8) {
   return out;
 }
 
-bool CoversJapanese(FcPattern* font) {
-  FcCharSet* charset = nullptr;
-  return FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) == FcResultMatch && FcCharSetHasChar(charset, 0x3042) &&
-         FcCharSetHasChar(charset, 0x65E5);
-}
-
-FcPattern* MatchFont(FcPattern* pattern) {
-  if (!pattern) return nullptr;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result;
-  FcPattern* font = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  return font;
-}
-
 }  // namespace
-
-bool FindFace(const std::string& family, std::string* file, int* index) {
-  if (!FcInit()) return false;
-  FcPattern* font = nullptr;
-  if (!family.empty()) {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    font = MatchFont(pattern);
-    if (font && !CoversJapanese(font)) {
-      FcPatternDestroy(font);
-      font = nullptr;
-    }
-  }
-  if (!font) {
-    FcPattern* pattern = FcPatternCreate();
-    FcLangSet* langs = FcLangSetCreate();
-    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
-    FcPatternAddLangSet(pattern, FC_LANG, langs);
-    FcLangSetDestroy(langs);
-    font = MatchFont(pattern);
-  }
-  if (!font) return false;
-  FcChar8* path = nullptr;
-  bool ok = FcPatternGetString(font, FC_FILE, 0, &path) == FcResultMatch && path;
-  if (ok) *file = reinterpret_cast<const char*>(path);
-  if (FcPatternGetInteger(font, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
-  FcPatternDestroy(font);
-  return ok;
-}
 
 // The font atlas: the face found once, then rebuilt with the characters
 // the dialogs have shown so far, at the window's pixel scale.
 bool DialogUi::FindFontOnce() const {
   if (!fontSearched_) {
     fontSearched_ = true;
-    fontFound_ = FindFace(fontFamily_, &fontFile_, &fontIndex_);
+    // The dialogs' face: the configured one when it covers Japanese, else
+    // the best match for Japanese, as the message text's face is found.
+    const std::optional<FaceFile> face = FindFaceFile(fontFamily_, false, TextEncoding());
+    fontFound_ = face && !face->path.empty();
+    if (fontFound_) {
+      fontFile_ = face->path;
+      fontIndex_ = face->index;
+    }
     if (!fontFound_) DiagnosticF("dialogs: no font for Japanese text found");
   }
   return fontFound_;

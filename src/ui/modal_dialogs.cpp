@@ -48,12 +48,6 @@ bool ModalDialogs::RunForm(FormModel& model) {
   return form ? RunForm(*form) : false;
 }
 
-void ModalDialogs::ShowPanel(FormModel* model) {
-  std::unique_ptr<DialogForm> form = model ? FormFor(*model) : nullptr;
-  ShowPanel(form.get());
-  panelOwned_ = std::move(form);
-}
-
 bool ModalDialogs::RunForm(DialogForm& form) {
   ui_.OpenForm(form);
   Run();
@@ -63,14 +57,15 @@ bool ModalDialogs::RunForm(DialogForm& form) {
   return finished;
 }
 
-void ModalDialogs::ShowPanel(DialogForm* form) {
-  if (form == panelForm_) return;
+void ModalDialogs::ShowPanel(FormModel* model) {
+  if (model == panelModel_) return;
   if (!panel_) panel_ = std::make_unique<DialogUi>(fontFamily_);
   if (panelForm_) panel_->Close();
-  panelForm_ = form;
+  panelModel_ = model;
+  panelForm_ = model ? FormFor(*model) : nullptr;
   panelCaptured_ = swallowChar_ = false;
   panelKeys_.reset();
-  if (form) panel_->OpenForm(*form);
+  if (panelForm_) panel_->OpenForm(*panelForm_);
   PanelChanged();
 }
 

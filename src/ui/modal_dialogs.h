@@ -33,9 +33,8 @@ class ModalDialogs : public Dialogs {
   }
 
   void ShowPanel(FormModel* model) override;
-  void ShowPanel(DialogForm* form);
   // The form drawing the panel, nullptr while none is shown.
-  DialogForm* panelForm() const { return panelForm_; }
+  DialogForm* panelForm() const { return panelForm_.get(); }
   bool PanelShown() const override { return panelForm_ != nullptr; }
   void RefreshPanel() override;
   bool OfferToPanel(const PanelInput& input) override;
@@ -94,8 +93,8 @@ class ModalDialogs : public Dialogs {
   Router router_{*this};
   // The panel has a user interface of its own, made when first shown.
   std::unique_ptr<DialogUi> panel_;
-  DialogForm* panelForm_ = nullptr;
-  std::unique_ptr<DialogForm> panelOwned_;  // the panel's form when made here for a model
+  FormModel* panelModel_ = nullptr;
+  std::unique_ptr<DialogForm> panelForm_;  // made for panelModel_
   bool panelCaptured_ = false;  // a press began over the panel; its release is the panel's too
   bool swallowChar_ = false;    // the panel took a key; the character it types is the panel's
   std::bitset<512> panelKeys_;  // keys the panel took while down
