@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)store.Read(config.makerReg, config.gameId, name);
   // Writing flushes the file to the disk: one input in 32 does it.
   if (size == 0 || data[0] % 32 != 0) return 0;
-  kv::WriteSetting(store, config, "FontName", std::string(reinterpret_cast<const char*>(data), std::min<size_t>(size, 24)));
+  kv::WriteSetting(store, config, &kv::Settings::fontName, std::string(reinterpret_cast<const char*>(data), std::min<size_t>(size, 24)));
   kv::IniSettingsStore again(Root());
   auto back = again.Read(config.makerReg, config.gameId, "FontName");
   if (!back) __builtin_trap();  // what was just written is there

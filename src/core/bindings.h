@@ -4,7 +4,7 @@
 // name in the settings file, its caption in the settings dialog and its
 // default keys and pad button; the input routing looks every key and button
 // up here. Adding an action is one row in that table (bindings.cpp) and one
-// case where the routing carries it out (shell/input.cpp).
+// case where the routing carries it out (shell/input_router.cpp).
 //
 // The bindings live in the settings store, key "kvengine", section
 // [Controls]: "Next=Return Z" (up to two keys, by name, blank for none) and

@@ -121,9 +121,7 @@ void GlobalData::SyncGlobalData() {
   Settings& settings = settings_;
   for (int i = 0; i < 10; ++i) {
     if (settings.gv[i] == vars_.G(i)) continue;
-    char name[8];
-    std::snprintf(name, sizeof name, "GV%02d", i);
-    WriteSetting(store_, config_, name, vars_.G(i));
+    WriteSetting(store_, config_, SettingOf(&Settings::gv, i), vars_.G(i));
     settings.gv[i] = vars_.G(i);
   }
 

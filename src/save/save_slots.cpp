@@ -202,7 +202,7 @@ bool SaveSlots::SaveGame(int slot, bool silent, std::string_view comment) {
   }
   if (slot <= kLastRememberedSlot) {
     p_.settings.lastSaveSlot = slot;
-    WriteSetting(p_.store, p_.config, "LastSaveSlot", slot);
+    WriteSetting(p_.store, p_.config, &Settings::lastSaveSlot, slot);
   }
   return true;
 }

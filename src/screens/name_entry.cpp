@@ -47,8 +47,8 @@ bool NameEntryRules::Accept(std::array<std::string, 2>& names) {
   }
   v.SetString(1, names[1]);
   p_.settings.playerName2 = names[1];
-  WriteSetting(p_.store, p_.config, "PlayerName", names[0]);
-  WriteSetting(p_.store, p_.config, "PlayerName2", names[1]);
+  WriteSetting(p_.store, p_.config, &Settings::playerName, names[0]);
+  WriteSetting(p_.store, p_.config, &Settings::playerName2, names[1]);
   return true;
 }
 

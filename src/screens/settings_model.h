@@ -1,8 +1,9 @@
 #pragma once
-// What the settings dialog shows and does, apart from drawing it: which
-// setting each control writes, its limits, which settings the running engine
-// keeps a copy of (and gets at once), and the dialog's opening rules. Every
-// change is written to the settings store the moment it is made.
+// What the settings dialog shows and does, apart from drawing it. Which
+// setting a control writes, its limits and when the engine's copy takes the
+// change are the settings table's (data/settings.h); the model adds the
+// controls that are not settings and the dialog's opening rules. Every change
+// is written to the settings store the moment it is made.
 //
 // The screen mode, graphics mode and text speed, and the message font and
 // window colour, have no copy taken here: the engine re-reads them when the
@@ -14,55 +15,10 @@
 #include <vector>
 
 #include "core/bindings.h"
+#include "data/settings.h"
 #include "platform/dialogs.h"
 
 namespace kv {
-
-// One control per setting; the model keeps a value for each.
-enum class SettingsControl {
-  // "System settings"
-  ScreenMode,       // radio: "Window", "Full screen"
-  GraphicMode,      // radio: "Normal", "Fast"
-  TextSpeed,        // radio: "Normal", "Fast"
-  RightClick,       // radio: five items
-  MouseWheel,       // radio: "Rewind scene", "Log"
-  CtrlShift,        // radio: two items
-  StopUnread,       // check boxes ...
-  StopChoices,
-  LimitMemory,
-  LimitEffects,
-  NoSimpleSettings,
-  FastSkip,
-  Rollback,
-  // "Sound settings"
-  MasterVolume,     // sliders, -3000..0
-  BgmVolume,
-  VoiceVolume,
-  OtherVolume,
-  VoicesOn,         // check boxes ...
-  MaleVoices,
-  BgmOn,
-  SfxOn,
-  VoiceThrough,
-  EffectCategory0,  // .. EffectCategory4
-  EffectCategory1,
-  EffectCategory2,
-  EffectCategory3,
-  EffectCategory4,
-  // "Text settings" (the face name is a text of its own)
-  Bold,
-  FontSmoothing,    // radio: antialiased (0), not antialiased (1)
-  FontSize,         // 18..24
-  WindowRed,        // sliders, 0..255 as stored (the slider runs -255..0)
-  WindowGreen,
-  WindowBlue,
-  WindowTransparency,
-  AutoReadSpeed,    // slider 1..10
-  // The engine's own, on "System settings"
-  SelfVoicing,      // check boxes ...
-  ModeBadge,
-  kCount
-};
 
 // What the form shows and calls. Values are the controls' positions.
 class SettingsFormModel : public FormModel {
@@ -101,11 +57,7 @@ class SettingsFormModel : public FormModel {
 class SettingsStore;
 class SoundSystem;
 struct GameConfig;
-struct Settings;
 struct Variables;
-
-inline constexpr int kMinFontSize = 18, kMaxFontSize = 24;
-inline constexpr int kMinVolume = -3000, kMaxVolume = 0;
 
 // The font size a value gives: pulled into 18..24.
 int ClampFontSize(int size);
@@ -128,9 +80,6 @@ class SettingsDialogModel final : public SettingsFormModel {
   void FormShow(std::vector<std::string> fonts);
   bool accepting() const { return accepting_; }
 
-  // The setting a control writes ("" when none).
-  static const char* SettingName(SettingsControl control);
-
   int Value(SettingsControl control) const override { return values_[static_cast<int>(control)]; }
   void Change(SettingsControl control, int value) override;
   const std::string& FontName() const override { return fontName_; }
@@ -151,7 +100,6 @@ class SettingsDialogModel final : public SettingsFormModel {
  private:
   // Sets a value as it is filled in; ignored by nothing.
   void Fill(SettingsControl control, int value);
-  void Write(const char* name, int value);
 
   Peers e_;
   std::array<int, static_cast<int>(SettingsControl::kCount)> values_{};

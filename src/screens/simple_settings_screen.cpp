@@ -84,14 +84,12 @@ void SimpleSettingsScreen::Close() {
   lit_.Resize(0, 0);
   knob_.Resize(0, 0);
   Settings& s = e_.settings;
-  const auto write = [this](const char* name, int32_t value) { WriteSetting(e_.store, e_.config, name, value); };
-  write("GMode", s.gMode);
-  write("SMode", sMode_);
-  write("Seen", s.seen);
-  write("Delay", s.delay == 0 ? 0 : 1);
-  write("Vol1", s.vol[0]);
-  write("Vol2", s.vol[1]);
-  write("Vol3", s.vol[2]);
+  const auto write = [this](const SettingSpec& row, int32_t value) { WriteSetting(e_.store, e_.config, row, value); };
+  write(SettingOf(&Settings::gMode), s.gMode);
+  write(SettingOf(&Settings::sMode), sMode_);
+  write(SettingOf(&Settings::seen), s.seen);
+  write(SettingOf(&Settings::delay), s.delay == 0 ? 0 : 1);
+  for (size_t i = 0; i < 3; ++i) write(SettingOf(&Settings::vol, i), s.vol[i]);
   // The screen mode (and the rest just written) reach the engine; the
   // display switches when the mode changed. The master volume is not kept.
   if (e_.applySettings) e_.applySettings();

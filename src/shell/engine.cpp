@@ -59,7 +59,14 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
       windowHiddenScreen(messageWindow, expressions, screenStack),
       devOverlay(DevOverlay::Peers{state, vars, config, archives, loader, expressions, choices, screenStack,
                                    messageWindow, stage, animations, sound, platformRef.dialogs,
-                                   platformRef.settings, interpreter.traceStep}) {
+                                   platformRef.settings, interpreter.traceStep}),
+      router_(InputRouter::Peers{state, vars, settings, bindings, mouse, screenStack, quickButtons, messageWindow,
+                                 sound, animations, choices, screens, saves, backlogScreen, historyScreen,
+                                 windowHiddenScreen, narrator, platformRef.display},
+              InputRouter::Commands{[this] { OpenGameMenu(); }, [this] { OpenSettings(); },
+                                    [this](bool save) { OpenSaveScreen(save); }, [this] { ToggleFullScreen(); },
+                                    [this] { devOverlay.Toggle(); },
+                                    [this](int x, int y) { RevealToolbar(x, y); }}) {
   interpreter.traceStep = options.traceStep;
   // The log listens from the start when the developer asked for the overlay.
   if (options.developer) devOverlay.Enable();
@@ -257,29 +264,27 @@ void Engine::SwitchDisplay(DisplayMode mode) {
 }
 
 void Engine::ApplySettings() {
-  const auto [key, section] = LocationOf(config);
   SettingsStore& store = platform.settings;
   bindings.Load(store);
-  settings.delay = store.ReadInteger(key, section, "Delay", 0);
-  settings.gMode = store.ReadInteger(key, section, "GMode", 0);
-  const int32_t sMode = store.ReadInteger(key, section, "SMode", settings.sMode);
+  // The setting's stored value, or `fallback`.
+  const auto stored = [&](auto Settings::*member, const auto& fallback) {
+    return ReadSetting(store, config, SettingOf(member), fallback);
+  };
+  settings.delay = stored(&Settings::delay, 0);
+  settings.gMode = stored(&Settings::gMode, 0);
+  const int32_t sMode = stored(&Settings::sMode, settings.sMode);
   settings.sMode = sMode;
   const DisplayMode wanted = (sMode == 1 || sMode == 2) ? static_cast<DisplayMode>(sMode) : DisplayMode::Windowed;
   if (wanted != currentDisplay_) {
     SwitchDisplay(wanted);
-    WriteSetting(store, config, "SMode", sMode);
+    WriteSetting(store, config, &Settings::sMode, sMode);
   }
   // The message font and the window's colour: rebuilt when they changed.
   Settings style = settings;
-  style.fontName = store.ReadString(key, section, "FontName", settings.fontName);
-  style.fontBold = store.ReadInteger(key, section, "FONTBold", settings.fontBold);
-  style.fontSize = store.ReadInteger(key, section, "FONTSIZE", settings.fontSize);
-  style.fontAA = store.ReadInteger(key, section, "FONTAA", settings.fontAA);
-  style.txbgR = store.ReadInteger(key, section, "TXBG_R", settings.txbgR);
-  style.txbgG = store.ReadInteger(key, section, "TXBG_G", settings.txbgG);
-  style.txbgB = store.ReadInteger(key, section, "TXBG_B", settings.txbgB);
-  style.txbgA = store.ReadInteger(key, section, "TXBG_A", settings.txbgA);
-  style.txbgA2 = store.ReadInteger(key, section, "TXBG_A2", settings.txbgA2);
+  for (auto member : {&Settings::fontBold, &Settings::fontSize, &Settings::fontAA, &Settings::txbgR,
+                      &Settings::txbgG, &Settings::txbgB, &Settings::txbgA, &Settings::txbgA2})
+    style.*member = stored(member, settings.*member);
+  style.fontName = stored(&Settings::fontName, settings.fontName);
   const bool fontChanged = style.fontName != settings.fontName || style.fontBold != settings.fontBold ||
                            style.fontSize != settings.fontSize;
   const bool colourChanged = style.txbgR != settings.txbgR || style.txbgG != settings.txbgG ||
@@ -382,6 +387,14 @@ void Engine::Timer1Timer() {
 
 void Engine::PBPaint() { stage.Paint(); }
 
+void Engine::LeaveExtrasScreen() {
+  if (state.engineMode == ModeCgViewer) {
+    screens.viewer.Reset();
+  } else if (state.engineMode == ModeSceneReplay) {
+    screens.replayMenu.Reset();
+  }
+}
+
 void Engine::TellNotices() {
   for (const std::string& text : globalData.TakeNotices())
     platform.dialogs.MessageBox(text, "Error!", DialogButtons::Ok, DialogIcon::Stop);
@@ -449,12 +462,26 @@ void Engine::OnTerminate() {
 }
 void Engine::OnTimer() {
   if (!state.closed) Timer1Timer();
-  if (!state.closed) PadStickTick();
+  if (!state.closed) router_.TimerTick();
 }
 void Engine::OnFocusChange(bool active) { sound.SetWindowActive(active); }
 void Engine::OnExpose() {
   // The window lost its contents: show what the stage showed.
   stage.Repaint();
 }
+
+
+// Input goes to the router; the developer panel and the dialogs have had
+// their look at it already (the backends offer each event to the UI layer
+// before it reaches the engine).
+void Engine::OnMouseDown(MouseButton button, int x, int y, KeyModifiers) { router_.OnMouseDown(button, x, y); }
+void Engine::OnMouseUp(MouseButton button, int x, int y, KeyModifiers) { router_.OnMouseUp(button, x, y); }
+void Engine::OnMouseMove(int x, int y, KeyModifiers) { router_.OnMouseMove(x, y); }
+void Engine::OnWheel(int delta, int, int, KeyModifiers) { router_.OnWheel(delta); }
+void Engine::OnKeyDown(int keyCode, KeyModifiers mods) { router_.OnKeyDown(keyCode, mods); }
+void Engine::OnKeyUp(int keyCode, KeyModifiers) { router_.OnKeyUp(keyCode); }
+void Engine::OnChar(const std::string& sjis) { router_.OnChar(sjis); }
+void Engine::OnPadButton(PadButton button, bool down) { router_.OnPadButton(button, down); }
+void Engine::OnPadAxis(PadAxis axis, int value) { router_.OnPadAxis(axis, value); }
 
 }  // namespace kv

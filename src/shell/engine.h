@@ -2,6 +2,26 @@
 // The engine: owns one object per subsystem and the shared records, and runs
 // the two clocks that drive everything — the idle tick (AppIdle), called again
 // and again while no event is pending, and the 55 ms window timer.
+//
+// Several handlers keep the names of the window and its controls the engine
+// was first written around (the form, the picture box "PB", the timer):
+//   FormCreate      the window opens: InitEngine (records, settings, archives,
+//                   system pictures), then the caption; the game boots on the
+//                   first idle tick (Boot).
+//   AppIdle         the idle tick, every 20 ms while no event waits: steps the
+//                   script, runs skip and auto, ticks the top screen and the
+//                   animations.
+//   Timer1Timer     the 55 ms timer: waits counted in ticks, auto mode, the
+//                   click mark's blinking, music streaming, movies.
+//   PBPaint         the stage is drawn again from the frame of the current mode.
+//   PBMouseDown, PBMouseMove, PBMouseUp
+//                   a press, a move, a release on the stage (input_router.h).
+//   FormMouseWheel  a wheel turn: scrolls a screen or opens the backlog.
+//   FormKeyDown, FormKeyUp
+//                   a key goes down or up: looked up in the bindings.
+//   FormKeyPress    the character a key typed (Return, Space, letters).
+//   FormCloseQuery  the window is asked to close: "End game?" (may refuse).
+//   FormDestroy     the window closes: sound off, full screen left.
 
 #include <cstdint>
 #include <optional>
@@ -35,6 +55,8 @@
 #include "screens/screens.h"
 #include "screens/window_hidden_screen.h"
 #include "script/interpreter.h"
+#include "shell/engine_probe.h"
+#include "shell/input_router.h"
 #include "shell/menu_state.h"
 #include "shell/mode_badge.h"
 #include "shell/narrator.h"
@@ -56,25 +78,21 @@ struct EngineOptions {
   bool developer = false;             // the developer overlay opens at start
 };
 
-class Engine final : public InputSink {
+class Engine final : public InputSink, public EngineProbe {
  public:
   Engine(Platform& platform, EngineOptions options);
 
   // The main window's creation: InitEngine, then the caption.
-  void FormCreate();
-  void InitEngine();
-  void Boot();
-  void AppIdle();
+  void FormCreate() override;
+  void AppIdle() override;
   void Timer1Timer();
-  // Repaints the stage from the frame of the current mode.
-  void PBPaint();
   // True when the close may go ahead; may ask "End game?".
   bool FormCloseQuery();
   void FormDestroy();
   // Closes the main window: asks FormCloseQuery, then destroys.
   void Close();
   // Ends a run from outside (a time limit): no question, but the same cleanup.
-  void EndRun();
+  void EndRun() override;
   // Re-reads the settings the configuration screens change ("Delay", "GMode",
   // "SMode") and switches the display when the screen mode changed; the
   // message font and the window colour are rebuilt when they changed.
@@ -82,35 +100,31 @@ class Engine final : public InputSink {
   DisplayMode currentDisplay() const { return currentDisplay_; }
 
   // Lets the window process its pending messages (input, timer).
-  void ProcessMessages();
+  void ProcessMessages() override;
 
-  bool closed() const { return state.closed; }
+  bool closed() const override { return state.closed; }
   // The player ended the game (the window's close, or the script's
   // "exitgame", with "End game?" answered yes); false while running and
   // after a run ended by a time limit or a signal.
   bool closedByPlayer() const { return closedByPlayer_; }
   // Non-zero when start-up failed (missing game data, malformed configuration).
-  int exitCode() const { return startupFailed_ ? 1 : 0; }
+  int exitCode() const override { return startupFailed_ ? 1 : 0; }
 
-  // Input routing (input.cpp): who receives each event (an open screen, a
-  // choice, the interpreter's waits) and the engine's own bindings.
-  void PBMouseDown(MouseButton button, int x, int y);
-  void PBMouseMove(int x, int y);
-  void PBMouseUp(MouseButton button, int x, int y);
-  // delta > 0 is a turn away from the player; true when handled.
-  bool FormMouseWheel(int delta);
-  void FormKeyDown(int keyCode);
-  void FormKeyUp(int keyCode);
-  // One single-byte character.
-  void FormKeyPress(char c);
-  // The configurable right-click behaviour (RC_MODE), also bound to Tab.
-  void RightClickAction();
+  // The stage's input handlers, kept under the original window's names for
+  // the callers that drive the engine by hand (tests, the route explorer);
+  // they go straight to the router.
+  void PBMouseDown(MouseButton button, int x, int y) override { router_.PBMouseDown(button, x, y); }
+  void PBMouseMove(int x, int y) override { router_.PBMouseMove(x, y); }
+  void PBMouseUp(MouseButton button, int x, int y) override { router_.PBMouseUp(button, x, y); }
+  bool FormMouseWheel(int delta) { return router_.FormMouseWheel(delta); }
+  void FormKeyDown(int keyCode) override { router_.FormKeyDown(keyCode); }
+  void FormKeyUp(int keyCode) override { router_.FormKeyUp(keyCode); }
+  void FormKeyPress(char c) override { router_.FormKeyPress(c); }
+  // Who receives each input event (shell/input_router.h).
+  InputRouter& input() { return router_; }
   MouseState mouse;
   // The player's keys and pad buttons for each action (loaded at start).
   Bindings bindings;
-  // Moves the pointer to the next control in a direction, or by `step` pixels
-  // where there is none (pad d-pad and stick).
-  void NavigatePointer(int dx, int dy, int step);
 
   // InputSink: events from the window.
   void OnMouseDown(MouseButton button, int x, int y, KeyModifiers mods) override;
@@ -136,15 +150,7 @@ class Engine final : public InputSink {
   void UpdateMenuState();
   const MenuState& menuState() const { return menuState_; }
   // An item of either pop-up menu; false when it is not enabled now.
-  bool MenuCommand(MenuItem item);
-  // A press on a toolbar button.
-  void ToolbarPress(MenuItem button);
-  // The right-click menu, next to the pointer.
-  void OpenGameMenu();
-  // The settings, from the toolbar, the menu, the "C" key and the quick buttons.
-  void OpenSettings();
-  // Full screen on or off (F11, Alt+Enter).
-  void ToggleFullScreen();
+  bool MenuCommand(MenuItem item) override;
 
   // Fast skip (fast_skip.cpp): skip with the setting "FastSkip" on, or while
   // Ctrl and Shift are held together, runs as many script ticks as fit in
@@ -159,7 +165,7 @@ class Engine final : public InputSink {
   // shorter; the page on screen is typed again from its start when it began
   // in a changed script. Pictures are loaded afresh, so changed ones show.
   // Empty, or why the game could not go on (it then stays as it was).
-  std::string ReloadGameData(const std::vector<std::string>& changedScripts);
+  std::string ReloadGameData(const std::vector<std::string>& changedScripts) override;
 
   // Shared records and subsystems, in dependency order; each is handed the
   // peers it uses.
@@ -206,9 +212,40 @@ class Engine final : public InputSink {
   DevOverlay devOverlay;
 
  private:
-  // Offers an input event to the developer overlay's panel first; true when
-  // the panel took it.
-  bool DevPanelTakes(const PanelInput& input);
+  // After the subsystems it hands events to.
+  InputRouter router_;
+
+  // The start-up after FormCreate, and the boot on the first idle tick.
+  void InitEngine();
+  void Boot();
+  // Repaints the stage from the frame of the current mode.
+  void PBPaint();
+  // A press on a toolbar button.
+  void ToolbarPress(MenuItem button);
+  // The right-click menu, next to the pointer.
+  void OpenGameMenu();
+  // The settings, from the toolbar, the menu, the "C" key and the quick buttons.
+  void OpenSettings();
+  // Full screen on or off (F11, Alt+Enter).
+  void ToggleFullScreen();
+
+  // What a tool sees of the engine (engine_probe.h); reached only through
+  // the probe, so the tool cannot lean on anything else.
+  const EngineState& State() const override { return state; }
+  const Variables& Vars() const override { return vars; }
+  const Choices& OpenChoice() const override { return choices; }
+  const Bitmap& PartsPicture() const override { return stage.partsBitmap; }
+  const MapScreen& Map() const override { return screens.map; }
+  const TreeScreen& Tree() const override { return screens.tree; }
+  bool NoScreenUp() const override { return screenStack.empty(); }
+  std::string_view ScriptLineAt(int32_t offset) const override { return loader.LineAt(offset); }
+  int32_t ScriptSize() const override { return loader.scriptSize(); }
+  void LeaveExtrasScreen() override;
+  void WatchLines(std::function<void(int32_t lineStart)> observer) override {
+    interpreter.lineObserver = std::move(observer);
+  }
+  void TrackPageStart() override { interpreter.trackPageStart = true; }
+
   // Shows a start-up error box and makes the engine close on the first tick.
   void FailStartup(const std::string& text);
   // Shows what the global data has to tell the player (damage repaired, a
@@ -217,48 +254,15 @@ class Engine final : public InputSink {
   // Switches the display, leaving full screen first; `busy` meanwhile, with a
   // pause and message processing after each step.
   void SwitchDisplay(DisplayMode mode);
-  // Input helpers (input.cpp).
-  void StopVoiceUnlessThrough();
-  void EndClickWait();
-  void ToggleAuto();
-  // The armed one-shot click action (S056); true when it took the press.
-  bool ArmedClickAction(MouseButton button);
-  // The script-mode bindings of a press no screen took.
-  void ScriptPress(MouseButton button);
-  bool TypewriterOn() const { return settings.delay == 0; }
-  // The keyboard's two stages for an action (or none): its key-down, with the
-  // key the screens understand for it, and the character it types.
-  void KeyDownAs(int keyCode, std::optional<Action> action);
-  void KeyPressAs(char c, std::optional<Action> action);
-  void KeyUpAs(int keyCode, std::optional<Action> action);
-  // The left stick moves the pointer while it is held over (each timer tick).
-  void PadStickTick();
-  // True when something on the stage has controls to jump between (the
-  // pointer then went to the next one, if any lies that way).
-  bool NavigateToControl(int dx, int dy);
-  void MovePointerBy(int dx, int dy);
-  void PointerTo(int x, int y);
-  int stickX_ = 0, stickY_ = 0;
-  bool stickLatched_ = false;  // the stick jumped to a control and waits to come back
   // Menus (menus.cpp).
   MenuInputs CurrentMenuInputs() const;
   void RunPopupMenu(const std::vector<std::optional<MenuItem>>& layout, int x, int y);
-  void StopSkipAndAuto();
   // The save screen (true) or the load screen, with its interface sound.
   void OpenSaveScreen(bool save);
-  void StartSkip();
-  void StartAuto();
   // In full screen the strip shows while the pointer is near the stage's top left.
   void RevealToolbar(int x, int y);
   // Fast skip (fast_skip.cpp): one display refresh of script ticks.
   void FastSkipFrame(int64_t start);
-  // Notes the skip and auto keys going down or up; true when the press makes
-  // the fast-skip chord.
-  bool NoteSkipChord(std::optional<Action> action, bool down);
-  void StartSkipChord(Action second);
-  bool skipKeyHeld_ = false, autoKeyHeld_ = false;
-  bool fastSkipChord_ = false;
-  int32_t autoBeforeShift_ = 0, lastAutoBeforeShift_ = 0;
   MenuState menuState_;
   bool toolbarShown_ = false;     // the strip has been given its buttons
   bool toolbarOverStage_ = false;

@@ -21,7 +21,7 @@ constexpr int kMaxTicksPerFrame = 4000;
 }  // namespace
 
 bool Engine::FastSkipping() const {
-  return state.skipMode != 0 && (settings.fastSkip != 0 || fastSkipChord_);
+  return state.skipMode != 0 && (settings.fastSkip != 0 || router_.fastSkipChord());
 }
 
 void Engine::FastSkipFrame(int64_t start) {
@@ -48,33 +48,6 @@ void Engine::FastSkipFrame(int64_t start) {
   stage.ReleasePresents();
   animations.IdleTick(state.engineMode, state.idleTicks);
   clock.SleepUntil(start + frameMs);
-}
-
-bool Engine::NoteSkipChord(std::optional<Action> action, bool down) {
-  if (action == Action::Skip) {
-    skipKeyHeld_ = down;
-  } else if (action == Action::AutoSwitch) {
-    autoKeyHeld_ = down;
-  } else {
-    return false;
-  }
-  if (!down) fastSkipChord_ = false;
-  return down && skipKeyHeld_ && autoKeyHeld_;
-}
-
-// The skip and auto keys (Ctrl and Shift, swapped by CS_SWAP) held together
-// skip fast. The auto key alone toggles auto mode (`second` is the key that
-// completed the chord): when the auto key went down first, the levels it
-// changed are put back, and skip then ends auto mode as the skip key does.
-void Engine::StartSkipChord(Action second) {
-  if (second == Action::Skip && !fastSkipChord_) {
-    vars.S(kLastAutoLevel) = lastAutoBeforeShift_;
-    vars.S(kAutoLevel) = autoBeforeShift_;
-  }
-  fastSkipChord_ = true;
-  vars.S(kAutoLevel) = 0;
-  vars.S(kAutoButton) = 0;
-  if (state.skipMode == 0) StartSkip();
 }
 
 }  // namespace kv

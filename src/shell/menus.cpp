@@ -50,26 +50,6 @@ void Engine::UpdateMenuState() {
 
 // --- Actions ---------------------------------------------------------------------
 
-void Engine::StopSkipAndAuto() {
-  state.skipMode = 0;
-  vars.S(kSkipButton) = vars.S(kAutoButton) = 0;
-  vars.S(kAutoLevel) = 0;
-  quickButtons.Redraw();
-}
-
-void Engine::StartSkip() {
-  sound.StopVoice();
-  vars.S(kSkipButton) = 2;
-  quickButtons.Redraw();
-  state.skipMode = 1;
-}
-
-void Engine::StartAuto() {
-  if (vars.S(kLastAutoLevel) == 0) vars.S(kLastAutoLevel) = 5;
-  vars.S(kAutoLevel) = vars.S(kLastAutoLevel);
-  quickButtons.Redraw();
-}
-
 void Engine::OpenSaveScreen(bool save) {
   sound.PlaySystemSound(save ? "SSE05" : "SSE06");
   if (save) {
@@ -92,8 +72,8 @@ bool Engine::MenuCommand(MenuItem item) {
   if (!menuState_[item] || state.busy || state.interruptible) return false;
   mouse.popupOpen = false;
   switch (item) {
-    case Autoplay: StartAuto(); break;
-    case Skip: StartSkip(); break;
+    case Autoplay: router_.StartAuto(); break;
+    case Skip: router_.StartSkip(); break;
     case Log: backlogScreen.Open(); break;
     case HideTextbox: windowHiddenScreen.Open(); break;
     case PlayLastVoice: sound.ReplayLastVoice(); break;
@@ -121,12 +101,12 @@ void Engine::ToolbarPress(MenuItem button) {
   if (!menuState_[ToolbarPanel] || !menuState_[button] || state.busy || state.interruptible) return;
   switch (button) {
     case EndButton:
-      StopSkipAndAuto();
+      router_.StopSkipAndAuto();
       RunPopupMenu(ToolbarMenuLayout(), kToolbarMenuX,
                    currentDisplay_ == DisplayMode::Windowed ? 0 : kToolbarMenuFullScreenY);
       break;
     case SettingsButton:
-      StopSkipAndAuto();
+      router_.StopSkipAndAuto();
       OpenSettings();
       break;
     case SaveButton: OpenSaveScreen(true); break;
@@ -171,7 +151,7 @@ void Engine::ToggleFullScreen() {
   if (currentDisplay_ == wanted) {
     // The player's choice holds for the next start too.
     settings.sMode = static_cast<int32_t>(wanted);
-    WriteSetting(platform.settings, config, "SMode", settings.sMode);
+    WriteSetting(platform.settings, config, &Settings::sMode, settings.sMode);
   }
   switchingDisplay_ = false;
 }

@@ -95,7 +95,7 @@ bool Narrator::VoicePlaying() const { return e_.sound.mixer().IsPlaying(SoundSys
 void Narrator::Toggle() {
   Settings& s = e_.settings;
   s.selfVoicing = s.selfVoicing != 0 ? 0 : 1;
-  WriteSetting(e_.store, e_.config, "SelfVoicing", s.selfVoicing);
+  WriteSetting(e_.store, e_.config, &Settings::selfVoicing, s.selfVoicing);
   wasOn_ = s.selfVoicing != 0;
   if (!wasOn_) {
     Say("Self-voicing off.", true, true);

@@ -44,6 +44,10 @@ namespace kv {
 
 class Bitmap;
 
+// Its parts are defined by concern: the face and atlas in dialog_fonts.cpp,
+// input in dialog_input.cpp, the widgets in dialog_widgets.cpp, focus
+// narration in dialog_narration.cpp and the software drawing in
+// dialog_raster.cpp; dialog_ui.cpp keeps opening, answering and the frame.
 class DialogUi {
  public:
   // The stage behind a dialog is drawn at this brightness (out of 256).

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ui/forms/dev_overlay_form.h"
+#include "ui/panel_first.h"
 #include "base/sjis.h"
 #include "script_test_support.h"
 
@@ -15,10 +16,12 @@ namespace {
 
 using test::ScriptRun;
 
-// Ends the click wait as a click on the game would, and runs to the next wait.
+// Ends the click wait as a click on the game would (through the window's
+// event path, the UI layer first), and runs to the next wait.
 void ClickOn(ScriptRun& run) {
-  run.engine->OnMouseDown(MouseButton::Left, 100, 500, {});
-  run.engine->OnMouseUp(MouseButton::Left, 100, 500, {});
+  PanelFirst window(&run.backend.dialogs, *run.engine);
+  window.OnMouseDown(MouseButton::Left, 100, 500, {});
+  window.OnMouseUp(MouseButton::Left, 100, 500, {});
   run.StepUntilWait();
 }
 
@@ -235,30 +238,32 @@ TEST(DevOverlay, PanelTakesOnlyTheInputMeantForIt) {
   ScriptRun run({{"main", "one\n\\\ntwo\n\\\nthree\n\\\n"}});
   run.StepUntilWait();
   Engine& engine = *run.engine;
+  // Events as the window delivers them: the UI layer sees them first.
+  PanelFirst window(&run.backend.dialogs, engine);
   auto centre = [&](const std::string& label) {
     const Rect r = dynamic_cast<DevOverlayForm&>(*run.backend.dialogs.panelForm()).RectOf(label);
     EXPECT_GT(r.Width(), 0) << label;
     return std::pair{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
   };
   auto click = [&](std::pair<int, int> at) {
-    engine.OnMouseMove(at.first, at.second, {});
-    engine.OnMouseDown(MouseButton::Left, at.first, at.second, {});
-    engine.OnMouseUp(MouseButton::Left, at.first, at.second, {});
+    window.OnMouseMove(at.first, at.second, {});
+    window.OnMouseDown(MouseButton::Left, at.first, at.second, {});
+    window.OnMouseUp(MouseButton::Left, at.first, at.second, {});
   };
   auto type = [&](const std::string& text) {
     for (char c : text) {
       const int code = c >= 'a' && c <= 'z' ? c - 32 : c;
-      engine.OnKeyDown(code, {});
-      engine.OnChar(std::string(1, c));
-      engine.OnKeyUp(code, {});
+      window.OnKeyDown(code, {});
+      window.OnChar(std::string(1, c));
+      window.OnKeyUp(code, {});
     }
-    engine.OnKeyDown(key::Return, {});
-    engine.OnChar("\r");
-    engine.OnKeyUp(key::Return, {});
+    window.OnKeyDown(key::Return, {});
+    window.OnChar("\r");
+    window.OnKeyUp(key::Return, {});
   };
 
   const Bitmap before = run.backend.display.frame();
-  engine.OnKeyDown(key::Backquote, {});
+  window.OnKeyDown(key::Backquote, {});
   ASSERT_TRUE(engine.devOverlay.shown());
   // Drawn over the stage, the stage itself untouched.
   EXPECT_FALSE(Same(run.backend.display.frame(), before));
@@ -277,13 +282,13 @@ TEST(DevOverlay, PanelTakesOnlyTheInputMeantForIt) {
   // Beside the panel a click is the game's, and so are the keys.
   ClickOn(run);
   EXPECT_EQ(run.Rows()[1], "  two");
-  engine.OnKeyDown(key::Return, {});
-  engine.OnChar("\r");
-  engine.OnKeyUp(key::Return, {});
+  window.OnKeyDown(key::Return, {});
+  window.OnChar("\r");
+  window.OnKeyUp(key::Return, {});
   run.StepUntilWait();
   EXPECT_EQ(run.Rows()[1], "  three");
 
-  engine.OnKeyDown(key::Backquote, {});
+  window.OnKeyDown(key::Backquote, {});
   EXPECT_FALSE(engine.devOverlay.shown());
   EXPECT_TRUE(Same(run.backend.display.frame(), run.backend.display.stage()));
 }

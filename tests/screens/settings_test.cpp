@@ -110,7 +110,6 @@ TEST(SettingsDialog, EveryControlWritesItsSettingAtOnceAndReachesTheEngine) {
     ASSERT_NE(before, c.value) << c.name;
     model.Change(c.control, c.value);
     EXPECT_EQ(run.Stored(c.name), std::to_string(c.value)) << c.name;
-    EXPECT_EQ(SettingsDialogModel::SettingName(c.control), std::string(c.name));
     EXPECT_EQ(*c.field, c.atOnce ? c.value : before) << c.name;
   }
   model.ChangeFont("IPAPGothic");
@@ -130,6 +129,8 @@ TEST(SettingsDialog, EveryControlWritesItsSettingAtOnceAndReachesTheEngine) {
   EXPECT_EQ(e.settings.fontName, "IPAPGothic");
   EXPECT_EQ(e.currentDisplay(), DisplayMode::FullScreenExclusive);
   EXPECT_EQ(run.backend.display.mode(), DisplayMode::FullScreenExclusive);
+  // The file read afresh is what the engine now holds.
+  EXPECT_TRUE(ReadSettings(run.store, e.config, e.platform.display.DesktopWidth()) == e.settings);
   // Nothing of the master volume was stored.
   const std::string ini = test::ReadText(run.store.FileForKey("Software\\T"));
   EXPECT_EQ(ini.find("-900"), std::string::npos) << ini;
@@ -397,25 +398,25 @@ TEST(SimpleSettings, TheDpadNudgesTheBarUnderThePointer) {
   const int32_t voices = e.settings.vol[0];
   e.PBMouseMove(500, 210);  // the effects bar's middle
   const int knob = screen.KnobX(2);
-  e.NavigatePointer(1, 0, 24);
+  e.input().NavigatePointer(1, 0, 24);
   EXPECT_EQ(e.settings.vol[1], -50);
   EXPECT_GT(screen.KnobX(2), knob);
   EXPECT_EQ(e.mouse.lastMouseX, 500) << "the pointer stays on the bar";
-  e.NavigatePointer(1, 0, 24);
+  e.input().NavigatePointer(1, 0, 24);
   EXPECT_EQ(e.settings.vol[1], 0) << "held at the loud end";
-  e.NavigatePointer(-1, 0, 24);
+  e.input().NavigatePointer(-1, 0, 24);
   EXPECT_EQ(e.settings.vol[1], -150);
-  e.NavigatePointer(0, -1, 24);
+  e.input().NavigatePointer(0, -1, 24);
   EXPECT_EQ(screen.hovered(), SimpleSettingsScreen::kBar2);
   EXPECT_EQ(e.settings.vol[1], -150);
   EXPECT_EQ(e.settings.vol[0], voices);
-  e.NavigatePointer(0, -1, 24);
-  e.NavigatePointer(-1, 0, 24);
+  e.input().NavigatePointer(0, -1, 24);
+  e.input().NavigatePointer(-1, 0, 24);
   EXPECT_EQ(screen.hovered(), SimpleSettingsScreen::kBar1);
   EXPECT_EQ(e.sound.masterVolume(), -650) << "the master bar too";
   // Off the bars, left and right go to the next control.
   e.PBMouseMove(55, 25);
-  e.NavigatePointer(1, 0, 24);
+  e.input().NavigatePointer(1, 0, 24);
   EXPECT_EQ(screen.hovered(), SimpleSettingsScreen::kFullScreen);
 }
 

@@ -211,7 +211,7 @@ TEST(Pad, TheDpadMovesBetweenChoiceOptionsAndFreelyOnAClickMap) {
   Engine& e = *reading->engine;
   e.mouse.lastMouseX = 100;
   e.mouse.lastMouseY = 100;
-  e.NavigatePointer(1, 0, 24);
+  e.input().NavigatePointer(1, 0, 24);
   EXPECT_EQ(e.mouse.lastMouseX, 124);
   EXPECT_EQ(reading->backend.display.pointerX(), 124);
 }

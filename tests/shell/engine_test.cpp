@@ -172,15 +172,15 @@ TEST(EngineSettings, ApplySettingsSwitchesTheDisplayAndStoresTheMode) {
   e.FormCreate();
   e.AppIdle();
   ASSERT_EQ(g.backend.display.mode(), DisplayMode::Windowed);
-  WriteSetting(g.store, e.config, "smode", 2);
-  WriteSetting(g.store, e.config, "Delay", 1);
+  g.store.WriteInteger("Software\\T", "t", "smode", 2);  // the store's names ignore case
+  WriteSetting(g.store, e.config, &Settings::delay, 1);
   const int64_t before = g.backend.clock.NowMs();
   e.ApplySettings();
   EXPECT_EQ(e.settings.delay, 1);
   EXPECT_EQ(g.backend.display.mode(), DisplayMode::FullScreenBorderless);
   EXPECT_FALSE(e.state.busy);
   // From one full-screen mode to the other: leave first, pause, enter.
-  WriteSetting(g.store, e.config, "SMode", 1);
+  WriteSetting(g.store, e.config, &Settings::sMode, 1);
   e.ApplySettings();
   EXPECT_EQ(g.backend.display.mode(), DisplayMode::FullScreenExclusive);
   EXPECT_GE(g.backend.clock.NowMs() - before, 100);
@@ -196,7 +196,7 @@ TEST(EngineSettings, SavedFullScreenModeIsEnteredAtBoot) {
     c.makerReg = "Software\\T";
     c.gameId = "t";
     return c;
-  }(), "SMode", 2);
+  }(), &Settings::sMode, 2);
   g.engine->FormCreate();
   g.engine->AppIdle();  // boot
   EXPECT_EQ(g.backend.display.mode(), DisplayMode::FullScreenBorderless);

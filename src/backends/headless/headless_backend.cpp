@@ -6,6 +6,7 @@
 
 #include "base/sjis.h"
 #include "backends/terminate_signal.h"
+#include "ui/panel_first.h"
 
 namespace kv {
 
@@ -108,6 +109,11 @@ HeadlessEvents::HeadlessEvents(VirtualClock& clock, EventQueue& queue, const Hea
 }
 
 void HeadlessEvents::PumpEvents(InputSink& sink) {
+  PanelFirst panelFirst(panel_, sink);
+  Deliver(panelFirst);
+}
+
+void HeadlessEvents::Deliver(InputSink& sink) {
   using Kind = ScriptedEvent::Kind;
   while (const ScriptedEvent* e = queue_.NextDue(clock_.NowMs())) {
     if (e->kind == Kind::Click || e->kind == Kind::RightClick || e->kind == Kind::Press ||

@@ -149,8 +149,14 @@ class HeadlessEvents final : public EventSource {
   // Off for a recorded session, whose typed characters are events of their
   // own ("#! chars separate").
   void SetKeysTypeCharacters(bool on) { keysType_ = on; }
+  // The UI layer that sees pointer and key events before the sink pumped
+  // into (ui/panel_first.h), as the window's events do.
+  void OfferFirstTo(Dialogs& dialogs) { panel_ = &dialogs; }
 
  private:
+  void Deliver(InputSink& sink);
+
+  Dialogs* panel_ = nullptr;
   VirtualClock& clock_;
   EventQueue& queue_;
   const HeadlessDisplay& display_;
@@ -236,7 +242,9 @@ class HeadlessAudio final : public AudioDevice {
 struct HeadlessBackend {
   explicit HeadlessBackend(std::vector<ScriptedEvent> events, bool trace = false)
       : queue(std::move(events)), events(clock, queue, display), dialogs(clock, queue, this->events, display, trace),
-        audio(clock) {}
+        audio(clock) {
+    this->events.OfferFirstTo(dialogs);
+  }
   VirtualClock clock;
   HeadlessDisplay display;
   EventQueue queue;

@@ -9,7 +9,7 @@
 
 #include "base/files.h"
 #include "game_builder.h"
-#include "shell/engine.h"
+#include "shell/engine_probe.h"
 
 namespace kv::tool {
 
@@ -122,9 +122,9 @@ bool DevSession::Start(const std::string& srcDir, const std::string& cacheDir, s
   return true;
 }
 
-bool DevSession::Poll(Engine& engine, int64_t nowMs) {
+bool DevSession::Poll(EngineProbe& engine, int64_t nowMs) {
   // The page's start is what a changed script's page is typed again from.
-  engine.interpreter.trackPageStart = true;
+  engine.TrackPageStart();
   if (nowMs < nextPollMs_) return false;
   nextPollMs_ = nowMs + kPollPeriodMs;
   Stamps now = Scan();

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace kv {
-class Engine;
+class EngineProbe;
 }
 
 namespace kv::tool {
@@ -31,7 +31,7 @@ class DevSession {
 
   // At most every kPollPeriodMs of engine time: looks for changed sources,
   // rebuilds and reloads. True when it reloaded.
-  bool Poll(Engine& engine, int64_t nowMs);
+  bool Poll(EngineProbe& engine, int64_t nowMs);
 
   // What the last reload took (real time, building included), and what it
   // reported when it could not reload.

@@ -354,20 +354,20 @@ class Explorer {
     return SjisToUtf8(it == scripts_.end() ? scriptName : it->second.name) + ":" + std::to_string(line);
   }
 
-  static DecisionKind CurrentDecision(Engine& e) {
-    if (e.state.engineMode == ModeMapScreen) return DecisionKind::Map;
-    switch (e.state.choiceState) {
+  static DecisionKind CurrentDecision(const EngineProbe& e) {
+    if (e.State().engineMode == ModeMapScreen) return DecisionKind::Map;
+    switch (e.State().choiceState) {
       case ChoiceWindow:
       case ChoicePage: return DecisionKind::Select;
       case ChoiceClickMap: return DecisionKind::ClickMap;
-      case ChoiceTree: return e.screens.tree.open() ? DecisionKind::Tree : DecisionKind::None;
+      case ChoiceTree: return e.Tree().open() ? DecisionKind::Tree : DecisionKind::None;
       default: return DecisionKind::None;
     }
   }
 
-  static uint64_t StateHash(Engine& e, DecisionKind kind) {
+  static uint64_t StateHash(const EngineProbe& e, DecisionKind kind) {
     Fnv h;
-    const EngineState& s = e.state;
+    const EngineState& s = e.State();
     h.Int(static_cast<int>(kind));
     h.Text(UpperSjis(s.scriptName));
     h.Int(s.lineStart);
@@ -376,19 +376,19 @@ class Explorer {
       h.Text(UpperSjis(s.callStack[i].name));
       h.Int(s.callStack[i].resumePos);
     }
-    h.Bytes(e.vars.cells.data(), sizeof(int32_t) * kSBase);  // V and the cells only P reaches
-    h.Bytes(e.vars.f.Bytes().data(), e.vars.f.Bytes().size());
-    h.Bytes(e.vars.t.Bytes().data(), e.vars.t.Bytes().size());
-    for (const auto& slot : e.vars.strings) h.Text(slot);
+    h.Bytes(e.Vars().cells.data(), sizeof(int32_t) * kSBase);  // V and the cells only P reaches
+    h.Bytes(e.Vars().f.Bytes().data(), e.Vars().f.Bytes().size());
+    h.Bytes(e.Vars().t.Bytes().data(), e.Vars().t.Bytes().size());
+    for (const auto& slot : e.Vars().strings) h.Text(slot);
     return h.value();
   }
 
-  static void Move(Engine& e, Point p) { e.PBMouseMove(p.x, p.y); }
+  static void Move(EngineProbe& e, Point p) { e.PBMouseMove(p.x, p.y); }
 
   // The options of the open decision, each found by pointing at it.
-  std::vector<Option> Options(Engine& e, DecisionKind kind) {
+  std::vector<Option> Options(EngineProbe& e, DecisionKind kind) {
     std::vector<Option> options;
-    Choices& c = e.choices;
+    const Choices& c = e.OpenChoice();
     switch (kind) {
       case DecisionKind::Select:
       case DecisionKind::ClickMap: {
@@ -397,10 +397,10 @@ class Explorer {
           const ChoiceOption* o = c.option(n);
           if (o == nullptr || o->branch < 0 || !o->enabled) continue;
           std::vector<Point> candidates;
-          if (e.state.choiceState == ChoiceWindow) {
+          if (e.State().choiceState == ChoiceWindow) {
             candidates.push_back({400, c.rowTop() + 50 * (n - 1) + 25});
           } else if (o->colourRegion) {
-            const Bitmap& parts = e.stage.partsBitmap;
+            const Bitmap& parts = e.PartsPicture();
             const int w = std::min(parts.Width(), 800), hgt = std::min(parts.Height(), 600);
             for (int y = 0; y < hgt && candidates.size() < 8; y += 2)
               for (int x = 0; x < w && candidates.size() < 8; x += 2) {
@@ -427,8 +427,8 @@ class Explorer {
         break;
       }
       case DecisionKind::Map: {
-        MapScreen& map = e.screens.map;
-        const int index = e.vars.cells[1501];
+        const MapScreen& map = e.Map();
+        const int index = e.Vars().cells[1501];
         const auto& defs = map.definitions();
         if (index < 0 || index >= static_cast<int>(defs.maps.size())) break;
         const auto& entries = defs.maps[index].entries;
@@ -452,7 +452,7 @@ class Explorer {
         break;
       }
       case DecisionKind::Tree: {
-        TreeScreen& tree = e.screens.tree;
+        const TreeScreen& tree = e.Tree();
         std::set<std::string> targets;
         std::vector<int> lastSubs;
         for (int y = 0; y < 600; y += 6) {
@@ -496,22 +496,23 @@ class Explorer {
     engineOptions.gameDir = gameDir_;
     engineOptions.saveDir = saveDir.path();
     engineOptions.seed = 1;
-    Engine e(platform, engineOptions);
+    Engine engine(platform, engineOptions);
+    EngineProbe& e = engine;
 
     std::string lastScript;
     int32_t lastLine = 0;
     int64_t lastProgressMs = 0;
     uint64_t lines = 0;
-    e.interpreter.lineObserver = [&](int32_t lineStart) {
-      const std::string upper = UpperSjis(e.state.scriptName);
+    e.WatchLines([&](int32_t lineStart) {
+      const std::string upper = UpperSjis(e.State().scriptName);
       if (coverage_.lines[upper].insert(lineStart).second) newGround_ += 1;
-      if (std::string sound = NamedSound(e.loader.LineAt(lineStart)); !sound.empty())
+      if (std::string sound = NamedSound(e.ScriptLineAt(lineStart)); !sound.empty())
         coverage_.namedSounds.insert(std::move(sound));
       if (!lastScript.empty() && upper != lastScript) result.lastOtherScript = Where(lastScript, lastLine);
       lastScript = upper;
       lastLine = lineStart;
       lines += 1;
-    };
+    });
     SetMemberReadObserver([this](const ArchiveIndex& index, int position) {
       coverage_.members.insert({ArchiveKey(index.path), index.Name(position)});
     });
@@ -543,7 +544,7 @@ class Explorer {
       const int64_t now = clock.NowMs();
       if (now > options_.maxPlayMs) {
         result.outcome = Outcome::Stuck;
-        result.where = Where(e.state.scriptName, e.state.lineStart);
+        result.where = Where(e.State().scriptName, e.State().lineStart);
         result.what = "the play takes longer than its time limit";
         break;
       }
@@ -553,22 +554,22 @@ class Explorer {
           awaitingClose = false;
         } else if (now - takenAt > 120000) {
           result.outcome = Outcome::Stuck;
-          result.where = Where(e.state.scriptName, e.state.lineStart);
+          result.where = Where(e.State().scriptName, e.State().lineStart);
           result.what = std::string("the option \"") + path[next - 1].label + "\" cannot be taken";
           break;
         }
-      } else if (kind != DecisionKind::None && !e.state.busy) {
+      } else if (kind != DecisionKind::None && !e.State().busy) {
         if (next == path.size()) {
           result.outcome = Outcome::Decision;
           result.kind = kind;
-          result.where = Where(e.state.scriptName, e.state.lineStart);
+          result.where = Where(e.State().scriptName, e.State().lineStart);
           result.hash = StateHash(e, kind);
           result.options = Options(e, kind);
           break;
         }
         // A press close behind the previous one does not reach a choice:
         // the player waits a moment, as people do.
-        if (e.state.clickCooldown > 0) {
+        if (e.State().clickCooldown > 0) {
           e.ProcessMessages();
           e.AppIdle();
           continue;
@@ -585,9 +586,9 @@ class Explorer {
         result.optionsTaken += 1;
       }
       // Nothing left to run: the script stopped without a wait or an end.
-      const EngineState& s = e.state;
-      if (kind == DecisionKind::None && !awaitingClose && e.screenStack.empty() && s.scriptRunning && s.lineDone &&
-          s.callDepth == 0 && s.readPos >= e.loader.scriptSize() && s.clickWait == NoClickWait && s.waitTicks == 0 &&
+      const EngineState& s = e.State();
+      if (kind == DecisionKind::None && !awaitingClose && e.NoScreenUp() && s.scriptRunning && s.lineDone &&
+          s.callDepth == 0 && s.readPos >= e.ScriptSize() && s.clickWait == NoClickWait && s.waitTicks == 0 &&
           !s.busy) {
         if (++endTicks > 50) {
           result.outcome = Outcome::DeadEnd;
@@ -606,8 +607,7 @@ class Explorer {
         place.where = Where(s.scriptName, s.lineStart);
         place.what = s.engineMode == ModeCgViewer ? "the CG viewer" : "the scene replay menu";
         place.plays += 1;
-        if (s.engineMode == ModeCgViewer) e.screens.viewer.Reset();
-        else e.screens.replayMenu.Reset();
+        e.LeaveExtrasScreen();
       }
       // Progress: lines run or a change of mode. A screen that holds the game
       // for a long while gets the player's ways out, one after the other.
@@ -642,7 +642,7 @@ class Explorer {
       }
       // Skip mode all the way (choices and screens switch it off).
       if (s.skipMode == 0 && s.engineMode == ModeScript && kind == DecisionKind::None) e.MenuCommand(MenuItem::Skip);
-      if (s.stepHold < 0 && kind == DecisionKind::None && e.screenStack.empty()) {
+      if (s.stepHold < 0 && kind == DecisionKind::None && e.NoScreenUp()) {
         e.PBMouseDown(MouseButton::Left, 400, 300);
         e.PBMouseUp(MouseButton::Left, 400, 300);
       }

@@ -1,0 +1,36 @@
+#include "backends/sdl/sdl_session.h"
+
+#include <SDL.h>
+
+#include "base/diag.h"
+
+namespace kv {
+
+SdlSession::~SdlSession() {
+  if (started_) SDL_Quit();
+}
+
+bool SdlSession::Start(std::string* error) {
+  // One window: its close box is a close request like any other, not an
+  // SDL_QUIT on top of the window event (which would ask "End game?" twice).
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  // A full-screen window stays up when another window takes the focus.
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // SIGTERM, SIGINT and SIGHUP end the engine without a question; SDL would
+  // turn them into a quit event, which asks "End game?".
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    *error = std::string("cannot start SDL video: ") + SDL_GetError();
+    return false;
+  }
+  started_ = true;
+  audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  // Game controllers are optional too; pads plugged in later arrive as
+  // device events (SdlEvents opens them).
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) DiagnosticF("sdl: no game controllers (%s)", SDL_GetError());
+  if (!audioReady_) DiagnosticF("sdl: no sound (%s)", SDL_GetError());
+  return true;
+}
+
+}  // namespace kv
