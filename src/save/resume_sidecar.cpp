@@ -122,16 +122,19 @@ void Sync(Serializer& s, Sidecar& sidecar) {
   s.U8(count, "the number of places");
   if (!s.ok()) return;
   if (count > kMaxSidecarPlaces) return s.Fail(std::to_string(count) + " places (at most 12)");
-  if (s.loading()) sidecar.places.resize(count);
+  if (s.loading()) sidecar.places.reserve(count);
   for (size_t i = 0; i < count && s.ok(); ++i) {
+    SidecarPlace read;
+    SidecarPlace& place = s.loading() ? read : sidecar.places[i];
     {
-      Serializer::Context place(s, {"place", static_cast<int>(i) + 1});
-      Sync(s, sidecar.places[i]);
+      Serializer::Context context(s, {"place", static_cast<int>(i) + 1});
+      Sync(s, place);
     }
-    for (size_t before = 0; s.loading() && s.ok() && before < i; ++before)
-      if (sidecar.places[before].kind == sidecar.places[i].kind &&
-          sidecar.places[before].frame == sidecar.places[i].frame)
-        s.Fail("place " + std::to_string(i + 1) + " is listed twice");
+    if (!s.loading() || !s.ok()) continue;
+    for (const SidecarPlace& before : sidecar.places)
+      if (before.kind == read.kind && before.frame == read.frame)
+        return s.Fail("place " + std::to_string(i + 1) + " is listed twice");
+    sidecar.places.push_back(std::move(read));
   }
 }
 
