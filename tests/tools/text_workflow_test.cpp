@@ -206,6 +206,41 @@ TEST(TextImport, WritesTranslationsAndRefusesWhatTheGameCannotHold) {
       << r.output;
 }
 
+// The workflow exactly as translating.md writes it, from relative paths
+// (also "./" and a trailing slash): the translated game plays with the
+// translation.
+TEST(TextWorkflow, RelativePathsAsTheDocsWriteThem) {
+  for (const std::string src : {"src", "./src/"}) {
+    SCOPED_TRACE(src);
+    TempDir dir;
+    WriteGame(dir / "src", ">Aoi\nThe ferry has gone.\n\\\n");
+    WriteText(dir / "src/scripts/_config.txt",
+              "TITLE:Test\nNAME:1,Aoi,GGG\nTXW_OFS_X:20\nTXW_OFS_Y:400\nTXW_SIZE_X:600\nTXW_SIZE_Y:150\n"
+              "TX_OFS_X:10\nTX_OFS_Y:10\nTX_PITCH_X:10\nTX_PITCH_Y:30\nMOJI_MAX_X:40\nMOJI_MAX_Y:3\n");
+    const std::string cd = "cd " + dir.path() + " && ";
+    auto r = RunCommand(cd + kTool + " text export " + src + " fr.po");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    tool::PoFile po = ReadPoFile(dir / "fr.po");
+    for (auto& e : po.entries)
+      if (e.id == "The ferry has gone.") e.strings = {"Le bac est parti."};
+    WritePoFile(dir / "fr.po", po);
+    const std::string out = src == "src" ? "src-fr" : "./src-fr/";
+    r = RunCommand(cd + kTool + " text import " + src + " fr.po " + out);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("1 translated"), std::string::npos) << r.output;
+    EXPECT_EQ(ReadText(dir / "src-fr/scripts/main.txt"), ">Aoi\nLe bac est parti.\n\\\n");
+    r = RunCommand(cd + kTool + " build " + out + " " + (src == "src" ? "game-fr" : "./game-fr/"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    r = RunCommand(cd + std::string(KV_ENGINE_PATH) + " --headless game-fr --run-ms 3000 --config-dir cfg --save-dir save "
+                   "--dump-state s.json");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(ReadText(dir / "s.json").find("Le bac est parti."), std::string::npos);
+    // No staging folder of the import or the build is left behind.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  }
+}
+
 // The demo's text exported, checked by gettext's msgfmt, a few lines
 // translated, imported, built and played: the translation is on screen.
 TEST(TextWorkflow, TheDemoTranslatedShowsTheTranslatedLines) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -91,8 +92,13 @@ TextEncoding GameEncoding(const GameFiles& game) {
   return TextEncoding();
 }
 
+// A folder as given ("./src/", "src") and a file inside it as it was found
+// from there; both are normalised first, so "." and trailing slashes do not
+// count.
 std::string RelativeTo(const std::string& folder, const std::string& file) {
-  const fs::path relative = fs::path(file).lexically_relative(folder);
+  fs::path base = fs::path(folder).lexically_normal();
+  if (base.filename().empty() && base.has_parent_path()) base = base.parent_path();
+  const fs::path relative = fs::path(file).lexically_normal().lexically_relative(base);
   return relative.empty() || relative.native().starts_with("..") ? file : relative.generic_string();
 }
 
@@ -645,14 +651,27 @@ bool ImportTranslations(const std::string& srcDir, const PoFile& po, const std::
     return false;
   }
 
-  fs::create_directories(out, ec);
-  fs::copy(src, out, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    error = "cannot copy " + srcDir + " to " + outDir + ": " + ec.message();
+  // The copy is made in a folder of its own beside OUT_SRC and moved into
+  // place only when every file is written, so a failure leaves nothing.
+  fs::path target = fs::absolute(outDir).lexically_normal();
+  if (target.filename().empty()) target = target.parent_path();
+  fs::create_directories(target.parent_path(), ec);
+  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".importing-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) {
+    error = "cannot create a folder beside " + outDir;
     return false;
   }
+  const fs::path staging(pattern);
+  const auto abandon = [&](std::string message) {
+    fs::remove_all(staging, ec);
+    error = std::move(message);
+    return false;
+  };
+  fs::copy(src, staging, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) return abandon("cannot copy " + srcDir + " to " + outDir + ": " + ec.message());
   for (const ScriptFile* s : changed) {
-    const std::string path = (out / fs::path(s->checked->file).lexically_relative(src)).string();
+    const std::string relative = RelativeTo(srcDir, s->checked->file);
+    const std::string path = (staging / relative).string();
     std::string bytes;
     if (s->utf8Source) {
       bytes = JoinLines(s->raw, s->checked->source);
@@ -662,11 +681,20 @@ bool ImportTranslations(const std::string& srcDir, const PoFile& po, const std::
                                                              original->size())
                                          : std::string_view());
     }
-    if (!WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))) {
-      error = "cannot write " + path;
-      return false;
-    }
+    if (!WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())))
+      return abandon("cannot write " + JoinPath(outDir, relative));
   }
+  // mkdtemp makes the folder for its owner alone; the copy gets the
+  // permissions of the folder it copies.
+  fs::permissions(staging, fs::status(src, ec).permissions(), ec);
+  if (!fs::exists(target, ec)) {
+    fs::rename(staging, target, ec);
+    if (ec) return abandon("cannot move the translated sources to " + outDir + ": " + ec.message());
+    return true;
+  }
+  fs::copy(staging, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) return abandon("cannot copy the translated sources to " + outDir + ": " + ec.message());
+  fs::remove_all(staging, ec);
   return true;
 }
 
