@@ -151,6 +151,7 @@ void Engine::InitEngine() {
   auto parsed = ParseGameConfig(std::string_view(reinterpret_cast<const char*>(loader.Aux().data()),
                                                  loader.Aux().size()));
   config = std::move(parsed.config);
+  vars.encoding = config.encoding;
   if (parsed.error) {
     FailStartup(parsed.error->Message());
     state.bootPending = true;

@@ -542,8 +542,15 @@ int Save(const std::vector<std::string>& args) {
   kv::ArchiveSet archives;
   if (!game.empty()) archives.OpenScriptIndexes(game);
   const kv::save::ScriptSource scripts = [&](std::string_view name) { return kv::ReadScript(archives, name); };
+  // The save's text is in the game's code page (its _config's CODE_PAGE).
+  kv::TextEncoding encoding;
+  if (auto config = game.empty() ? std::nullopt : scripts("_config")) {
+    auto declared = kv::tool::DeclaredEncoding(
+        std::string_view(reinterpret_cast<const char*>(config->data()), config->size()));
+    if (declared.ok()) encoding = *declared;
+  }
   std::string json, error;
-  if (!kv::tool::SaveInfoJson(*bytes, file, json, error, game.empty() ? nullptr : &scripts))
+  if (!kv::tool::SaveInfoJson(*bytes, file, json, error, game.empty() ? nullptr : &scripts, encoding))
     return Fail(file + ": " + error);
   std::fputs(json.c_str(), stdout);
   return 0;
