@@ -283,9 +283,12 @@ class ProgressBar {
 
 int Build(const std::vector<std::string>& args) {
   bool force = false;
+  kv::tool::BuildOptions options;
+  options.readMarks = true;
   std::vector<std::string> paths;
   for (const auto& a : args) {
     if (a == "--force") force = true;
+    else if (a == "--no-read-marks") options.readMarks = false;
     else paths.push_back(a);
   }
   if (paths.size() != 2) return Usage("build needs SRC_DIR and OUT_DIR");
@@ -300,7 +303,7 @@ int Build(const std::vector<std::string>& args) {
   ProgressBar bar;
   const bool built = kv::tool::BuildGame(src, out, error, [&](int done, int total, const std::string& item) {
     bar(done, total, item);
-  });
+  }, options);
   bar.Clear();
   if (!built) return Fail(error);
   // What the folder now holds.
@@ -577,10 +580,12 @@ const ToolCommand kCommands[] = {
      "kvtool pack --media [--name-length L] OUT.kvl FILE...",
      "Packs files into an archive. Script sources are UTF-8 unless --sjis (or a .S file); media files are\n"
      "stored as they are, with name fields of L bytes (32 by default).\n"},
-    {"build", Build, "kvtool build [--force] SRC_DIR OUT_DIR",
+    {"build", Build, "kvtool build [--force] [--no-read-marks] SRC_DIR OUT_DIR",
      "Checks the game (as kvtool check) and builds its archives into OUT_DIR. A game with errors is not\n"
      "built unless --force. The archives are made in a folder beside OUT_DIR and moved in when all are done;\n"
-     "archives of earlier builds are removed, other files in OUT_DIR stay.\n"},
+     "archives of earlier builds are removed, other files in OUT_DIR stay. Every page without a read mark\n"
+     "gets one (\"*mark N\", numbered stably from its script, label and text), so skipping stops at unread\n"
+     "text; --no-read-marks leaves the scripts as they are.\n"},
     {"check", Check, "kvtool check [--json] DIR",
      "Reads every script of a source folder or a built game as the engine would and reports mistakes as\n"
      "FILE:LINE:COLUMN: error|warning: MESSAGE (with --json as a JSON array). Exit code 1 when there are\n"

@@ -15,6 +15,7 @@
 #include "data/script_loader.h"
 #include "graphics/stage.h"
 #include "game_builder.h"
+#include "read_marks.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script_source.h"
@@ -208,6 +209,20 @@ std::vector<CheckDiagnostic> Checker::Run() {
   for (const CheckedScript* s : effective_) {
     if (s == config) continue;
     CheckScript(*s, definitions_.count(UpperSjis(s->name)) == 0);
+  }
+  // A source tree gets its read marks from the build; a built game without
+  // any never stops skipping at unread text.
+  if (game_.built && !effective_.empty()) {
+    bool marks = false;
+    for (const CheckedScript* s : effective_) {
+      std::vector<std::string> lines;
+      for (std::string_view line : ScriptLines(s->text)) lines.emplace_back(line);
+      marks = marks || HasReadMarks(lines);
+    }
+    if (!marks)
+      out_.push_back({JoinPath(game_.folder, "kv_data.kvl"), 0, 0, Severity::Warning,
+                      "the game has no read marks (\"*mark N\"): skipping never stops at unread text; kvtool build "
+                      "gives every page one unless --no-read-marks"});
   }
   std::stable_sort(out_.begin(), out_.end(), [](const CheckDiagnostic& a, const CheckDiagnostic& b) {
     return a.file != b.file ? a.file < b.file : a.line < b.line;
