@@ -142,11 +142,15 @@ std::vector<GameText> ScriptTexts(const std::string& script, const std::string& 
                                   const std::vector<std::string>& lines, bool credits,
                                   const std::set<int>& nameSlots) {
   std::vector<GameText> texts;
+  std::string label;
+  std::map<std::string, int> repeats;  // texts under the current label
   auto add = [&](size_t index, TextKind kind, size_t start) -> GameText* {
     const std::string& line = lines[index];
     if (start >= line.size()) return nullptr;
     GameText t;
     t.script = script;
+    const int repeat = ++repeats[line.substr(start)];
+    t.key = script + (label.empty() ? "" : ":" + label) + (repeat > 1 ? "#" + std::to_string(repeat) : "");
     t.file = file;
     t.line = static_cast<int>(index) + 1;
     t.kind = kind;
@@ -201,7 +205,12 @@ std::vector<GameText> ScriptTexts(const std::string& script, const std::string& 
         }
         break;
       }
-      case ':': case ';': case '!': case '=':
+      case ':':
+        label = line.substr(1, line.find_first_of(" \t") == std::string::npos ? std::string::npos
+                                                                                 : line.find_first_of(" \t") - 1);
+        repeats.clear();
+        break;
+      case ';': case '!': case '=':
         break;
       default:
         if (GameText* t = add(i, TextKind::Line, 0)) t->speaker = speaker;
@@ -260,6 +269,24 @@ std::pair<std::string, int> SplitContext(std::string_view context) {
     line = line * 10 + (c - '0');
   }
   return {std::string(context.substr(0, colon)), line};
+}
+
+// The script and line of an entry: an old key "SCRIPT:LINE" says both; a
+// key naming a label gives the script, and the reference ("FILE:LINE") the
+// line.
+std::pair<std::string, int> PlaceOf(const PoEntry& e) {
+  const std::string context = e.context.value_or("");
+  auto place = SplitContext(context);
+  if (place.second > 0) return place;
+  place.first = context.substr(0, context.find_first_of(":#"));
+  for (const std::string& reference : e.references) {
+    const auto [file, line] = SplitContext(reference);
+    if (line > 0) {
+      place.second = line;
+      break;
+    }
+  }
+  return place;
 }
 
 // How alike two originals are, 0 to 1, by edits per character.
@@ -352,12 +379,12 @@ PoFile TextsToPo(const std::vector<GameText>& texts, const std::string& project,
   for (size_t i = first; i < po.entries.size(); ++i) {
     if (done[i]) continue;
     PoEntry& e = po.entries[i];
-    const auto [script, line] = SplitContext(e.context.value_or(""));
+    const auto [script, line] = PlaceOf(e);
     size_t best = olds.size();
     long bestScore = 0;
     for (auto [it, end] = byId.equal_range(e.id); it != end; ++it) {
       const PoEntry& o = *olds[it->second];
-      const auto [oldScript, oldLine] = SplitContext(o.context.value_or(""));
+      const auto [oldScript, oldLine] = PlaceOf(o);
       long score = (Translated(o) ? 0 : 1L << 40) + (oldScript == script ? 0 : 1L << 30) +
                    std::abs(static_cast<long>(oldLine) - line) + (used[it->second] ? 1L << 20 : 0);
       if (best == olds.size() || score < bestScore) best = it->second, bestScore = score;
@@ -371,14 +398,14 @@ PoFile TextsToPo(const std::vector<GameText>& texts, const std::string& project,
   for (size_t i = first; i < po.entries.size(); ++i) {
     if (done[i]) continue;
     PoEntry& e = po.entries[i];
-    const auto [script, line] = SplitContext(e.context.value_or(""));
+    const auto [script, line] = PlaceOf(e);
     size_t best = olds.size();
     double bestScore = 0;
     int bestDistance = 0;
     for (size_t j = 0; j < olds.size(); ++j) {
       const PoEntry& o = *olds[j];
       if (used[j] || o.obsolete || !Translated(o)) continue;
-      const auto [oldScript, oldLine] = SplitContext(o.context.value_or(""));
+      const auto [oldScript, oldLine] = PlaceOf(o);
       const int distance = std::abs(oldLine - line);
       if (oldScript != script || distance > kFuzzyWindow) continue;
       const double score = Similarity(o.id, e.id);
@@ -448,8 +475,12 @@ class Importer {
  public:
   Importer(const PoFile& po, std::string poName, ImportSummary& summary)
       : po_(po), poName_(std::move(poName)), summary_(summary) {
-    for (const PoEntry& e : po.entries)
-      if (!e.IsHeader() && !e.obsolete && e.context) byContext_[*e.context] = &e;
+    for (const PoEntry& e : po.entries) {
+      if (e.IsHeader() || e.obsolete || !e.context) continue;
+      byKey_[{*e.context, e.id}] = &e;
+      byContext_[*e.context] = &e;
+      for (const std::string& reference : e.references) byReference_[reference] = &e;
+    }
   }
 
   // Puts the translations into the script's lines; false when none changes.
@@ -467,7 +498,9 @@ class Importer {
   const PoFile& po_;
   std::string poName_;
   ImportSummary& summary_;
-  std::map<std::string, const PoEntry*> byContext_;
+  std::map<std::pair<std::string, std::string>, const PoEntry*> byKey_;  // (msgctxt, msgid)
+  std::map<std::string, const PoEntry*> byContext_;                     // old files: "SCRIPT:LINE"
+  std::map<std::string, const PoEntry*> byReference_;                   // "FILE:LINE"
 };
 
 size_t CharacterColumn(std::string_view utf8, size_t offset) {
@@ -481,11 +514,16 @@ bool Importer::Translate(ScriptFile& script, const std::vector<GameText>& texts,
                          const TextEncoding& encoding) {
   std::map<int, Replacement> replacements;
   for (const GameText& t : texts) {
-    const auto it = byContext_.find(t.Context());
-    const PoEntry* e = it == byContext_.end() ? nullptr : it->second;
-    if (!e || e->id != t.text) {
+    // By the key and the original; a PO file from before keys named labels
+    // has "SCRIPT:LINE". An entry for this line with another original
+    // means the sources changed since the export.
+    const PoEntry* e = nullptr;
+    if (const auto it = byKey_.find({t.Context(), t.text}); it != byKey_.end()) e = it->second;
+    const auto old = byContext_.find(t.LineContext());
+    if (!e && old != byContext_.end() && old->second->id == t.text) e = old->second;
+    if (!e) {
       ++summary_.untranslated;
-      if (e) ++summary_.stale;
+      if (old != byContext_.end() || byReference_.count(t.file + ":" + std::to_string(t.line))) ++summary_.stale;
       continue;
     }
     if (e->Fuzzy() && !e->Translation().empty()) {
