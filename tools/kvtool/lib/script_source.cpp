@@ -38,8 +38,16 @@ std::string UnencodableCharacter::Message(std::string_view fileName, const TextE
   AppendUtf8(shown, codePoint);
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(codePoint));
+  // The code pages that could hold it, as a hint for a translation that
+  // forgot to declare its own.
+  std::string pages;
+  for (CodePage page : {CodePage::ShiftJis, CodePage::Cp1250, CodePage::Cp1251, CodePage::Cp1252}) {
+    const TextEncoding other(page);
+    if (other == game || other.Encode(shown).failure) continue;
+    pages += (pages.empty() ? "CODE_PAGE:" : " or CODE_PAGE:") + std::to_string(other.number());
+  }
   return Located(fileName, at) + "'" + shown + "' (" + code + ") cannot be written in " + game.Name() +
-         " (the game's CODE_PAGE)";
+         " (the game's CODE_PAGE)" + (pages.empty() ? "" : "; " + pages + " in _config would hold it");
 }
 
 std::vector<UnencodableCharacter> FindUnencodable(std::string_view utf8Source, const TextEncoding& game) {
