@@ -160,6 +160,39 @@ TEST(Check, EncodingFollowsTheGamesCodePage) {
   EXPECT_EQ(found[1].column, 2);
 }
 
+// Speakers the NAME table lacks show nothing in the window, and a NAME
+// entry needs its plate (plates load from np01 up to the first missing).
+TEST(Check, SpeakersNeedANameEntryAndAPlate) {
+  TempDir dir;
+  WriteText(dir / "scripts/_config.txt", "TITLE:x\nNAME:1,Aoi,GGG\nNAME:2,Ren,GGG\nEND\n");
+  WriteText(dir / "scripts/main.txt", ">Aoi\nHi.\n\\\n>Mina\nHello.\n\\\n>[$1]\nMe.\n\\\n");
+  WriteText(dir / "pictures/np01.png", "");
+  tool::GameFiles game;
+  std::string error;
+  ASSERT_TRUE(tool::ReadGameFiles(dir.path(), game, error)) << error;
+  std::vector<std::string> found;
+  for (const CheckDiagnostic& d : tool::CheckGame(game)) found.push_back(tool::FormatDiagnostic(d));
+  ASSERT_EQ(found.size(), 2u) << ::testing::PrintToString(found);
+  EXPECT_NE(found[0].find("_config.txt:3:6: warning: no name plate picture \"np02\": speaker 2 shows no plate"),
+            std::string::npos) << found[0];
+  EXPECT_NE(found[1].find("main.txt:4:2: warning: the speaker \"Mina\" has no NAME entry in _config"),
+            std::string::npos) << found[1];
+}
+
+// A script larger than the engine's script buffer checks as an error and
+// stops the build: the engine would refuse to load it.
+TEST(Check, AScriptTooLargeForTheEngineIsAnError) {
+  TempDir dir;
+  WriteText(dir / "src/scripts/_config.txt", "TITLE:x\n");
+  std::string pages;
+  while (pages.size() < 300000) pages += "A page of text that the player reads.\n\\\n";
+  WriteText(dir / "src/scripts/main.txt", pages);
+  const auto r = RunCommand(kTool + " build " + (dir / "src") + " " + (dir / "game"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("main.txt:1: error: the script takes "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("script buffer holds 262144"), std::string::npos) << r.output;
+}
+
 TEST(Check, TheDemoChecksClean) {
   for (const std::string& folder : {std::string(KV_DEMO_DIR), std::string(KV_SOURCE_DIR) + "/games/demo",
                                    std::filesystem::path(KV_DEMO_DIR).parent_path().string() + "/demo-src"}) {

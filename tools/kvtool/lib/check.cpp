@@ -101,6 +101,12 @@ std::string Nearest(std::string_view word, const std::vector<std::string>& candi
 
 std::string Quoted(std::string_view sjis) { return "\"" + SjisToUtf8(sjis) + "\""; }
 
+// "; CODE_PAGE:1252 in _config would hold it", or nothing.
+std::string CodePageHint(const std::string& utf8, const TextEncoding& game) {
+  const std::string pages = CodePagesHolding(utf8, game);
+  return pages.empty() ? std::string() : "; " + pages + " in _config would hold it";
+}
+
 // The column (from 1, in characters) of byte `offset` of a Shift-JIS line.
 int ColumnOf(std::string_view line, size_t offset) {
   int column = 1;
@@ -138,6 +144,7 @@ class Checker {
   void CheckConfig(const CheckedScript* config);
   void CheckScript(const CheckedScript& script, bool story);
   void StoryLine(const Line& at, std::string_view line, bool conditional);
+  void Speaker(const Line& at, std::string_view name);
   void Command(const Line& at, std::string_view line, bool conditional);
   void TextLine(const Line& at);
   void InlineCode(const Line& at, size_t open, std::string_view body);
@@ -278,6 +285,18 @@ void Checker::CheckConfig(const CheckedScript* config) {
       const auto number = ParseStrictInt(CsvField(line.substr(colon + 1), 0));
       if (number && (*number < 1 || *number >= kSpeakerCount))
         Add(at, colon + 1, Severity::Warning, "speakers are numbered 1 to 59; this entry is never used");
+      // Plates load from np01 up to the first one missing.
+      if (number && *number >= 1 && *number < kSpeakerCount && game_.pictures.known) {
+        for (int k = 1; k <= *number; ++k) {
+          char plate[8];
+          std::snprintf(plate, sizeof plate, "np%02d", k);
+          if (game_.pictures.Has(plate)) continue;
+          Add(at, colon + 1, Severity::Warning,
+              std::string("no name plate picture \"") + plate + "\": speaker " + std::to_string(*number) +
+                  " shows no plate (plates are read from np01 up to the first one missing)");
+          break;
+        }
+      }
     }
   }
 }
@@ -290,6 +309,11 @@ TextLayout Checker::Layout() const {
 }
 
 void Checker::CheckScript(const CheckedScript& script, bool story) {
+  if (script.text.size() > static_cast<size_t>(kScriptBufferSize))
+    out_.push_back({script.file, 1, 0, Severity::Error,
+                    "the script takes " + std::to_string(script.text.size()) + " bytes in the game; the engine's " +
+                        "script buffer holds " + std::to_string(kScriptBufferSize) +
+                        " and it refuses to load a longer one (split it into scripts that *chain on)"});
   cursor_ = {};
   fullScreen_ = windowOpen_ = overflowShown_ = false;
   jumpLine_ = plainBlock_ = 0;
@@ -303,7 +327,8 @@ void Checker::CheckScript(const CheckedScript& script, bool story) {
         out_.push_back({script.file, at.number, p.column, Severity::Error,
                         p.character.empty() ? "a byte that is not UTF-8 text (save the file as UTF-8)"
                                             : "\"" + p.character + "\" cannot be written in " +
-                                              config_.encoding.Name() + ", the game's text encoding"});
+                                              config_.encoding.Name() + ", the game's text encoding" +
+                                              CodePageHint(p.character, config_.encoding)});
     if (at.text.size() >= static_cast<size_t>(kLineBufferSize)) {
       // One mistake a line is enough: the rest of so long a line is not read.
       Add(at, std::string::npos, Severity::Error,
@@ -358,6 +383,7 @@ void Checker::StoryLine(const Line& at, std::string_view line, bool conditional)
         NewPage();
         windowOpen_ = true;
       }
+      Speaker(at, line.substr(1));
       return;
     case '*':
     case '@':
@@ -367,6 +393,18 @@ void Checker::StoryLine(const Line& at, std::string_view line, bool conditional)
       TextLine(at);
       return;
   }
+}
+
+// The window shows a speaker's plate and colour only for names of the
+// configuration's NAME table; any other name shows nothing at all. Names
+// from the string slots (the hero's) are the player's to choose.
+void Checker::Speaker(const Line& at, std::string_view name) {
+  if (!haveConfig_ || name.empty() || name.starts_with("[$") || name.starts_with("\x81\x90")) return;
+  for (const kv::Speaker& s : config_.speakers)
+    if (s.defined && s.name == name) return;
+  Add(at, 1, Severity::Warning,
+      "the speaker " + Quoted(name) + " has no NAME entry in _config: the window shows neither a name plate nor " +
+          "the name (add NAME:n," + SjisToUtf8(name) + ",GGG and a plate picture npNN)");
 }
 
 void Checker::BlockLine(const Line& at) {
@@ -592,7 +630,17 @@ void Checker::NeedLabel(const Line& at, size_t offset, const CheckedScript& in, 
   if (FindLabelIn(text, label) >= 0) return;
   std::string message = "no label " + Quoted(label);
   if (&in != at.script) message += " in the script " + Quoted(in.name);
-  Add(at, offset, Severity::Error, message + " (a label is a line \":" + SjisToUtf8(label) + "\")");
+  std::vector<std::string> labels;
+  std::map<std::string, std::string> written;  // upper-cased -> as written
+  for (std::string_view line : ScriptLines(in.text))
+    if (line.starts_with(":")) {
+      labels.push_back(UpperSjis(line.substr(1)));
+      written.emplace(labels.back(), line.substr(1));
+    }
+  const std::string near = Nearest(UpperSjis(label), labels);
+  Add(at, offset, Severity::Error,
+      message + (near.empty() ? " (a label is a line \":" + SjisToUtf8(label) + "\")"
+                              : "; did you mean " + Quoted(written[near]) + "?"));
 }
 
 void Checker::NeedScript(const Line& at, size_t offset, std::string_view name, std::string_view label, bool hasLabel) {
@@ -613,7 +661,10 @@ void Checker::NeedScript(const Line& at, size_t offset, std::string_view name, s
 void Checker::NeedMember(const Line& at, size_t offset, const MemberNames& kind, std::string_view name,
                          const char* what, Severity severity) {
   if (!kind.known || name.empty() || kind.Has(name)) return;
-  Add(at, offset, severity, std::string("no ") + what + " " + Quoted(name) + " in the game");
+  const std::string near = Nearest(UpperSjis(name), {kind.names.begin(), kind.names.end()});
+  Add(at, offset, severity,
+      std::string("no ") + what + " " + Quoted(name) + " in the game" +
+          (near.empty() ? "" : "; did you mean " + Quoted(near) + "?"));
 }
 
 void Checker::NeedPicture(const Line& at, size_t offset, std::string_view name) {
