@@ -97,10 +97,9 @@ TEST(Starter, BuildsAndPlaysEveryRouteToItsEnd) {
   // Quit closes the game; both options of the scene come back to the title.
   ASSERT_EQ(report.endings.size(), 2u);
   EXPECT_EQ(report.states, 2);  // the title, the scene's choice
-  // Every picture is shown but the full-screen plates (the starter stays in
-  // the window layout) and the backlog's, which only the backlog shows.
-  for (const auto& name : report.picturesUnused)
-    EXPECT_TRUE(name.rfind("sys_sw_m1", 0) == 0 || name.rfind("sys_bl", 0) == 0) << name;
+  // Every picture is shown or is one the engine draws itself (the
+  // full-screen plates, the backlog's), which are not listed.
+  EXPECT_TRUE(report.picturesUnused.empty()) << report.picturesUnused[0];
 }
 
 // The starter, untouched, opens saving and the backlog as a real game

@@ -608,7 +608,9 @@ const ToolCommand kCommands[] = {
     {"routes", kv::tool::RoutesCommand, "kvtool routes [--max-states N] [--json] DIR",
      "Plays a source folder or a built game headless through every option of every choice, click map, map\n"
      "screen and scenario tree, and reports the labels, scripts, pictures, sounds and voices never reached,\n"
-     "choices whose options lead to the same state, endings, dead ends and plays that got stuck.\n"},
+     "choices whose options lead to the same state, endings, dead ends and plays that got stuck. It stops at\n"
+     "--max-states decision states (2000 unless given). The engine's own pictures (sys_*, the name plates\n"
+     "npNN) are not listed as unused.\n"},
     {"text", kv::tool::TextCommand,
      "kvtool text export GAME_OR_SRC OUT.po [--update OLD.po] [--language LL]\n"
      "kvtool text import SRC IN.po OUT_SRC",
