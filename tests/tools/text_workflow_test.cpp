@@ -289,20 +289,23 @@ TEST(TextExport, MsgmergeMarksOnlyChangedEntriesFuzzy) {
 // are, still imports.
 TEST(TextImport, ReadsLineKeyedFiles) {
   TempDir dir;
-  WriteGame(dir / "src", ":quay\n>Ren\nThe ferry has gone.\n\\\n");
+  WriteGame(dir / "src", ":quay\n>Ren\nThe ferry has gone.\n\\\n>Aoi\nYes.\n\\\n");
   ASSERT_EQ(RunCommand(kTool + " text export " + (dir / "src") + " " + (dir / "fr.po")).exitCode, 0);
   tool::PoFile po = ReadPoFile(dir / "fr.po");
   for (auto& e : po.entries) {
     if (e.IsHeader()) continue;
     e.context = "main:" + e.references[0].substr(e.references[0].rfind(':') + 1);
-    e.strings = {e.id == "Ren" ? "René" : "Le bac est parti."};
+    e.strings = {e.id == "Ren" ? "René" : e.id == "Aoi" ? "Aoi" : e.id == "Yes." ? "Oui." : "Le bac est parti."};
   }
   WritePoFile(dir / "fr.po", po);
-  WriteText(dir / "src/scripts/_config.txt", "TITLE:Test\nCODE_PAGE:1252\n");
+  WriteText(dir / "src/scripts/_config.txt", "TITLE:Test\nCODE_PAGE:1252\nNAME:1,Aoi,GGG\nNAME:2,Ren,8CG\n");
   const auto r = RunCommand(kTool + " text import " + (dir / "src") + " " + (dir / "fr.po") + " " + (dir / "out"));
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find(": 2 translated, 0 fuzzy, 0 untranslated"), std::string::npos) << r.output;
-  EXPECT_EQ(ReadText(dir / "out/scripts/main.txt"), ":quay\n>René\nLe bac est parti.\n\\\n");
+  EXPECT_NE(r.output.find(": 4 translated, 0 fuzzy, 0 untranslated"), std::string::npos) << r.output;
+  EXPECT_EQ(ReadText(dir / "out/scripts/main.txt"), ":quay\n>René\nLe bac est parti.\n\\\n>Aoi\nOui.\n\\\n");
+  // Only the renamed speaker's plate is noted.
+  EXPECT_NE(r.output.find("now goes with \"René\""), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("now goes with \"Aoi\""), std::string::npos) << r.output;
 }
 
 // The workflow exactly as translating.md writes it, from relative paths

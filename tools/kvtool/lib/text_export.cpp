@@ -634,7 +634,8 @@ bool RenameSpeakers(ScriptFile& config, const std::map<std::string, std::set<std
     const size_t nameEnd = std::min(line.find(',', comma + 1), line.size());
     const std::string name = line.substr(comma + 1, nameEnd - comma - 1);
     const auto it = speakers.find(name);
-    if (it == speakers.end()) continue;
+    // A name "translated" as itself needs no renaming and no note.
+    if (it == speakers.end() || (it->second.size() == 1 && *it->second.begin() == name)) continue;
     const std::string where = JoinPath(outDir, config.shown) + ":" + std::to_string(i + 1);
     if (it->second.size() > 1) {
       summary.notes.push_back(where + ": the speaker \"" + name + "\" is translated in " +

@@ -15,9 +15,9 @@
 // the msgid: the text after ">" or after the keyword, the option's label
 // after its condition.
 //
-// The import keeps the original for untranslated and fuzzy entries and for
-// entries whose msgid no longer matches the line at their context (the
-// source changed since the export). A translation is refused, with the
+// The import finds each line's entry by its key and original (or, in files
+// keyed "SCRIPT:LINE", by its line) and keeps the original for untranslated
+// and fuzzy entries and for lines whose original changed since the export. A translation is refused, with the
 // place in the written source, when the game's code page cannot hold one of
 // its characters, when it is longer than the engine keeps (an option's
 // label 64 bytes, a title or a string slot 63) or when it would change the
