@@ -14,6 +14,7 @@
 #include "data/game_config.h"
 #include "data/script_loader.h"
 #include "graphics/stage.h"
+#include "logic/expressions.h"
 #include "game_builder.h"
 #include "read_marks.h"
 #include "script/command_table.h"
@@ -145,6 +146,7 @@ class Checker {
   void CheckScript(const CheckedScript& script, bool story);
   void StoryLine(const Line& at, std::string_view line, bool conditional);
   void Speaker(const Line& at, std::string_view name);
+  void Assignments(const Line& at, std::string_view text);
   void Command(const Line& at, std::string_view line, bool conditional);
   void TextLine(const Line& at);
   void InlineCode(const Line& at, size_t open, std::string_view body);
@@ -364,7 +366,10 @@ void Checker::StoryLine(const Line& at, std::string_view line, bool conditional)
       NewPage();
       return;
     case ';':
+      return;
     case '!':
+      Assignments(at, line.substr(1));
+      return;
     case '=':
       return;
     case '{':
@@ -405,6 +410,73 @@ void Checker::Speaker(const Line& at, std::string_view name) {
   Add(at, 1, Severity::Warning,
       "the speaker " + Quoted(name) + " has no NAME entry in _config: the window shows neither a name plate nor " +
           "the name (add NAME:n," + SjisToUtf8(name) + ",GGG and a plate picture npNN)");
+}
+
+// Assignments as the engine runs them ("!" lines and "calc "): blanks and
+// case do not matter; each part is a target (a letter and its fixed-width
+// index), one byte, and an expression. The expression is evaluated over
+// scratch cells to find where the engine would stop reading it: a byte that
+// is no part of an expression makes the whole value 0, a stop character
+// drops the rest of the part.
+void Checker::Assignments(const Line& at, std::string_view text) {
+  const size_t base = static_cast<size_t>(text.data() - at.text.data());
+  // The text without blanks, upper-cased, with each byte's place in the line.
+  std::string plain;
+  std::vector<size_t> place;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b == ' ' || b == '\t') continue;
+    if (b == 0x81 && i + 1 < text.size() && static_cast<uint8_t>(text[i + 1]) == 0x40) {
+      ++i;  // a full-width space
+      continue;
+    }
+    plain += static_cast<char>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+    place.push_back(base + i);
+    if (IsLeadByte(b) && i + 1 < text.size()) {
+      plain += text[++i];
+      place.push_back(base + i);
+    }
+  }
+  Variables cells;
+  Random random;
+  Expressions scratch(cells, random);
+  for (size_t start = 0; start < plain.size();) {
+    const size_t end = std::min(plain.find(';', start), plain.size());
+    const std::string_view part = std::string_view(plain).substr(start, end - start);
+    const size_t at0 = place[start];
+    start = end + 1;
+    if (part.empty()) continue;
+    const char kind = part[0];
+    const size_t width = kind == 'T' ? 4 : kind == 'G' ? 1 : 3;
+    if (std::string_view("VSGPEFT").find(kind) == std::string_view::npos) {
+      Add(at, at0, Severity::Error,
+          "an assignment stores into V, S, G, P, E, F or T, not " + Quoted(part.substr(0, 1)) + ": nothing is stored");
+      continue;
+    }
+    bool digits = part.size() >= 1 + width;
+    for (size_t k = 1; digits && k <= width; ++k) digits = std::isdigit(static_cast<unsigned char>(part[k]));
+    if (!digits) {
+      Add(at, at0, Severity::Error,
+          "the index of " + Quoted(part.substr(0, 1)) + " takes exactly " + std::to_string(width) +
+              " digits (V001, T0012, G3): the engine stops the line here");
+      continue;
+    }
+    if (part.size() <= width + 2) continue;  // no expression: 0 is stored
+    const std::string_view expression = part.substr(width + 2);
+    size_t consumed = 0;
+    scratch.Evaluate(expression, &consumed);
+    const bool badIndex = scratch.TakeConversionError();
+    if (consumed >= expression.size()) continue;
+    const size_t offset = place[(part.data() - plain.data()) + width + 2 + consumed];
+    const std::string shown = Quoted(at.text.substr(offset, CharLength(at.text, offset)));
+    if (badIndex)
+      Add(at, offset, Severity::Error, "a malformed index in the expression: the engine stops the line here");
+    else if (std::string_view("=<>!&|],").find(expression[consumed]) != std::string_view::npos)
+      Add(at, offset, Severity::Warning, "the expression ends at " + shown + "; the rest of it is ignored");
+    else
+      Add(at, offset, Severity::Error,
+          shown + " is no part of an expression: the engine stores 0 (\"Invalid formula\")");
+  }
 }
 
 void Checker::BlockLine(const Line& at) {
@@ -457,6 +529,7 @@ void Checker::Command(const Line& at, std::string_view line, bool conditional) {
   }
   const CommandSpec& entry = *command.entry;
   const std::string_view operand = command.operand;
+  if (entry.keyword == "calc ") Assignments(at, operand);
   const size_t keywordAt = base + 1;
   const size_t operandAt = base + std::min(command.operandStart, line.size());
   bool jumps = entry.Has(kJump) && !conditional;  // the lines after it are reached only through a label
@@ -476,7 +549,8 @@ void Checker::Command(const Line& at, std::string_view line, bool conditional) {
       while (start < line.size() && line[start] == ' ') ++start;
       const char next = start < line.size() ? line[start] : '\0';
       if (next == '*' || next == '@') Command(at, line.substr(start), true);
-      else if (next != '!') NeedLabel(at, base + start, *at.script, From(line, start));
+      else if (next == '!') Assignments(at, line.substr(start + 1));
+      else NeedLabel(at, base + start, *at.script, From(line, start));
       break;
     }
     case OperandKind::Script: {
