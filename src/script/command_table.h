@@ -80,6 +80,53 @@ enum CommandTrait : uint8_t {
 
 using CommandHandler = StepResult (*)(Interpreter&, const CommandLine&);
 
+// What one argument of a command's operand holds, for the checker.
+enum class ArgKind : uint8_t {
+  Text,        // anything
+  Name,        // a picture, sound or definition name: not empty
+  Number,      // a whole number, optionally signed
+  Expression,  // an expression of the assignment language
+  Transition,  // digits (a transition kind) and the sides L and R
+};
+
+// The shape of a command's operand: how many arguments it takes and what
+// each holds. Commas separate the arguments (and blanks too where
+// `blanksSeparate`). The interpreter does not read it: each behaviour reads
+// its operand itself; the checker compares a script's operands with it. A
+// command whose shape is not known has `max` 0 and is not checked.
+struct OperandShape {
+  uint8_t min = 0, max = 0;
+  ArgKind first = ArgKind::Text;  // the first argument (the first of each group)
+  ArgKind rest = ArgKind::Text;   // every other argument
+  uint8_t groupOf = 0;            // the arguments come in groups of this many
+  bool blanksSeparate = false;
+  std::string_view alone;         // a word that may stand alone instead ("INIT")
+  std::string_view usage;         // how the operand is written, for messages
+
+  constexpr bool Known() const { return max != 0; }
+  constexpr ArgKind KindAt(size_t index) const {
+    const bool lead = groupOf != 0 ? index % groupOf == 0 : index == 0;
+    return lead ? first : rest;
+  }
+};
+
+// Builders for the shapes of the table's rows.
+constexpr OperandShape Args(uint8_t min, uint8_t max, ArgKind first, ArgKind rest, std::string_view usage) {
+  OperandShape shape;
+  shape.min = min;
+  shape.max = max;
+  shape.first = first;
+  shape.rest = rest;
+  shape.usage = usage;
+  return shape;
+}
+constexpr OperandShape Blanks(OperandShape shape) { shape.blanksSeparate = true; return shape; }
+constexpr OperandShape Groups(OperandShape shape, uint8_t size, std::string_view alone) {
+  shape.groupOf = size;
+  shape.alone = alone;
+  return shape;
+}
+
 struct CommandSpec {
   std::string_view keyword;
   CommandHandler run = nullptr;
@@ -90,6 +137,8 @@ struct CommandSpec {
   std::string_view definition;
   // Script targets: the name ends by this byte of the line at the latest.
   uint8_t targetScanEnd = 0;
+  // The arguments the operand takes, for the checker.
+  OperandShape shape{};
 
   constexpr bool Has(CommandTrait trait) const { return (traits & trait) != 0; }
 
@@ -99,6 +148,7 @@ struct CommandSpec {
   constexpr CommandSpec Does(uint8_t t) const { CommandSpec row = *this; row.traits = static_cast<uint8_t>(traits | t); return row; }
   constexpr CommandSpec Reads(std::string_view script) const { CommandSpec row = *this; row.definition = script; return row; }
   constexpr CommandSpec ScansTo(uint8_t end) const { CommandSpec row = *this; row.targetScanEnd = end; return row; }
+  constexpr CommandSpec Takes(OperandShape s) const { CommandSpec row = *this; row.shape = s; return row; }
 };
 
 // The rows in matching order.

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "check.h"
+#include "operand_check.h"
+#include "script/command_table.h"
 #include "test_support.h"
 
 namespace kv {
@@ -216,6 +218,92 @@ TEST(Check, AssignmentsTheEngineWouldMisread) {
       "main.txt:4:14: error: an assignment stores into V, S, G, P, E, F or T, not \"Q\"",
       "main.txt:5:11: warning: the expression ends at \"=\"; the rest of it is ignored",
       "main.txt:6:20: error: a malformed index in the expression",
+  };
+  ASSERT_EQ(found.size(), expected.size()) << ::testing::PrintToString(found);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(found[i].find(expected[i]), std::string::npos) << found[i];
+}
+
+// Each command's arguments are compared with the shape its table row gives:
+// "" for a line that fits, else what the report starts with.
+TEST(Check, ArgumentsFollowTheCommandTable) {
+  const struct {
+    const char* line;
+    const char* problem;
+    size_t offset;  // in the line
+  } cases[] = {
+      {"*gra Bmika 6 R", "", 0},
+      {"*gra Bmika,6,l", "", 0},
+      {"*gra Bmika 6R", "", 0},
+      {"*gra Bmika 6 R 9 extra", "extra argument \"9\": *gra takes name [kind] [L|R]", 15},
+      {"*gra Bmika x", "malformed argument \"x\", which should be a transition number", 11},
+      {"*gra ", "missing argument: *gra takes", 5},
+      {"*grb Aroom 6", "", 0},
+      {"*bg Aroom 6", "", 0},
+      {"*bg Aroom 6 7", "extra argument \"7\"", 12},
+      {"*spr BAOI,BREN,6", "", 0},
+      {"*spr -,BREN,", "", 0},
+      {"*spr ", "", 0},
+      {"*spr B1,B2,B3,B4,B5,B6", "extra argument \"B6\": *spr takes", 20},
+      {"*shake 0,16,50", "", 0},
+      {"*shake 0,,50", "", 0},
+      {"*shake", "", 0},
+      {"*shake 0,16,50,7,8", "extra argument \"7\": *shake takes kind[,amplitude[,period]]", 15},
+      {"*shake x", "malformed argument \"x\"", 7},
+      {"*sprmv INIT", "", 0},
+      {"*sprmv init ", "", 0},
+      {"*sprmv BAOI,300,0,20,BREN,500,0,30", "", 0},
+      {"*sprmv Bmika,250", "missing argument: *sprmv takes INIT, or groups of name,x,y,frames", 16},
+      {"*sprmv Bmika,250,0,x", "malformed argument \"x\"", 19},
+      {"*music 2", "", 0},
+      {"*music -100", "", 0},
+      {"*music l", "malformed argument \"l\", which should be a whole number: *music takes number", 7},
+      {"*music 1 2", "malformed argument \"1 2\"", 7},
+      {"*mark 12", "", 0},
+      {"*sleep", "", 0},  // no row matches: left to the unknown-command check
+      {"*ptset 0,0,V001+4,10,0,0", "", 0},
+      {"*ptset 0,0,10,10,0", "missing argument: *ptset takes x1,y1,x2,y2,dx,dy", 18},
+      {"*ovr OFF,6", "", 0},
+      {"*ovr mist 9,10,20", "", 0},
+      {"*ovr mist,9,10,20,30", "extra argument \"30\"", 18},
+      {"*manpu mk_sweat,2,470,150", "", 0},
+      {"*partsload a,b,c", "extra argument \"c\"", 15},
+      {"*se SE01", "", 0},
+      {"*se SE01,SE02", "extra argument \"SE02\"", 9},
+      {"*clrb 3R", "", 0},
+      {"*clrb L", "", 0},
+      {"*seltree 1", "", 0},
+      {"*go next", "", 0},  // labels are checked by name
+  };
+  for (const auto& c : cases) {
+    const std::string_view line = c.line;
+    const CommandLine command = ParseCommand(line);
+    std::optional<tool::ArgumentProblem> problem;
+    if (command) problem = tool::CheckArguments(*command.entry, command.operand);
+    if (*c.problem == '\0') {
+      EXPECT_FALSE(problem) << c.line << ": " << problem->message;
+      continue;
+    }
+    ASSERT_TRUE(problem) << c.line;
+    EXPECT_EQ(problem->message.rfind(c.problem, 0), 0u) << c.line << ": " << problem->message;
+    EXPECT_EQ(command.operandStart + problem->offset, c.offset) << c.line;
+  }
+}
+
+// A command written without its blank and operand is a missing argument, not
+// an unknown command; the report ends the build.
+TEST(Check, ACommandWithoutItsOperandIsAMissingArgument) {
+  TempDir dir;
+  WriteText(dir / "scripts/_config.txt", "TITLE:x\nEND\n");
+  WriteText(dir / "scripts/main.txt", "*gra\n*music\n*spr BAOI\n*if (V001=1) *shake 1,2,3,4\n");
+  tool::GameFiles game;
+  std::string error;
+  ASSERT_TRUE(tool::ReadGameFiles(dir.path(), game, error)) << error;
+  std::vector<std::string> found;
+  for (const CheckDiagnostic& d : tool::CheckGame(game)) found.push_back(tool::FormatDiagnostic(d));
+  const std::vector<std::string> expected = {
+      "main.txt:1:5: error: missing argument: *gra takes name [kind] [L|R]",
+      "main.txt:2:7: error: missing argument: *music takes number",
+      "main.txt:4:27: error: extra argument \"4\": *shake takes",
   };
   ASSERT_EQ(found.size(), expected.size()) << ::testing::PrintToString(found);
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(found[i].find(expected[i]), std::string::npos) << found[i];

@@ -16,6 +16,7 @@
 #include "graphics/stage.h"
 #include "logic/expressions.h"
 #include "game_builder.h"
+#include "operand_check.h"
 #include "read_marks.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
@@ -520,8 +521,17 @@ void Checker::Command(const Line& at, std::string_view line, bool conditional) {
       keywords.emplace_back(keyword);
     }
     std::string message = "unknown command " + Quoted(line.substr(0, std::max<size_t>(end, 2)));
-    if (std::find(keywords.begin(), keywords.end(), word) != keywords.end())
+    const auto known = std::find(keywords.begin(), keywords.end(), word);
+    if (known != keywords.end()) {
+      // "*gra" alone: the keyword's own blank and its operand are missing.
+      const CommandSpec& row = CommandTable()[static_cast<size_t>(known - keywords.begin())];
+      if (row.shape.min > 0 && line.find_first_not_of(" \t", end) == std::string_view::npos) {
+        Add(at, base + line.size(), Severity::Error,
+            "missing argument: " + CommandUsage(row) + "; without one the engine ignores the line");
+        return;
+      }
       message += "; \"" + word + "\" needs a blank and its operand after it";
+    }
     else if (const std::string near = Nearest(word, keywords); !near.empty())
       message += "; did you mean \"" + near + "\"?";
     Add(at, base + 1, Severity::Error, message);
@@ -533,6 +543,7 @@ void Checker::Command(const Line& at, std::string_view line, bool conditional) {
   const size_t keywordAt = base + 1;
   const size_t operandAt = base + std::min(command.operandStart, line.size());
   bool jumps = entry.Has(kJump) && !conditional;  // the lines after it are reached only through a label
+  if (auto problem = CheckArguments(entry, operand)) Add(at, operandAt + problem->offset, Severity::Error, problem->message);
   switch (entry.names) {
     case OperandKind::Label:
       NeedLabel(at, operandAt, *at.script, operand);
