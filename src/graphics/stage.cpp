@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kW = Bitmap::kStageWidth;
 constexpr int kH = Bitmap::kStageHeight;
-constexpr size_t kMaxNameLength = 63;
 
 std::string_view NameOf(std::string_view operand) { return PictureNameOf(operand); }
 

@@ -30,7 +30,8 @@ struct GameConfig;
 struct Variables;
 
 // A picture name in a scene command runs to the first blank, comma, "]" or
-// the end, at most 63 characters.
+// the end, at most kMaxNameLength characters.
+inline constexpr size_t kMaxNameLength = 63;
 std::string_view PictureNameOf(std::string_view operand);
 
 inline constexpr int kSpriteCacheEntries = 5;

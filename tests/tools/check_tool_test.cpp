@@ -195,6 +195,36 @@ TEST(Check, AScriptTooLargeForTheEngineIsAnError) {
   EXPECT_NE(r.output.find("script buffer holds 262144"), std::string::npos) << r.output;
 }
 
+// What the engine cuts short or refuses is an error naming the limit.
+TEST(Check, LimitsOfTheEngineAreErrors) {
+  TempDir dir;
+  WriteText(dir / "scripts/_config.txt", "TITLE:x\nEND\n");
+  const std::string longName(64, 'a'), longScript(30, 'b');
+  WriteText(dir / "scripts/main.txt",
+            "*string 1 " + std::string(63, 'x') + "\n"     // 1: fits
+            "*string 2 " + std::string(64, 'x') + "\n"     // 2
+            "*string 12 text\n"                            // 3
+            "*stitle " + std::string(64, 't') + "\n"       // 4
+            "*gra A" + longName + " 6\n"                   // 5
+            "*call " + longScript + "\n"                   // 6
+            "*stitle " + std::string(63, 't') + "\n");     // 7: fits
+  tool::GameFiles game;
+  std::string error;
+  ASSERT_TRUE(tool::ReadGameFiles(dir.path(), game, error)) << error;
+  std::vector<std::string> found;
+  for (const CheckDiagnostic& d : tool::CheckGame(game)) found.push_back(tool::FormatDiagnostic(d));
+  const std::vector<std::string> expected = {
+      "main.txt:2:74: error: the text is 64 bytes; a string slot holds at most 63",
+      "main.txt:3:9: error: string slot 12 does not exist (slots 0 to 9)",
+      "main.txt:4:72: error: the save title is 64 bytes; a save title holds at most 63",
+      "main.txt:5:6: error: the picture name is 65 bytes; the engine reads at most 63",
+      "main.txt:6:7: error: the script name is 30 bytes; the engine keeps at most 29",
+      "main.txt:6:7: error: no script",
+  };
+  ASSERT_EQ(found.size(), expected.size()) << ::testing::PrintToString(found);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(found[i].find(expected[i]), std::string::npos) << found[i];
+}
+
 // Assignments are read as the engine reads them: a byte that is no part of
 // an expression makes the value 0, a malformed index stops the line.
 TEST(Check, AssignmentsTheEngineWouldMisread) {

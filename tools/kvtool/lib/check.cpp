@@ -10,11 +10,14 @@
 #include "base/json_writer.h"
 #include "base/numbers.h"
 #include "base/sjis.h"
+#include "core/engine_state.h"
+#include "core/variables.h"
 #include "data/archive_set.h"
 #include "data/game_config.h"
 #include "data/script_loader.h"
 #include "graphics/stage.h"
 #include "logic/expressions.h"
+#include "save/save_format.h"
 #include "game_builder.h"
 #include "operand_check.h"
 #include "read_marks.h"
@@ -150,6 +153,7 @@ class Checker {
   void Assignments(const Line& at, std::string_view text);
   void Command(const Line& at, std::string_view line, bool conditional);
   void TextLine(const Line& at);
+  void NameLimits(const Line& at, size_t operandAt, const CommandSpec& entry, const CommandLine& command);
   void InlineCode(const Line& at, size_t open, std::string_view body);
   void NeedLabel(const Line& at, size_t offset, const CheckedScript& in, std::string_view label);
   void NeedScript(const Line& at, size_t offset, std::string_view name, std::string_view label, bool hasLabel);
@@ -544,6 +548,7 @@ void Checker::Command(const Line& at, std::string_view line, bool conditional) {
   const size_t operandAt = base + std::min(command.operandStart, line.size());
   bool jumps = entry.Has(kJump) && !conditional;  // the lines after it are reached only through a label
   if (auto problem = CheckArguments(entry, operand)) Add(at, operandAt + problem->offset, Severity::Error, problem->message);
+  NameLimits(at, operandAt, entry, command);
   switch (entry.names) {
     case OperandKind::Label:
       NeedLabel(at, operandAt, *at.script, operand);
@@ -618,14 +623,62 @@ void Checker::Command(const Line& at, std::string_view line, bool conditional) {
     case OperandKind::RollScript: NeedScript(at, operandAt, NameOf(operand), {}, false); break;
     case OperandKind::TextLayout: fullScreen_ = ParseLooseInt(operand) != 0; break;
     case OperandKind::WindowSwitch: windowOpen_ = ParseLooseInt(operand) != 0; break;
-    case OperandKind::None:
     case OperandKind::SaveTitle:
-    case OperandKind::StringSlot: break;
+      if (operand.size() > save::kTitleMaxText)
+        Add(at, operandAt + save::kTitleMaxText, Severity::Error,
+            "the save title is " + std::to_string(operand.size()) + " bytes; a save title holds at most " +
+                std::to_string(save::kTitleMaxText) + " and the engine drops the rest");
+      break;
+    case OperandKind::StringSlot: {
+      const int32_t slot = ParseLooseInt(operand);
+      if (slot < 0 || slot >= kStringSlots) {
+        Add(at, operandAt, Severity::Error,
+            "string slot " + std::to_string(slot) + " does not exist (slots 0 to " + std::to_string(kStringSlots - 1) +
+                "): nothing is stored");
+        break;
+      }
+      const std::string_view text = From(operand, kStringTextAfterSlot);
+      if (text.size() >= static_cast<size_t>(kStringSlotSize))
+        Add(at, operandAt + kStringTextAfterSlot + kStringSlotSize - 1, Severity::Error,
+            "the text is " + std::to_string(text.size()) + " bytes; a string slot holds at most " +
+                std::to_string(kStringSlotSize - 1) + " and the engine drops the rest");
+      break;
+    }
+    case OperandKind::None: break;
   }
   if (!entry.definition.empty()) NeedScript(at, keywordAt, entry.definition, {}, false);
   if (jumps) jumpLine_ = at.number;
   if (entry.Has(kClosesWindow)) windowOpen_ = false;
   if (entry.Has(kNewPage)) NewPage();
+}
+
+// Names the engine cuts short: the rest of a longer name is lost, so the
+// picture or script looked up is another one.
+void Checker::NameLimits(const Line& at, size_t operandAt, const CommandSpec& entry, const CommandLine& command) {
+  const std::string_view operand = command.operand;
+  switch (entry.names) {
+    case OperandKind::Script: {
+      const std::string_view name = SplitCallTarget(operand, operand.size()).name;
+      if (!name.starts_with("$") && name.size() > static_cast<size_t>(kScriptNameSize - 1))
+        Add(at, operandAt, Severity::Error,
+            "the script name is " + std::to_string(name.size()) + " bytes; the engine keeps at most " +
+                std::to_string(kScriptNameSize - 1) + " bytes of a script name");
+      return;
+    }
+    case OperandKind::GraPicture:
+    case OperandKind::Background:
+    case OperandKind::Overlay:
+    case OperandKind::Picture: {
+      const size_t end = operand.find_first_of(" ,]");
+      const size_t length = end == std::string_view::npos ? operand.size() : end;
+      if (length > kMaxNameLength)
+        Add(at, operandAt, Severity::Error,
+            "the picture name is " + std::to_string(length) + " bytes; the engine reads at most " +
+                std::to_string(kMaxNameLength) + " bytes of a picture name");
+      return;
+    }
+    default: return;
+  }
 }
 
 void Checker::TextLine(const Line& at) {
