@@ -240,11 +240,12 @@ bool InputRouter::FormMouseWheel(int delta) {
 
 // --- Keyboard ----------------------------------------------------------------
 //
-// Every key is looked up in the player's bindings (core/p_.bindings.h). The
-// screens see an action's key as its first default key (and its character),
-// so a key the player moved to an action works on every screen as the old one
-// did, and the old key, now unbound, does nothing. Keys no action uses reach
-// the screens unchanged (the arrows in a choice, a screen's own keys).
+// Every key is looked up in the player's bindings (core/bindings.h), and the
+// screens receive the action, once, at the stage it acts on (the key going
+// down, or the character it types): a key the player moved to an action
+// works on every screen as the old one did, and the old key, now unbound,
+// does nothing. Of the keys no action uses, the arrows move on the screen on
+// top as the pad's d-pad does.
 
 namespace {
 // With CS_SWAP the player has Shift and Ctrl the other way round.
@@ -255,58 +256,44 @@ int SwapShiftCtrl(int keyCode, bool swap) {
   return keyCode;
 }
 
-// The key the screens and the engine's own handling understand for an action.
-int ScreenKey(int keyCode, std::optional<Action> action) {
-  return action ? RowOf(*action).keys[0] : keyCode;
-}
-
-// The character a key types (letters in lower case), or 0.
-char CharacterOf(int keyCode) {
-  if (keyCode >= 'A' && keyCode <= 'Z') return static_cast<char>(keyCode + 32);
-  if (keyCode >= '0' && keyCode <= '9') return static_cast<char>(keyCode);
-  switch (keyCode) {
-    case key::Space: return ' ';
-    case key::Return: return '\r';
-    case key::Backspace: return '\b';
-    case key::Escape: return '\x1b';
-    case key::Tab: return '\t';
-    default: return 0;
-  }
-}
+bool ActsOnKeyDown(std::optional<Action> action) { return action && !RowOf(*action).typed; }
 }  // namespace
 
 void InputRouter::FormKeyDown(int keyCode) {
   const std::optional<Action> action = p_.bindings.ForKey(SwapShiftCtrl(keyCode, p_.settings.csSwap != 0));
-  KeyDownAs(ScreenKey(keyCode, action), action);
+  KeyDownAs(keyCode, action);
   // An action that acts on its character, bound to a key that types none,
   // acts here.
-  if (action && RowOf(*action).typed && !KeyTypesCharacter(keyCode)) KeyPressAs(CharacterOf(RowOf(*action).keys[0]), action);
+  if (action && RowOf(*action).typed && !KeyTypesCharacter(keyCode)) KeyPressAs(*action);
 }
 
 void InputRouter::FormKeyUp(int keyCode) {
-  const std::optional<Action> action = p_.bindings.ForKey(SwapShiftCtrl(keyCode, p_.settings.csSwap != 0));
-  KeyUpAs(ScreenKey(keyCode, action), action);
+  KeyUpAs(p_.bindings.ForKey(SwapShiftCtrl(keyCode, p_.settings.csSwap != 0)));
 }
 
+// A character acts only through the action its key is bound to; an action
+// of the key going down was carried out then.
 void InputRouter::FormKeyPress(char c) {
   const std::optional<Action> action = p_.bindings.ForKey(KeyOfCharacter(c));
-  if (action && !RowOf(*action).typed) {
-    // The key-down carried it out already.
-    KeyPressAs(0, std::nullopt);
-    return;
-  }
-  KeyPressAs(action ? CharacterOf(RowOf(*action).keys[0]) : c, action);
+  if (action && RowOf(*action).typed) KeyPressAs(*action);
 }
 
 void InputRouter::KeyDownAs(int keyCode, std::optional<Action> action) {
   const bool skipChord = NoteSkipChord(action, true);
+  const bool acts = ActsOnKeyDown(action);
   if (Screen* top = p_.screenStack.Top(); top != nullptr && top->Priority()) {
-    if (keyCode != 0) top->KeyDown(keyCode);
+    if (acts) top->OnAction(*action);
     return;
   }
   if (p_.state.interruptible || p_.state.busy) return;
-  if (Screen* top = p_.screenStack.Top(); top != nullptr && (keyCode == 0 || top->KeyDown(keyCode))) return;
-  if (p_.state.engineMode != ModeScript || !action || RowOf(*action).typed) return;
+  if (Screen* top = p_.screenStack.Top(); top != nullptr) {
+    if (!action && (keyCode == key::Up || keyCode == key::Down)) {
+      top->Navigate(0, keyCode == key::Up ? -1 : 1);
+      return;
+    }
+    if (!acts || top->OnAction(*action)) return;
+  }
+  if (p_.state.engineMode != ModeScript || !acts) return;
   if (skipChord) {
     StartSkipChord(*action);
     return;
@@ -351,9 +338,9 @@ void InputRouter::KeyDownAs(int keyCode, std::optional<Action> action) {
   }
 }
 
-void InputRouter::KeyUpAs(int keyCode, std::optional<Action> action) {
+void InputRouter::KeyUpAs(std::optional<Action> action) {
   NoteSkipChord(action, false);
-  if (Screen* top = p_.screenStack.Top(); top != nullptr && keyCode != 0 && top->KeyUp(keyCode)) return;
+  if (Screen* top = p_.screenStack.Top(); top != nullptr && action && top->OnActionUp(*action)) return;
   if (action != Action::Skip) return;
   // Letting go of the skip key ends skipping however it was started. Skip
   // ends before the panel is drawn again, which would otherwise light the
@@ -365,11 +352,11 @@ void InputRouter::KeyUpAs(int keyCode, std::optional<Action> action) {
   }
 }
 
-void InputRouter::KeyPressAs(char c, std::optional<Action> action) {
+void InputRouter::KeyPressAs(Action action) {
   // Presses stand in for clicks and the voice replays even while a
   // transition runs; everything else waits for it.
-  if (Screen* top = p_.screenStack.Top(); top != nullptr && top->Priority() && c != 0 && top->Char(c)) return;
-  switch (action.value_or(Action::kCount)) {
+  if (Screen* top = p_.screenStack.Top(); top != nullptr && top->Priority() && top->OnAction(action)) return;
+  switch (action) {
     case Action::Next:
       PBMouseDown(MouseButton::Left, p_.mouse.lastMouseX, p_.mouse.lastMouseY);
       return;
@@ -385,10 +372,9 @@ void InputRouter::KeyPressAs(char c, std::optional<Action> action) {
   if (p_.state.interruptible || p_.state.busy) return;
   Screen* top = p_.screenStack.Top();
   if (top != nullptr && action == Action::Leave && top->Leave()) return;
-  if (top != nullptr && (c == 0 || top->Char(c))) return;
-  if (!action) return;
+  if (top != nullptr && top->OnAction(action)) return;
   const bool menusFree = p_.state.engineMode == ModeScript && !p_.animations.BgAnimRunning();
-  switch (*action) {
+  switch (action) {
     case Action::Backlog:
       if (menusFree) p_.backlogScreen.Open();
       break;
@@ -451,9 +437,8 @@ void InputRouter::OnPadButton(PadButton button, bool down) {
     return;
   }
   const ActionRow& row = RowOf(*action);
-  const int screenKey = row.keys[0];
   if (!down) {
-    KeyUpAs(screenKey, action);
+    KeyUpAs(action);
     // The button bound to the left click lets go as the mouse button would:
     // a held volume bar or a dragged scene is released.
     if (*action == Action::Next) PBMouseUp(MouseButton::Left, p_.mouse.lastMouseX, p_.mouse.lastMouseY);
@@ -464,8 +449,8 @@ void InputRouter::OnPadButton(PadButton button, bool down) {
     commands_.toggleFullScreen();
     return;
   }
-  KeyDownAs(screenKey, action);
-  if (row.typed) KeyPressAs(CharacterOf(screenKey), action);
+  KeyDownAs(0, action);
+  if (row.typed) KeyPressAs(*action);
 }
 
 void InputRouter::OnPadAxis(PadAxis axis, int value) {

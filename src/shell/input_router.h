@@ -127,11 +127,12 @@ class InputRouter final {
   // The script-mode bindings of a press no screen took.
   void ScriptPress(MouseButton button);
   bool TypewriterOn() const;
-  // The keyboard's two stages for an action (or none): its key-down, with the
-  // key the screens understand for it, and the character it types.
+  // The keyboard's two stages for an action: its key going down (with the
+  // key itself, for the keys no action uses, or 0 for a pad button) and the
+  // character it types; and its key let go.
   void KeyDownAs(int keyCode, std::optional<Action> action);
-  void KeyPressAs(char c, std::optional<Action> action);
-  void KeyUpAs(int keyCode, std::optional<Action> action);
+  void KeyPressAs(Action action);
+  void KeyUpAs(std::optional<Action> action);
   // The left stick moves the pointer while it is held over (each timer tick).
   void PadStickTick();
   // True when something on the stage has controls to jump between (the
