@@ -68,6 +68,11 @@ class Screen {
   // screen that leaves the jump to the engine (Navigate returned false);
   // empty: the pointer moves freely.
   virtual std::vector<NavPoint> NavTargets() const { return {}; }
+  // The arrows, Tab and Shift+Tab move between the screen's targets and
+  // Space presses at the pointer, as the pad's d-pad and A do, whatever the
+  // bindings give those keys; a screen without targets keeps the keys'
+  // actions (the page history's arrows).
+  virtual bool KeyboardNavigates() const { return !NavTargets().empty(); }
 
   virtual void IdleTick() {}
   // The 55 ms timer after the sound and effect ticks; true when the screen

@@ -37,6 +37,8 @@ class ChoiceScreen final : public Screen {
   // direction between those of a full-screen choice; click maps and trees
   // let the pointer move freely.
   bool Navigate(int dx, int dy) override;
+  // Every kind of choice: a click map's arrows move the pointer.
+  bool KeyboardNavigates() const override { return true; }
   bool TimerTick() override;
 
  private:

@@ -244,8 +244,9 @@ bool InputRouter::FormMouseWheel(int delta) {
 // screens receive the action, once, at the stage it acts on (the key going
 // down, or the character it types): a key the player moved to an action
 // works on every screen as the old one did, and the old key, now unbound,
-// does nothing. Of the keys no action uses, the arrows move on the screen on
-// top as the pad's d-pad does.
+// does nothing. On a screen with targets to move between the arrows, Tab
+// and Shift+Tab and Space keep their usual meaning whatever they are bound
+// to (KeyboardNavigation).
 
 namespace {
 // With CS_SWAP the player has Shift and Ctrl the other way round.
@@ -260,22 +261,76 @@ bool ActsOnKeyDown(std::optional<Action> action) { return action && !RowOf(*acti
 }  // namespace
 
 void InputRouter::FormKeyDown(int keyCode) {
+  if (keyCode == key::Shift) shiftHeld_ = true;
   const std::optional<Action> action = p_.bindings.ForKey(SwapShiftCtrl(keyCode, p_.settings.csSwap != 0));
   KeyDownAs(keyCode, action);
+  // Return presses at the pointer on a screen of targets: its key-up lets go.
+  if (Screen* top = p_.screenStack.Top(); action == Action::Next && top != nullptr && top->KeyboardNavigates())
+    pressingKey_ = keyCode;
   // An action that acts on its character, bound to a key that types none,
   // acts here.
   if (action && RowOf(*action).typed && !KeyTypesCharacter(keyCode)) KeyPressAs(*action);
 }
 
 void InputRouter::FormKeyUp(int keyCode) {
-  KeyUpAs(p_.bindings.ForKey(SwapShiftCtrl(keyCode, p_.settings.csSwap != 0)));
+  if (keyCode == key::Shift) shiftHeld_ = false;
+  const std::optional<Action> action = p_.bindings.ForKey(SwapShiftCtrl(keyCode, p_.settings.csSwap != 0));
+  KeyUpAs(action);
+  // A key that pressed at the pointer lets go as the mouse button would: a
+  // held volume bar or a dragged scene is released.
+  if (keyCode == pressingKey_) {
+    pressingKey_ = 0;
+    PBMouseUp(MouseButton::Left, p_.mouse.lastMouseX, p_.mouse.lastMouseY);
+  }
+  if (keyCode == navigationKey_) navigationKey_ = 0;
 }
 
 // A character acts only through the action its key is bound to; an action
-// of the key going down was carried out then.
+// of the key going down was carried out then, as was a key that moved on a
+// screen.
 void InputRouter::FormKeyPress(char c) {
+  if (navigationKey_ != 0 && KeyOfCharacter(c) == navigationKey_) return;
   const std::optional<Action> action = p_.bindings.ForKey(KeyOfCharacter(c));
   if (action && RowOf(*action).typed) KeyPressAs(*action);
+}
+
+// The keys every player expects on a screen of targets, the same on every
+// screen and whatever the bindings say: the arrows move between the targets
+// (or move the pointer where there are none, as on a click map), Tab and
+// Shift+Tab go to the next and the previous target in turn, Space presses
+// at the pointer as Return does. Escape is the Leave action's.
+bool InputRouter::KeyboardNavigation(Screen& top, int keyCode) {
+  if (!top.KeyboardNavigates()) return false;
+  switch (keyCode) {
+    case key::Up: NavigatePointer(0, -1, kKeyStep); break;
+    case key::Down: NavigatePointer(0, 1, kKeyStep); break;
+    case key::Left: NavigatePointer(-1, 0, kKeyStep); break;
+    case key::Right: NavigatePointer(1, 0, kKeyStep); break;
+    case key::Tab: NextTarget(top, shiftHeld_ ? -1 : 1); break;
+    case key::Space:
+      PBMouseDown(MouseButton::Left, p_.mouse.lastMouseX, p_.mouse.lastMouseY);
+      pressingKey_ = keyCode;
+      break;
+    default: return false;
+  }
+  // The character the key types is not the binding's either.
+  navigationKey_ = keyCode;
+  return true;
+}
+
+void InputRouter::NextTarget(Screen& top, int direction) {
+  const std::vector<NavPoint> targets = top.NavTargets();
+  if (targets.empty()) {
+    // A screen that moves by itself (a choice window's rows) goes down or up.
+    if (!top.Navigate(0, direction)) MovePointerBy(0, direction * kKeyStep);
+    return;
+  }
+  const int n = static_cast<int>(targets.size());
+  int at = -1;
+  for (int i = 0; i < n; ++i)
+    if (std::abs(targets[i].x - p_.mouse.lastMouseX) <= 2 && std::abs(targets[i].y - p_.mouse.lastMouseY) <= 2) at = i;
+  const int next = at < 0 ? (direction > 0 ? 0 : n - 1) : (at + direction + n) % n;
+  PointerTo(targets[next].x, targets[next].y);
 }
 
 void InputRouter::KeyDownAs(int keyCode, std::optional<Action> action) {
@@ -287,10 +342,7 @@ void InputRouter::KeyDownAs(int keyCode, std::optional<Action> action) {
   }
   if (p_.state.interruptible || p_.state.busy) return;
   if (Screen* top = p_.screenStack.Top(); top != nullptr) {
-    if (!action && (keyCode == key::Up || keyCode == key::Down)) {
-      top->Navigate(0, keyCode == key::Up ? -1 : 1);
-      return;
-    }
+    if (keyCode != 0 && KeyboardNavigation(*top, keyCode)) return;
     if (!acts || top->OnAction(*action)) return;
   }
   if (p_.state.engineMode != ModeScript || !acts) return;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -335,6 +336,55 @@ TEST(Pad, PlaysTheDemoWithoutMouseOrKeys) {
   // The settings screen's music bar, pressed at its middle and nudged by the
   // d-pad a step up, up and down; its Close wrote it.
   EXPECT_NE(test::ReadText(out / "whole-config/Software/kvengine.ini").find("Vol3=-1350"), std::string::npos);
+}
+
+// The demo with the keyboard alone: the same story as the pad's, the first
+// name typed in Latin letters kept full-width and used by the story, the
+// settings screen by Shift+Tab and the arrows, a save by Return,
+// the title's "Continue", and "Quit".
+TEST(Keyboard, PlaysTheDemoWithoutMouseOrPad) {
+  test::TempDir out;
+  const auto play = [&](const std::string& name, int runMs) {
+    return test::RunCommand(std::string(KV_ENGINE_PATH) + " " + KV_DEMO_DIR + " --headless --run-ms " +
+                            std::to_string(runMs) + " --events " + KV_SOURCE_DIR +
+                            "/tests/shell/demo_keys.events --config-dir " + (out / (name + "-config")) +
+                            " --save-dir " + (out / (name + "-save")) + " --dump-state " + (out / (name + ".json")));
+  };
+  // Just after the name entry: the first name speaks on the plate.
+  auto r = play("name", 12300);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto fields = test::StateDumpFields(test::ReadText(out / "name.json"));
+  EXPECT_EQ(fields["speakerName"], "\"Ｍｉｋａ\"");
+
+  r = play("story", 140000);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  fields = test::StateDumpFields(test::ReadText(out / "story.json"));
+  EXPECT_EQ(fields["scriptName"], "\"morning\"");
+  EXPECT_EQ(fields["T"], "[10,12,13,20,30,31,32,33]");
+  EXPECT_EQ(fields["E"], "[100,101,102,103]");
+  EXPECT_EQ(fields["strings"].rfind("[\"如月\",\"Ｍｉｋａ\"", 0), 0u) << fields["strings"];
+  std::vector<int> v;
+  {
+    std::istringstream cells(fields["V"].substr(1, fields["V"].size() - 2));
+    for (std::string cell; std::getline(cells, cell, ',');) v.push_back(std::stoi(cell));
+  }
+  ASSERT_GT(v.size(), 550u);
+  EXPECT_EQ(v[7], 212) << "the signal sent long, short, long";
+  EXPECT_EQ(v[22], 1) << "the market on the harbour map, then";
+  EXPECT_EQ(v[24], 1) << "the lighthouse, then";
+  EXPECT_EQ(v[550], 1) << "the quay chosen last";
+  EXPECT_TRUE(std::filesystem::exists(out / "story-save/save01.dat")) << "saved by Return";
+
+  r = play("whole", 240000);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto end = test::StateDumpFields(test::ReadText(out / "whole.json"));
+  EXPECT_EQ(end["closedByPlayer"], "true") << "the run ended by its time limit, not by Quit";
+  EXPECT_EQ(end["scriptName"], "\"stitle\"");
+  EXPECT_EQ(end["seenPictures"], "[0,1,2,3,4]");
+  EXPECT_NE(end["viewer"].find("\"view\":\"VIEW_2\""), std::string::npos) << end["viewer"];
+  const std::string config = test::ReadText(out / "whole-config/Software/kvengine.ini");
+  EXPECT_NE(config.find("Vol3=-1350"), std::string::npos) << "the music bar by Return and the arrows";
+  EXPECT_NE(config.find("LastSaveSlot=1"), std::string::npos);
 }
 
 }  // namespace
