@@ -340,7 +340,7 @@ TEST(Pad, PlaysTheDemoWithoutMouseOrKeys) {
 
 // The demo with the keyboard alone: the same story as the pad's, the first
 // name typed in Latin letters kept full-width and used by the story, the
-// settings screen by Shift+Tab and the arrows, a save by Return,
+// settings screen by Shift+Tab and the arrows, a save by Down and Return,
 // the title's "Continue", and "Quit".
 TEST(Keyboard, PlaysTheDemoWithoutMouseOrPad) {
   test::TempDir out;
@@ -373,7 +373,7 @@ TEST(Keyboard, PlaysTheDemoWithoutMouseOrPad) {
   EXPECT_EQ(v[22], 1) << "the market on the harbour map, then";
   EXPECT_EQ(v[24], 1) << "the lighthouse, then";
   EXPECT_EQ(v[550], 1) << "the quay chosen last";
-  EXPECT_TRUE(std::filesystem::exists(out / "story-save/save01.dat")) << "saved by Return";
+  EXPECT_TRUE(std::filesystem::exists(out / "story-save/save02.dat")) << "saved by Down and Return";
 
   r = play("whole", 240000);
   ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -384,7 +384,7 @@ TEST(Keyboard, PlaysTheDemoWithoutMouseOrPad) {
   EXPECT_NE(end["viewer"].find("\"view\":\"VIEW_2\""), std::string::npos) << end["viewer"];
   const std::string config = test::ReadText(out / "whole-config/Software/kvengine.ini");
   EXPECT_NE(config.find("Vol3=-1350"), std::string::npos) << "the music bar by Return and the arrows";
-  EXPECT_NE(config.find("LastSaveSlot=1"), std::string::npos);
+  EXPECT_NE(config.find("LastSaveSlot=2"), std::string::npos);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ constexpr int kThumbnailSlot = 0;
 constexpr float kListW = 560, kListH = 392;
 constexpr float kThumbW = 160, kThumbH = 120;
 constexpr int kPageRows = 15;  // about the rows the list shows at once
+// ImGui's navigation answers Page Up, Page Down, Home and End itself a frame
+// later: the focus is put back on the selected row for a few frames.
+constexpr int kRefocusFrames = 3;
 constexpr const char* kColumnNames[SaveListModel::kColumns] = {"Slot", "Last update", "Details", "User comment"};
 constexpr float kColumnWidths[SaveListModel::kColumns] = {46, 190, 140, 176};
 
@@ -86,7 +89,6 @@ void SaveListForm::Build(DialogUi& ui) {
     }
     return false;
   };
-  bool listKeysMoved = false;
   if (keysFree && model_.RowCount() > 0) {
     const int last = model_.RowCount() - 1;
     const int from = model_.Selected();
@@ -108,8 +110,7 @@ void SaveListForm::Build(DialogUi& ui) {
       ImGui::NavMoveRequestCancel();
       Selected(std::clamp(target, 0, last));
       scrollToSelection_ = true;
-      focusSelection_ = true;
-      listKeysMoved = true;
+      focusSelection_ = kRefocusFrames;
     }
   }
 
@@ -152,14 +153,14 @@ void SaveListForm::Build(DialogUi& ui) {
         ImGui::SetScrollHereY(0.5f);
         scrollToSelection_ = false;
       }
-      if (selected && focusSelection_) {
+      if (selected && focusSelection_ > 0) {
         ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
-        focusSelection_ = false;
+        --focusSelection_;
+        changed_ = true;
       }
-      // The selection follows the keyboard focus and clicks, except in the
-      // frame the list's keys moved it (the focus follows the selection then).
-      if (!listKeysMoved && ImGui::IsItemFocused() && !selected && !ImGui::IsMouseDown(ImGuiMouseButton_Left))
-        Selected(r);
+      // The selection moves by the list's keys and clicks only, never by
+      // where ImGui's own navigation puts its focus; Return on a row acts on
+      // the selection.
       if (ImGui::IsItemFocused() && returnPressed) {
         returnUsed = true;
         Activate();

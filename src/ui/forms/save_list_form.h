@@ -66,7 +66,7 @@ class SaveListForm : public DialogForm {
   bool scrollToSelection_ = true;
   // The keyboard focus goes to the selected row (when the window opens, so
   // a first Return acts on the row the list opened on, and after the list's keys).
-  bool focusSelection_ = true;
+  int focusSelection_ = 3;  // frames left to put it there
   bool thumbnailDirty_ = true;
   bool changed_ = false;  // during this Build, after its widgets were drawn
   std::array<char, 128> comment_{};  // UTF-8 of at most kCommentBytes Shift-JIS bytes
