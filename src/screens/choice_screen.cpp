@@ -53,6 +53,11 @@ bool ChoiceScreen::OnAction(Action action) {
   return !RowOf(action).typed && state_.choiceState == ChoiceWindow;
 }
 
+std::vector<NavPoint> ChoiceScreen::NavTargets() const {
+  if (state_.choiceState == ChoiceWindow) return {};
+  return choices_.OptionTargets();
+}
+
 bool ChoiceScreen::Navigate(int dx, int dy) {
   if (state_.choiceState == ChoiceWindow) {
     int x = 0, y = 0;

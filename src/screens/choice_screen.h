@@ -39,6 +39,9 @@ class ChoiceScreen final : public Screen {
   bool Navigate(int dx, int dy) override;
   // Every kind of choice: a click map's arrows move the pointer.
   bool KeyboardNavigates() const override { return true; }
+  // The options of a full-screen choice, in order, for Tab (a choice
+  // window's rows move by Navigate).
+  std::vector<NavPoint> NavTargets() const override;
   bool TimerTick() override;
 
  private:

@@ -344,6 +344,8 @@ void InputRouter::KeyDownAs(int keyCode, std::optional<Action> action) {
   if (Screen* top = p_.screenStack.Top(); top != nullptr) {
     if (keyCode != 0 && KeyboardNavigation(*top, keyCode)) return;
     if (!acts || top->OnAction(*action)) return;
+    // Shift is Shift+Tab's there, not the auto switch.
+    if (action == Action::AutoSwitch && top->KeyboardNavigates()) return;
   }
   if (p_.state.engineMode != ModeScript || !acts) return;
   if (skipChord) {

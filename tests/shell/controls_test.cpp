@@ -217,6 +217,34 @@ TEST(Pad, TheDpadMovesBetweenChoiceOptionsAndFreelyOnAClickMap) {
   EXPECT_EQ(reading->backend.display.pointerX(), 124);
 }
 
+// The keyboard on a screen of targets: Tab and Shift+Tab go through the
+// options in turn (not the right-click action Tab is bound to), the arrows
+// as the d-pad, and Space takes the option under the pointer (not auto
+// mode, which Space is bound to).
+TEST(Keyboard, TabArrowsAndSpaceOnAFullScreenChoice) {
+  ScriptRun page({{"main", "*mode 1\nLine one.\n*select\n{A\n!V001=1\n{B\n!V001=2\n{C\n!V001=3\n}\n"}},
+                 "TX2_OFS_X:40\nTX2_OFS_Y:20\nTX2_PITCH_X:12\nTX2_PITCH_Y:36\nMOJI_MAX2_X:30\nMOJI_MAX2_Y:10\n", {},
+                 "1000 key Tab\n1100 key Tab\n1200 key Tab\n1300 key Tab\n1400 keydown Shift\n1410 key Tab\n"
+                 "1420 keyup Shift\n1500 key Down\n1600 key Space\n");
+  page.StepUntilWait();
+  for (int i = 0; i < 20 && page.e().choiceState == NoChoice; ++i) page.Step();
+  ASSERT_EQ(page.e().choiceState, ChoicePage);
+  const struct {
+    int ms, hovered;
+  } steps[] = {{1050, 1}, {1150, 2}, {1250, 3}, {1350, 1}, {1450, 3}, {1550, 3}};
+  for (const auto& s : steps) {
+    PlayUntil(page, s.ms);
+    EXPECT_EQ(page.engine->choices.hovered(), s.hovered) << s.ms;
+    EXPECT_EQ(page.e().choiceState, ChoicePage) << s.ms;
+  }
+  EXPECT_EQ(page.vars().S(sysvar::kAutoLevel), 0);
+  PlayUntil(page, 1900);
+  EXPECT_EQ(page.e().choiceState, NoChoice);
+  EXPECT_EQ(page.vars().S(sysvar::kAutoLevel), 0) << "Space pressed, it did not start auto mode";
+  page.StepUntilWait();
+  EXPECT_EQ(page.V(1), 3);
+}
+
 // Escape closes every screen the engine opens that has a way out.
 TEST(Escape, ClosesEachScreenThatCanBeLeft) {
   struct Case {
