@@ -46,7 +46,7 @@ bool WriteSlotCommentFile(const std::string& path, std::string_view comment, Tex
   return WriteFileAtomically(path, *bytes);
 }
 
-SaveList::SaveList(bool saveMode, std::string directory, SaveListMemory& memory, Actions actions)
+SaveList::SaveList(bool saveMode, std::string directory, SaveListMemory& memory, Actions actions, int openOn)
     : saveMode_(saveMode), directory_(std::move(directory)), memory_(memory), actions_(std::move(actions)) {
   const int count = saveMode_ ? kSaveRows : kLoadRows;
   rows_.resize(count);
@@ -55,6 +55,8 @@ SaveList::SaveList(bool saveMode, std::string directory, SaveListMemory& memory,
     ReadRow(rows_[i]);
   }
   ApplySort();
+  for (int r = 0; r < count; ++r)
+    if (openOn > 0 && rows_[r].slot == openOn && rows_[r].used) memory_.row = r;
   Select(std::clamp(memory_.row, 0, count - 1));
 }
 

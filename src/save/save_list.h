@@ -89,7 +89,9 @@ class SaveList final : public SaveListModel {
     std::function<bool(int slot)> load;
   };
 
-  SaveList(bool saveMode, std::string directory, SaveListMemory& memory, Actions actions);
+  // `openOn`: a slot to select when the list opens, if it holds a save (the
+  // load list opens on the slot saved last); otherwise the row chosen last.
+  SaveList(bool saveMode, std::string directory, SaveListMemory& memory, Actions actions, int openOn = 0);
 
   bool SaveMode() const override { return saveMode_; }
   int RowCount() const override { return static_cast<int>(rows_.size()); }

@@ -228,7 +228,8 @@ void SaveSlots::OpenSaveList(bool saveMode) {
   s.saveScreenState = saveMode ? 1 : 2;
   SaveList list(saveMode, directory_, listMemory_,
                 SaveList::Actions{[this](int slot, const std::string& comment) { return SaveGame(slot, true, comment); },
-                                  [this](int slot) { return LoadGame(slot, true); }});
+                                  [this](int slot) { return LoadGame(slot, true); }},
+                saveMode ? 0 : p_.settings.lastSaveSlot);
   list.SetEncoding(p_.config.encoding);
   inSaveList_ = true;
   p_.dialogs.RunForm(list);
