@@ -91,9 +91,9 @@ TEST(Starter, BuildsAndPlaysEveryRouteToItsEnd) {
   EXPECT_TRUE(report.scriptsNeverRun.empty());
   EXPECT_TRUE(report.deadEnds.empty());
   EXPECT_TRUE(report.stuck.empty()) << report.stuck[0].where << " " << report.stuck[0].what;
-  // Both options of the scene come back to the title: the report says so.
-  ASSERT_EQ(report.sameStates.size(), 1u);
-  EXPECT_EQ(report.sameStates[0].options, (std::vector<std::string>{"The beach", "The hills"}));
+  // Both options of the scene come back to the title, but they store
+  // different values in V001: neither is without effect.
+  EXPECT_TRUE(report.sameStates.empty()) << report.sameStates[0].where;
   // Quit closes the game; both options of the scene come back to the title.
   ASSERT_EQ(report.endings.size(), 2u);
   EXPECT_EQ(report.states, 2);  // the title, the scene's choice
@@ -177,7 +177,24 @@ TEST(Routes, ReportsAKnownGraph) {
   EXPECT_TRUE(bounded.limitReached);
 }
 
-// The command line: text on a pipe (no progress bar), JSON, and a folder
+// Options that store different flags differ even when a reset brings them
+// to the same decision; options that store the same are without effect.
+TEST(Routes, OptionsDifferByWhatTheyStore) {
+  TempDir game;
+  test::MakeGame(game.path(), {{"_config", "TITLE:T\nGAME_ID:t\n"},
+                               {"main", "*chain start\n"},
+                               {"start", "Hello.\n\\\n*select\n{Red\n!F001=1\n*go reset\n{Blue\n!F002=1\n*go reset\n"
+                                         "{Blue too\n!F002=1\n*go reset\n}\n:reset\nReset.\n\\\n*gameinit\n"
+                                         "Title.\n\\\n*select\n{Quit\n*exitgame\n}\n"}});
+  tool::RoutesReport report;
+  std::string error;
+  ASSERT_TRUE(tool::ExploreRoutes(game.path(), {}, report, error)) << error;
+  ASSERT_EQ(report.sameStates.size(), 1u);
+  EXPECT_EQ(report.sameStates[0].where, "start:3");
+  EXPECT_EQ(report.sameStates[0].options, (std::vector<std::string>{"Blue", "Blue too"}));
+}
+
+// The command line: text on a pipe (progress lines, no bar), JSON, and a folder
 // that is not a game.
 TEST(Routes, CommandLine) {
   TempDir root;
@@ -188,7 +205,9 @@ TEST(Routes, CommandLine) {
   EXPECT_EQ(text.exitCode, 0) << text.output;
   EXPECT_NE(text.output.find("labels never reached (0)"), std::string::npos) << text.output;
   EXPECT_EQ(text.output.find('\r'), std::string::npos);
-  auto json = test::RunCommand(tool + " routes --json " + root / "src");
+  // Off a terminal a plain progress line stands for the bar.
+  EXPECT_NE(text.output.find(" states explored, "), std::string::npos) << text.output;
+  auto json = test::RunCommand("(" + tool + " routes --json " + root / "src" + " 2>/dev/null)");
   EXPECT_EQ(json.exitCode, 0);
   EXPECT_EQ(json.output.rfind("{\"states\":2,", 0), 0u) << json.output;
   auto bad = test::RunCommand(tool + " routes " + root.path());

@@ -100,6 +100,10 @@ struct PlayResult {
   std::string what;           // why it stopped
   std::string lastOtherScript;  // the last line run outside the final script (endings)
   int optionsTaken = 0;       // recorded decisions that were actually taken
+  // The variables, flags and string slots after the last option was taken,
+  // each change folded in: options that set different things differ here
+  // even when a reset later brings them to the same decision.
+  uint64_t trail = 0;
 };
 
 class Fnv {
@@ -323,6 +327,8 @@ class Explorer {
           outcomeId = std::hash<std::string>{}("stuck " + result.where + result.what);
           break;
       }
+      // Options differ when what they stored differs, wherever they lead.
+      outcomeId = (outcomeId ^ result.trail) * 0x100000001B3ull;
       if (origin) {
         auto it = pending.find(origin->state);
         if (it != pending.end()) {
@@ -387,7 +393,15 @@ class Explorer {
       h.Text(UpperSjis(s.callStack[i].name));
       h.Int(s.callStack[i].resumePos);
     }
-    h.Bytes(e.Vars().cells.data(), sizeof(int32_t) * kSBase);  // V and the cells only P reaches
+    h.Int(static_cast<int64_t>(VariablesHash(e)));
+    return h.value();
+  }
+
+  // What the script stores: V and the cells only P reaches, the flags and
+  // the string slots.
+  static uint64_t VariablesHash(const EngineProbe& e) {
+    Fnv h;
+    h.Bytes(e.Vars().cells.data(), sizeof(int32_t) * kSBase);
     h.Bytes(e.Vars().f.Bytes().data(), e.Vars().f.Bytes().size());
     h.Bytes(e.Vars().t.Bytes().data(), e.Vars().t.Bytes().size());
     for (const auto& slot : e.Vars().strings) h.Text(slot);
@@ -514,7 +528,16 @@ class Explorer {
     int32_t lastLine = 0;
     int64_t lastProgressMs = 0;
     uint64_t lines = 0;
+    size_t next = 0;  // the next recorded decision to take
+    uint64_t variablesSeen = 0;
     e.WatchLines([&](int32_t lineStart) {
+      if (next == path.size()) {
+        const uint64_t variables = VariablesHash(e);
+        if (variables != variablesSeen) {
+          variablesSeen = variables;
+          result.trail = (result.trail ^ variables) * 0x100000001B3ull + 1;
+        }
+      }
       const std::string upper = UpperSjis(e.State().scriptName);
       if (coverage_.lines[upper].insert(lineStart).second) newGround_ += 1;
       if (std::string sound = NamedSound(e.ScriptLineAt(lineStart)); !sound.empty())
@@ -538,7 +561,6 @@ class Explorer {
       return result;
     }
     Clock& clock = backend.clock;
-    size_t next = 0;          // the next recorded decision to take
     bool awaitingClose = false;  // a decision was taken; wait until it closes
     int64_t takenAt = 0;
     int nudges = 0;
@@ -907,6 +929,15 @@ int RoutesCommand(const std::vector<std::string>& args) {
       const int width = 30, filled = total == 0 ? width : width * explored / std::max(total, 1);
       std::fprintf(stderr, "\r[%s%s] %d states, %d plays queued ", std::string(filled, '#').c_str(),
                    std::string(width - filled, '.').c_str(), explored, queued);
+      std::fflush(stderr);
+    };
+  else
+    // Off a terminal (a log, a CI job) a line now and then shows the run is alive.
+    options.progress = [last = std::chrono::steady_clock::time_point()](int explored, int queued) mutable {
+      const auto now = std::chrono::steady_clock::now();
+      if (last != std::chrono::steady_clock::time_point() && now - last < std::chrono::seconds(10)) return;
+      last = now;
+      std::fprintf(stderr, "kvtool: routes: %d states explored, %d plays queued\n", explored, queued);
       std::fflush(stderr);
     };
   const auto start = std::chrono::steady_clock::now();
