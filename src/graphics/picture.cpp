@@ -252,6 +252,9 @@ Result<Bitmap> DecodePackedPicture(std::span<const uint8_t> member) {
 
   if (width == 0 || height == 0)
     return Refuse("picture of " + std::to_string(width) + "x" + std::to_string(height) + " has no pixels");
+  if (width > kMaxPictureSide || height > kMaxPictureSide)
+    return Refuse("picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                  " is larger than the engine shows (at most " + std::to_string(kMaxPictureSide) + " pixels a side)");
   const uint64_t rowBytes = static_cast<uint64_t>(width) * 3;
   const uint64_t imageBytes = rowBytes * height;
   const uint64_t rawBytes = static_cast<uint64_t>(width) * height * bytesPerPixel;
@@ -309,34 +312,64 @@ bool PictureLoader::PictureExists(std::string_view name) const {
   return false;
 }
 
+void PictureLoader::DropOldest() const {
+  cachedBytes_ -= cache_.back().picture.Bytes();
+  cache_.pop_back();
+}
+
+bool PictureLoader::MakeRoom(size_t bytes, const Bitmap& replaced) const {
+  auto fits = [&] { return Bitmap::LiveBytes() - std::min(replaced.Bytes(), Bitmap::LiveBytes()) + bytes <= memoryBudget_; };
+  while (!fits() && !cache_.empty()) DropOldest();
+  for (const Releaser& release : releasers_)
+    while (!fits() && release()) {
+    }
+  return fits();
+}
+
 bool PictureLoader::LoadPicture(std::string_view name, Bitmap& bitmap) const {
   const ArchiveIndex* searched[] = {&archives_.jpegPictures, &archives_.pictures[2], &archives_.pictures[1],
                                     &archives_.pictures[0]};
+  auto refuse = [&](const ArchiveIndex* archive, int width, int height, size_t bytes) {
+    DiagnosticF("picture %.*s in %s: %dx%d (%zu MiB) does not fit the %zu MiB the engine gives pictures",
+                static_cast<int>(name.size()), name.data(), archive->path.c_str(), width, height, bytes >> 20,
+                memoryBudget_ >> 20);
+    return false;
+  };
   for (const ArchiveIndex* archive : searched) {
     const int position = archive->Lookup(name);
     if (position < 0) continue;
     for (auto kept = cache_.begin(); kept != cache_.end(); ++kept) {
       if (kept->archive != archive || kept->position != position) continue;
       cache_.splice(cache_.begin(), cache_, kept);
-      bitmap = kept->picture;
+      // The copy costs its bytes too (the kept one stays, most recent now).
+      const Bitmap& picture = cache_.front().picture;
+      if (!MakeRoom(picture.Bytes(), bitmap)) return refuse(archive, picture.Width(), picture.Height(), picture.Bytes());
+      bitmap = cache_.front().picture;
       return true;
     }
     auto member = ReadMember(*archive, position);
     if (!member) return false;  // ReadMember has said why
+    // A packed picture's header gives its size: room is made before it is
+    // decoded, so a refused one never takes its memory even for a moment.
+    if (archive != &archives_.jpegPictures && member->size() >= kPackedPictureHeaderSize) {
+      const int width = (*member)[12] | (*member)[13] << 8, height = (*member)[14] | (*member)[15] << 8;
+      const size_t bytes = static_cast<size_t>((width * 3 + 3) & ~3) * static_cast<size_t>(height);
+      if (!MakeRoom(bytes, bitmap)) return refuse(archive, width, height, bytes);
+    }
     Result<Bitmap> decoded = archive == &archives_.jpegPictures ? DecodeJpeg(*member) : DecodePackedPicture(*member);
     if (!decoded.ok()) {
       DiagnosticF("picture %.*s in %s: %s", static_cast<int>(name.size()), name.data(), archive->path.c_str(),
                   decoded.error().c_str());
       return false;
     }
+    // A JPEG's size is known once it is decoded; it counts already.
+    if (!MakeRoom(0, bitmap)) return refuse(archive, decoded.value().Width(), decoded.value().Height(), decoded.value().Bytes());
     bitmap = std::move(decoded).value();
-    const size_t bytes = static_cast<size_t>(bitmap.Stride()) * static_cast<size_t>(bitmap.Height());
-    if (bytes <= cacheBudget_) {
-      while (cachedBytes_ + bytes > cacheBudget_) {
-        const Bitmap& oldest = cache_.back().picture;
-        cachedBytes_ -= static_cast<size_t>(oldest.Stride()) * static_cast<size_t>(oldest.Height());
-        cache_.pop_back();
-      }
+    const size_t bytes = bitmap.Bytes();
+    // A kept copy doubles what the picture holds; one that does not fit
+    // the memory budget beside the picture is not kept.
+    if (bytes <= cacheBudget_ && MakeRoom(bytes, Bitmap())) {
+      while (cachedBytes_ + bytes > cacheBudget_) DropOldest();
       cache_.push_front({archive, position, bitmap});
       cachedBytes_ += bytes;
     }
