@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "base/diag.h"
 
 namespace kv {
@@ -10,7 +13,9 @@ SdlSession::~SdlSession() {
   if (started_) SDL_Quit();
 }
 
-bool SdlSession::Start(std::string* error) {
+namespace {
+
+void SetHints() {
   // One window: its close box is a close request like any other, not an
   // SDL_QUIT on top of the window event (which would ask "End game?" twice).
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -20,6 +25,44 @@ bool SdlSession::Start(std::string* error) {
   // turn them into a quit event, which asks "End game?".
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+}
+
+// Whether SDL_VIDEODRIVER (a name or a comma-separated list) names `driver`.
+bool AskedFor(std::string_view driver) {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (!asked) return false;
+  std::string_view list(asked);
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    if (list.substr(0, comma) == driver) return true;
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SdlSession::DisplayAvailable(std::string* error) {
+  SetHints();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    DiagnosticF("sdl: no video (%s)", SDL_GetError());
+    *error = "no display: set DISPLAY or WAYLAND_DISPLAY, or use --headless";
+    return false;
+  }
+  const char* current = SDL_GetCurrentVideoDriver();
+  const std::string driver = current ? current : "";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+  if ((driver == "offscreen" || driver == "dummy") && !AskedFor(driver)) {
+    *error = "no display: set DISPLAY or WAYLAND_DISPLAY, or use --headless";
+    return false;
+  }
+  return true;
+}
+
+bool SdlSession::Start(std::string* error) {
+  SetHints();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     *error = std::string("cannot start SDL video: ") + SDL_GetError();
     return false;
