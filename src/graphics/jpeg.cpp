@@ -72,13 +72,6 @@ const char* DecodeInto(std::span<const uint8_t> data, Bitmap& out, ErrorManager&
     jpeg_destroy_decompress(&info);
     return manager.message;
   }
-  if (info.image_width > static_cast<unsigned>(kMaxPictureSide) || info.image_height > static_cast<unsigned>(kMaxPictureSide)) {
-    std::snprintf(manager.message, sizeof manager.message,
-                  "JPEG of %ux%u is larger than the engine shows (at most %d pixels a side)", info.image_width,
-                  info.image_height, kMaxPictureSide);
-    jpeg_destroy_decompress(&info);
-    return manager.message;
-  }
   info.out_color_space = JCS_EXT_BGR;  // grey pictures become grey BGR
   jpeg_start_decompress(&info);
   out.Resize(static_cast<int>(info.output_width), static_cast<int>(info.output_height));

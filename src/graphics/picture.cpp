@@ -252,9 +252,6 @@ Result<Bitmap> DecodePackedPicture(std::span<const uint8_t> member) {
 
   if (width == 0 || height == 0)
     return Refuse("picture of " + std::to_string(width) + "x" + std::to_string(height) + " has no pixels");
-  if (width > kMaxPictureSide || height > kMaxPictureSide)
-    return Refuse("picture of " + std::to_string(width) + "x" + std::to_string(height) +
-                  " is larger than the engine shows (at most " + std::to_string(kMaxPictureSide) + " pixels a side)");
   const uint64_t rowBytes = static_cast<uint64_t>(width) * 3;
   const uint64_t imageBytes = rowBytes * height;
   const uint64_t rawBytes = static_cast<uint64_t>(width) * height * bytesPerPixel;
@@ -335,6 +332,11 @@ bool PictureLoader::LoadPicture(std::string_view name, Bitmap& bitmap) const {
                 memoryBudget_ >> 20);
     return false;
   };
+  auto tooLarge = [&](const ArchiveIndex* archive, int width, int height) {
+    DiagnosticF("picture %.*s in %s: %dx%d is larger than the engine shows (at most %d pixels a side)",
+                static_cast<int>(name.size()), name.data(), archive->path.c_str(), width, height, kMaxPictureSide);
+    return false;
+  };
   for (const ArchiveIndex* archive : searched) {
     const int position = archive->Lookup(name);
     if (position < 0) continue;
@@ -349,10 +351,12 @@ bool PictureLoader::LoadPicture(std::string_view name, Bitmap& bitmap) const {
     }
     auto member = ReadMember(*archive, position);
     if (!member) return false;  // ReadMember has said why
-    // A packed picture's header gives its size: room is made before it is
-    // decoded, so a refused one never takes its memory even for a moment.
+    // A packed picture's header gives its size: one larger than the engine
+    // shows is refused, and room is made before it is decoded, so a refused
+    // one never takes its memory even for a moment.
     if (archive != &archives_.jpegPictures && member->size() >= kPackedPictureHeaderSize) {
       const int width = (*member)[12] | (*member)[13] << 8, height = (*member)[14] | (*member)[15] << 8;
+      if (width > kMaxPictureSide || height > kMaxPictureSide) return tooLarge(archive, width, height);
       const size_t bytes = static_cast<size_t>((width * 3 + 3) & ~3) * static_cast<size_t>(height);
       if (!MakeRoom(bytes, bitmap)) return refuse(archive, width, height, bytes);
     }
@@ -363,7 +367,10 @@ bool PictureLoader::LoadPicture(std::string_view name, Bitmap& bitmap) const {
       return false;
     }
     // A JPEG's size is known once it is decoded; it counts already.
-    if (!MakeRoom(0, bitmap)) return refuse(archive, decoded.value().Width(), decoded.value().Height(), decoded.value().Bytes());
+    const Bitmap& picture = decoded.value();
+    if (picture.Width() > kMaxPictureSide || picture.Height() > kMaxPictureSide)
+      return tooLarge(archive, picture.Width(), picture.Height());
+    if (!MakeRoom(0, bitmap)) return refuse(archive, picture.Width(), picture.Height(), picture.Bytes());
     bitmap = std::move(decoded).value();
     const size_t bytes = bitmap.Bytes();
     // A kept copy doubles what the picture holds; one that does not fit

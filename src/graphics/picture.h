@@ -87,8 +87,9 @@ inline constexpr uint8_t kPictureDeltaFlag = 0x80;
 // Above this a picture is taken as damaged rather than drawn (64 MiB, far
 // beyond any stage-sized picture).
 inline constexpr uint64_t kMaxPictureBytes = 64u << 20;
-// Nor is a picture wider or taller than this drawn: the stage is 800 x 600,
-// and the tallest scrolled pictures of real games are a few thousand rows.
+// Nor does the loader take a picture wider or taller than this (the format
+// allows 65535): the stage is 800 x 600, and the tallest scrolled pictures
+// of real games are a few thousand rows.
 inline constexpr int kMaxPictureSide = 8192;
 
 // The most bytes of pixels all bitmaps together may hold when a picture is

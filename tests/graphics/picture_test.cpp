@@ -739,25 +739,30 @@ TEST_F(PictureLoaderTest, DecodedPicturesStayWithinTheMemoryBudget) {
   EXPECT_EQ(held3.Row(0)[2], 1);
 }
 
-TEST(PictureLimits, PicturesLargerThanTheEngineShowsAreRefused) {
-  struct Case {
-    int width, height;
-  } cases[] = {{8193, 1}, {1, 8193}, {65535, 65535}};
-  for (const Case& c : cases) {
-    Bytes member(kPackedPictureHeaderSize + 4, 0);
+// The format allows 65535 pixels a side; the loader takes at most 8192.
+TEST_F(PictureLoaderTest, PicturesLargerThanTheEngineShowsAreRefused) {
+  auto header = [](int width, int height) {
+    std::vector<uint8_t> member(kPackedPictureHeaderSize + 4, 0);
     member[3] = 3;
     member[4] = 4;
-    member[12] = static_cast<uint8_t>(c.width);
-    member[13] = static_cast<uint8_t>(c.width >> 8);
-    member[14] = static_cast<uint8_t>(c.height);
-    member[15] = static_cast<uint8_t>(c.height >> 8);
-    const auto decoded = DecodePackedPicture(member);
-    ASSERT_FALSE(decoded.ok()) << c.width << "x" << c.height;
-    EXPECT_NE(decoded.error().find("at most 8192 pixels a side"), std::string::npos) << decoded.error();
+    member[12] = static_cast<uint8_t>(width);
+    member[13] = static_cast<uint8_t>(width >> 8);
+    member[14] = static_cast<uint8_t>(height);
+    member[15] = static_cast<uint8_t>(height >> 8);
+    return member;
+  };
+  Archive(archives.pictures[0], "kv_gra.kvl",
+          {{"wide", header(8193, 1)}, {"tall", header(1, 8193)}, {"huge", header(65535, 65535)}});
+  Archive(archives.jpegPictures, "kv_gjp.kvl", {{"photo", MakeJpeg(Solid(8200, 8, 0), false)}});
+  PictureLoader loader(archives);
+  for (const char* name : {"wide", "tall", "huge", "photo"}) {
+    CapturedDiagnostics diagnostics;
+    Bitmap bitmap = Solid(2, 2, 0);
+    EXPECT_FALSE(loader.LoadPicture(name, bitmap)) << name;
+    EXPECT_EQ(bitmap.Width(), 2);
+    ASSERT_EQ(diagnostics.messages.size(), 1u) << name;
+    EXPECT_NE(diagnostics.messages[0].find("at most 8192 pixels a side"), std::string::npos) << diagnostics.messages[0];
   }
-  const auto jpeg = DecodeJpeg(MakeJpeg(Solid(8200, 8, 0), false));
-  ASSERT_FALSE(jpeg.ok());
-  EXPECT_NE(jpeg.error().find("at most 8192 pixels a side"), std::string::npos) << jpeg.error();
 }
 
 }  // namespace

@@ -140,8 +140,10 @@ TEST(CommandLine, SecondInstanceSaysSoAndExitsWithCodeOne) {
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   InstanceLock first;
   ASSERT_TRUE(first.Acquire());
-  // The windowed engine checks the lock before it touches the display.
-  auto r = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + kEngine + " " + KV_DEMO_DIR);
+  // The windowed engine checks the lock before it opens a window (after it
+  // made sure there is a display: SDL's dummy driver, asked for by name,
+  // passes for one here).
+  auto r = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy " + kEngine + " " + KV_DEMO_DIR);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.output, "kvengine: another kvengine is already running (it holds " + runtime.path() + "/kvengine.lock)\n");
   unsetenv("XDG_RUNTIME_DIR");
