@@ -2,6 +2,8 @@
 #   make run   installs what is missing, builds everything and plays the demo
 #   make test  installs what is missing, builds everything and runs all tests
 # SANITIZE=address,undefined builds into build-sanitize with those sanitizers.
+#   make deb   builds the Debian packages kvengine and kvengine-demo into
+#              build-deb/ (and checks them with lintian)
 #   make fuzz  builds the libFuzzer targets (clang, address and undefined
 #              sanitizers) into build-fuzz; make replay runs each seed corpus
 #              once through them.
@@ -10,7 +12,7 @@ SANITIZE ?=
 BUILD ?= $(if $(SANITIZE),build-sanitize,build)
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps fuzz replay
+.PHONY: run test build deps fuzz replay deb
 
 deps:
 	./scripts/install-deps.sh
@@ -32,3 +34,7 @@ fuzz: deps
 
 replay: fuzz
 	./scripts/replay-corpora.sh
+
+deb:
+	./scripts/install-deps.sh --package
+	./scripts/make-deb.sh

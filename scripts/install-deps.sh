@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test and play.
 # Idempotent and non-interactive: packages already present are left alone.
+#   scripts/install-deps.sh            what building, testing and playing need
+#   scripts/install-deps.sh --package  that, and what `make deb` needs
 set -euo pipefail
 
 packages=(
@@ -16,7 +18,11 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libimgui-dev libx11-dev
   clang libclang-rt-14-dev
+  desktop-file-utils appstream
 )
+if [ "${1:-}" = "--package" ]; then
+  packages+=(debhelper dpkg-dev fakeroot lintian)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

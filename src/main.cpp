@@ -27,6 +27,7 @@
 #include "backends/speech/espeak_speech.h"
 #include "backends/speech/system_speech.h"
 #include "shell/engine.h"
+#include "shell/game_folder.h"
 #include "shell/runner.h"
 #include "shell/state_dump.h"
 
@@ -34,6 +35,8 @@ namespace {
 
 const char kUsage[] =
     "usage: kvengine [GAME_DIR] [options]\n"
+    "  GAME_DIR              the game's folder, or its kv_data.kvl; without one the game in\n"
+    "                        the current folder, else the demo installed with the engine\n"
     "  --headless            run without a window or sound card, on a virtual clock\n"
     "  --run-ms N            stop after N ms of (virtual) time\n"
     "  --events FILE         timed input for headless runs (or a recorded session)\n"
@@ -52,10 +55,11 @@ const char kUsage[] =
     "  --seed N              random generator seed\n"
     "  --trace               print script lines and engine diagnostics to stderr\n"
     "  --trace-step          with --trace: run one script line per click\n"
+    "  -h, --help            print this help and exit\n"
     "  --version             print the version and exit\n";
 
 struct CommandLine {
-  std::string gameDir = ".";
+  std::optional<std::string> gameDir;
   bool headless = false;
   int64_t runMs = -1;
   std::string eventsFile, recordFile, dumpState, dumpFrame, dumpAudio, configDir, saveDir;
@@ -69,7 +73,6 @@ struct CommandLine {
 };
 
 bool Parse(int argc, char** argv, CommandLine& cl, std::string& error) {
-  bool haveDir = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](std::string& out) {
@@ -141,9 +144,8 @@ bool Parse(int argc, char** argv, CommandLine& cl, std::string& error) {
     } else if (!arg.empty() && arg[0] == '-') {
       error = "unknown option " + arg;
       return false;
-    } else if (!haveDir) {
+    } else if (!cl.gameDir) {
       cl.gameDir = arg;
-      haveDir = true;
     } else {
       error = "more than one game folder given";
       return false;
@@ -217,7 +219,13 @@ int main(int argc, char** argv) {
   }
   kv::SettingsStore& store = *storeUsed;
   kv::EngineOptions options;
-  options.gameDir = cl.gameDir;
+  {
+    std::error_code ec;
+    std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec) program = std::filesystem::absolute(argv[0], ec);
+    options.programDir = program.parent_path().string();
+  }
+  options.gameDir = kv::ChooseGameFolder(cl.gameDir, options.programDir);
   // A game played from its sources runs from a build in the cache.
   std::optional<kv::tool::DevSession> dev;
   std::function<void()> betweenTicks;
@@ -229,12 +237,6 @@ int main(int argc, char** argv) {
       return 1;
     }
     options.gameDir = dev->gameDir();
-  }
-  {
-    std::error_code ec;
-    std::filesystem::path program = std::filesystem::canonical("/proc/self/exe", ec);
-    if (ec) program = std::filesystem::absolute(argv[0], ec);
-    options.programDir = program.parent_path().string();
   }
   options.saveDir = cl.saveDir;
   options.loadSlot = static_cast<int>(cl.loadSlot);

@@ -22,6 +22,14 @@ std::string FolderName(std::string_view gameId) {
   return name;
 }
 
+// Games installed with the system (a distribution's package, the engine's
+// own demo) are the system's files, even for a user who may write there.
+bool InstalledWithTheSystem(const std::string& gameDir) {
+  std::error_code ec;
+  const std::string path = std::filesystem::weakly_canonical(gameDir, ec).string();
+  return !ec && path.starts_with("/usr/");
+}
+
 }  // namespace
 
 std::string ChooseSaveDirectory(const SaveLocationInputs& in) {
@@ -40,7 +48,8 @@ std::string SaveDirectoryFor(const std::string& overrideDir, const std::string& 
   const std::string gameSave = JoinPath(gameDir, "save");
   std::error_code ec;
   in.gameSaveDirUsable =
-      std::filesystem::exists(gameSave, ec) ? DirectoryWritable(gameSave) : DirectoryWritable(gameDir);
+      !InstalledWithTheSystem(gameDir) &&
+      (std::filesystem::exists(gameSave, ec) ? DirectoryWritable(gameSave) : DirectoryWritable(gameDir));
   in.gameId = std::string(gameId);
   if (const char* xdg = std::getenv("XDG_DATA_HOME")) in.xdgDataHome = xdg;
   if (const char* home = std::getenv("HOME")) in.home = home;

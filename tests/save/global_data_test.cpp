@@ -222,6 +222,9 @@ TEST(SaveLocation, ChoosesTheFolder) {
   // A file in the way of "save" sends the saves to the player's folder.
   test::WriteText(game / "save", "not a folder");
   EXPECT_NE(SaveDirectoryFor("", game.path(), "t"), game / "save");
+  // A game installed with the system keeps no saves among its files, even
+  // for a user who may write there.
+  EXPECT_NE(SaveDirectoryFor("", "/usr/share", "t"), "/usr/share/save");
 }
 
 }  // namespace
