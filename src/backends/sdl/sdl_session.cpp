@@ -43,21 +43,29 @@ bool AskedFor(std::string_view driver) {
 
 }  // namespace
 
+static constexpr char kNoDisplay[] = "no display: set DISPLAY or WAYLAND_DISPLAY, or use --headless";
+
+// Whether the video driver SDL chose shows a window somewhere.
+static bool DriverShowsWindows() {
+  const char* current = SDL_GetCurrentVideoDriver();
+  const std::string_view driver = current ? current : "";
+  return !((driver == "offscreen" || driver == "dummy") && !AskedFor(driver));
+}
+
 bool SdlSession::DisplayAvailable(std::string* error) {
   SetHints();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     DiagnosticF("sdl: no video (%s)", SDL_GetError());
-    *error = "no display: set DISPLAY or WAYLAND_DISPLAY, or use --headless";
+    *error = kNoDisplay;
     return false;
   }
-  const char* current = SDL_GetCurrentVideoDriver();
-  const std::string driver = current ? current : "";
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SDL_Quit();
-  if ((driver == "offscreen" || driver == "dummy") && !AskedFor(driver)) {
-    *error = "no display: set DISPLAY or WAYLAND_DISPLAY, or use --headless";
+  if (!DriverShowsWindows()) {
+    SDL_Quit();
+    *error = kNoDisplay;
     return false;
   }
+  // The video stays up for Start, on the same display connection: a second
+  // connection could fail where the first did not and fall back again.
   return true;
 }
 
@@ -68,6 +76,10 @@ bool SdlSession::Start(std::string* error) {
     return false;
   }
   started_ = true;
+  if (!DriverShowsWindows()) {
+    *error = kNoDisplay;
+    return false;
+  }
   audioReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   // Game controllers are optional too; pads plugged in later arrive as
   // device events (SdlEvents opens them).
