@@ -12,6 +12,7 @@
 // A TextEncoding is a small value handed to whoever splits or converts game
 // text; there is no global "current" encoding.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -64,6 +65,13 @@ class TextEncoding {
   // The longest prefix of at most maxBytes bytes made of whole characters.
   std::string_view Cut(std::string_view text, size_t maxBytes) const {
     return doubleByte() ? CutSjis(text, maxBytes) : text.substr(0, maxBytes);
+  }
+  // As Cut, also ending at the first NUL that starts a character (text
+  // headed for a fixed-size C string). In a single-byte page a byte that
+  // would be a Shift-JIS lead byte is a letter like any other ('ь' is 0xFC
+  // in CP1251) and is kept.
+  std::string_view CutAtNul(std::string_view text, size_t maxBytes) const {
+    return doubleByte() ? CutSjisAtNul(text, maxBytes) : text.substr(0, std::min(maxBytes, text.find('\0')));
   }
 
   // Edge conversions that never fail: bytes without a character become

@@ -29,6 +29,7 @@ const std::vector<ActionRow> kActionTable = {
     {A::Backlog, "Backlog", "Backlog", true, {key::Backspace, 0}, P::Y},
     {A::History, "History", "Page history (back)", false, {key::Left, 0}, P::LeftShoulder},
     {A::HistoryForward, "HistoryForward", "Page history (forward)", false, {key::Right, 0}, P::RightShoulder},
+    {A::ReturnToPage, "ReturnToPage", "Page history: return to this page", false, {'R', 0}, std::nullopt},
     {A::Settings, "Settings", "Settings", true, {'C', 0}, std::nullopt},
     {A::LoadScreen, "Load", "Load screen", true, {'L', 0}, std::nullopt},
     {A::SaveScreen, "Save", "Save screen", true, {'S', 0}, std::nullopt},

@@ -33,6 +33,7 @@ enum class Action {
   Backlog,
   History,         // the page history, one page back
   HistoryForward,  // one page forward in the page history
+  ReturnToPage,    // in the page history: back to the page shown (with rollback)
   Settings,
   LoadScreen,
   SaveScreen,

@@ -6,13 +6,16 @@
 // short); what it declines goes on to the engine's script-mode bindings.
 //
 // Every handler returns true when it took the event. Positions are stage
-// coordinates. The defaults take every pointer and key event and leave the
-// characters, key releases and the timer to the engine, so a screen only
-// writes what it does differently.
+// coordinates. Keys and pad buttons arrive as the actions the player's
+// bindings make of them (core/bindings.h), never as the keys themselves, so
+// a key the player moved to another action works on every screen. The
+// defaults take every pointer event and leave key releases and the timer to
+// the engine, so a screen only writes what it does differently.
 
 #include <cstdint>
 #include <vector>
 
+#include "core/bindings.h"
 #include "core/engine_state.h"
 #include "core/pointer_navigation.h"
 #include "platform/input.h"
@@ -40,15 +43,23 @@ class Screen {
   virtual bool MouseUp(MouseButton button, int x, int y) { return true; }
   // delta > 0 is a turn away from the player.
   virtual bool Wheel(int delta) { return true; }
-  virtual bool KeyDown(int keyCode) { return true; }
-  virtual bool KeyUp(int keyCode) { return false; }
-  // One single-byte character (Return, Backspace and Escape included).
-  virtual bool Char(char c) { return false; }
+  // An action of the player's controls, once, at the moment it acts: as its
+  // key goes down, or, for the actions that act on what their key types
+  // (ActionRow::typed), then. An action the screen does not take goes on to
+  // the engine's own handling. By default a screen holds back the actions of
+  // the key going down (skip, the auto switch, the page history, the menu,
+  // the quick buttons: the script's) and leaves the typed ones (auto mode,
+  // the settings, self-voicing) to the engine.
+  virtual bool OnAction(Action action) { return !RowOf(action).typed; }
+  // The key or button of an action let go: true when the screen took it
+  // (letting go of the skip key then does not end skipping).
+  virtual bool OnActionUp(Action action) { return false; }
 
   // The player asks to leave (Escape, or what the controls bind to it): a
   // screen with a close or leave action takes it and returns true.
   virtual bool Leave() { return false; }
-  // A pad's d-pad or stick pushed in a direction (dx, dy each -1, 0 or 1):
+  // A pad's d-pad or stick or an arrow key pushed in a direction (dx, dy
+  // each -1, 0 or 1):
   // a screen that moves the pointer itself returns true; false leaves it to
   // the engine, which jumps between NavTargets() or, with none, moves the
   // pointer freely (click maps).
@@ -57,6 +68,11 @@ class Screen {
   // screen that leaves the jump to the engine (Navigate returned false);
   // empty: the pointer moves freely.
   virtual std::vector<NavPoint> NavTargets() const { return {}; }
+  // The arrows, Tab and Shift+Tab move between the screen's targets and
+  // Space presses at the pointer, as the pad's d-pad and A do, whatever the
+  // bindings give those keys; a screen without targets keeps the keys'
+  // actions (the page history's arrows).
+  virtual bool KeyboardNavigates() const { return !NavTargets().empty(); }
 
   virtual void IdleTick() {}
   // The 55 ms timer after the sound and effect ticks; true when the screen

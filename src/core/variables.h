@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text_encoding.h"
+
 namespace kv {
 
 class BitArray {
@@ -41,14 +43,17 @@ inline constexpr int kStringSlotSize = 64;  // 63 bytes and the NUL
 struct Variables {
   std::array<int32_t, kCellCount> cells{};
   BitArray f{1024}, e{1024}, t{10000};
-  std::array<std::string, kStringSlots> strings;  // Shift-JIS, at most 63 bytes each
+  std::array<std::string, kStringSlots> strings;  // in the game's code page, at most 63 bytes each
+  // The game's code page, which says where a slot's text may be cut.
+  TextEncoding encoding;
 
   int32_t& V(int n) { return cells[n]; }
   int32_t& S(int n) { return cells[kSBase + n]; }
   int32_t& G(int n) { return cells[kGBase + n]; }
   int32_t S(int n) const { return cells[kSBase + n]; }
 
-  // Stores a string slot, cut to fit its cell (never inside a two-byte character).
+  // Stores a string slot, cut to fit its cell (never inside a two-byte
+  // character of the game's code page).
   void SetString(int slot, const std::string& text);
 };
 

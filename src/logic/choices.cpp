@@ -55,7 +55,11 @@ Rect Box(int x, int y, int width, int height) { return Rect{x, y, x + width, y +
 
 bool StrictlyInside(const Rect& r, int x, int y) { return r.left < x && x < r.right && r.top < y && y < r.bottom; }
 
-std::string Cut(std::string_view text, size_t size) { return std::string(CutSjis(text, size)); }
+// An option's label cut to its cell: in a single-byte code page every byte
+// is a letter, so a last letter that would be a Shift-JIS lead byte stays.
+std::string Cut(std::string_view text, size_t size, const TextEncoding& encoding) {
+  return std::string(encoding.Cut(text, size));
+}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -146,9 +150,9 @@ int Choices::ReadGroup(bool forClickMap) {
       o = ChoiceOption{};
       if (!rest.empty() && rest[0] == '$') {
         const int slot = rest.size() > 1 && rest[1] >= '0' && rest[1] <= '9' ? rest[1] - '0' : 0;
-        o.label = Cut(e_.vars.strings[slot], kChoiceLabelSize);
+        o.label = Cut(e_.vars.strings[slot], kChoiceLabelSize, e_.config.encoding);
       } else {
-        o.label = Cut(rest, kChoiceLabelSize);
+        o.label = Cut(rest, kChoiceLabelSize, e_.config.encoding);
       }
       o.branch = p;
       continue;
@@ -171,7 +175,7 @@ int Choices::ReadGroup(bool forClickMap) {
         timeoutOption_ = n + 1;
       }
     } else if (!rest.empty()) {
-      o.label = Cut(rest, kChoiceLabelSize);
+      o.label = Cut(rest, kChoiceLabelSize, e_.config.encoding);
     }
   }
   return heads;
@@ -386,7 +390,7 @@ bool Choices::ReadMapSection(std::string_view name) {
     ChoiceOption& o = options_[count_++];
     o = ChoiceOption{};
     const std::string label(Trim(CsvField(line, 0)));
-    o.label = Cut(label, kChoiceLabelSize);
+    o.label = Cut(label, kChoiceLabelSize, e_.config.encoding);
     if (!label.empty() && label[0] == '$') {
       o.colourRegion = true;
       const auto digit = [&](size_t k) { return k < label.size() ? HexDigit(label[k]) : 0; };

@@ -37,10 +37,10 @@ void CheckLayout(const Serializer& s, size_t size) {
 
 // The bytes of a whole record of a file that has a fixed size.
 template <class Record>
-std::vector<uint8_t> Encode(const Record& record, size_t size) {
+std::vector<uint8_t> Encode(const Record& record, size_t size, TextEncoding encoding = {}) {
   std::vector<uint8_t> out;
   out.reserve(size);
-  Serializer s = Serializer::Writer(out);
+  Serializer s = Serializer::Writer(out, encoding);
   Sync(s, const_cast<Record&>(record));  // a writing Sync only reads the record
   CheckLayout(s, size);
   return out;
@@ -86,7 +86,7 @@ std::string DateText(int year, int month, int day, int hour, int minute, int sec
 
 // --- Slot files ----------------------------------------------------------------
 
-std::vector<uint8_t> EncodeSlotFile(const SlotFile& f) { return Encode(f, kSlotFileSize); }
+std::vector<uint8_t> EncodeSlotFile(const SlotFile& f, TextEncoding encoding) { return Encode(f, kSlotFileSize, encoding); }
 
 Result<SlotFile> DecodeSlotFile(std::span<const uint8_t> bytes) {
   if (bytes.size() != kSlotFileSize) {
@@ -184,10 +184,10 @@ std::string CheckScriptPositions(const SlotFile& file, const ScriptSource& scrip
   return {};
 }
 
-bool PatchComment(std::span<uint8_t> bytes, std::string_view comment) {
+bool PatchComment(std::span<uint8_t> bytes, std::string_view comment, TextEncoding encoding) {
   if (bytes.size() != kSlotFileSize) return false;
   std::vector<uint8_t> field;
-  Serializer s = Serializer::Writer(field);
+  Serializer s = Serializer::Writer(field, encoding);
   std::string text(comment);
   s.Text(text, kCommentSize, kCommentMaxText, "comment");
   std::copy(field.begin(), field.end(), bytes.begin() + kHeader.offset + kCommentOffset);
@@ -219,7 +219,7 @@ std::array<uint8_t, kThumbWidth * kThumbHeight * 3> MakeThumbnail(const Bitmap& 
   return thumb;
 }
 
-std::vector<std::string> GridRows(const Grid& grid) {
+std::vector<std::string> GridRows(const Grid& grid, TextEncoding encoding) {
   constexpr int kColumns = 100, kRows = 20;
   static constexpr uint8_t kBlankRow[kColumns] = {};
   std::vector<std::string> rows(kRows);
@@ -236,7 +236,7 @@ std::vector<std::string> GridRows(const Grid& grid) {
         continue;
       }
       text[length++] = static_cast<char>(b);
-      if (IsLeadByte(b) && c + 1 < kColumns && row[c + 1] != 0) text[length++] = static_cast<char>(row[++c]);
+      if (encoding.IsLeadByte(b) && c + 1 < kColumns && row[c + 1] != 0) text[length++] = static_cast<char>(row[++c]);
     }
     while (length > 0 && text[length - 1] == ' ') --length;
     if (length == 0) continue;

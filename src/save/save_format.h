@@ -286,8 +286,9 @@ inline void Sync(Serializer& s, SlotFile& f) {
   s.Bytes(f.thumbnail, "thumbnail");
 }
 
-// The whole file, exactly kSlotFileSize bytes; text is cut to its fields.
-std::vector<uint8_t> EncodeSlotFile(const SlotFile& file);
+// The whole file, exactly kSlotFileSize bytes; text is cut to its fields by
+// the game's code page.
+std::vector<uint8_t> EncodeSlotFile(const SlotFile& file, TextEncoding encoding = {});
 
 // Reads a slot file; any size other than kSlotFileSize is refused.
 Result<SlotFile> DecodeSlotFile(std::span<const uint8_t> bytes);
@@ -314,7 +315,7 @@ std::string CheckScriptPositions(const SlotFile& file, const ScriptSource& scrip
 
 // Writes `comment` into the header of an encoded slot file (cut to 30
 // bytes); false when `bytes` is not a slot file.
-bool PatchComment(std::span<uint8_t> bytes, std::string_view comment);
+bool PatchComment(std::span<uint8_t> bytes, std::string_view comment, TextEncoding encoding = {});
 
 // The header text "YYYY/MM/DD hh:mm:ss".
 std::string DateText(int year, int month, int day, int hour, int minute, int second);
@@ -323,9 +324,9 @@ std::string DateText(int year, int month, int day, int hour, int minute, int sec
 // the block of the scene it covers.
 std::array<uint8_t, kThumbWidth * kThumbHeight * 3> MakeThumbnail(const Bitmap& scene);
 
-// A text grid as rows of Shift-JIS text (empty cells as blanks, trailing
-// blanks and empty last rows dropped).
-std::vector<std::string> GridRows(const Grid& grid);
+// A text grid as rows of text in the game's code page (empty cells as
+// blanks, trailing blanks and empty last rows dropped).
+std::vector<std::string> GridRows(const Grid& grid, TextEncoding encoding = {});
 
 // Backlog rows with text, oldest first.
 std::vector<std::string> BacklogRows(std::span<const uint8_t> backlog);

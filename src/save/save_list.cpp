@@ -36,17 +36,17 @@ std::string SidecarFilePath(const std::string& dir, int slot) {
   return JoinPath(dir, name);
 }
 
-std::string CutSlotComment(std::string_view sjis) {
-  return std::string(CutSjisAtNul(sjis, save::kCommentMaxText));
+std::string CutSlotComment(std::string_view sjis, TextEncoding encoding) {
+  return std::string(encoding.CutAtNul(sjis, save::kCommentMaxText));
 }
 
-bool WriteSlotCommentFile(const std::string& path, std::string_view comment) {
+bool WriteSlotCommentFile(const std::string& path, std::string_view comment, TextEncoding encoding) {
   auto bytes = ReadWholeFile(path);
-  if (!bytes || !save::PatchComment(*bytes, CutSlotComment(comment))) return false;
+  if (!bytes || !save::PatchComment(*bytes, CutSlotComment(comment, encoding), encoding)) return false;
   return WriteFileAtomically(path, *bytes);
 }
 
-SaveList::SaveList(bool saveMode, std::string directory, SaveListMemory& memory, Actions actions)
+SaveList::SaveList(bool saveMode, std::string directory, SaveListMemory& memory, Actions actions, int openOn)
     : saveMode_(saveMode), directory_(std::move(directory)), memory_(memory), actions_(std::move(actions)) {
   const int count = saveMode_ ? kSaveRows : kLoadRows;
   rows_.resize(count);
@@ -55,6 +55,8 @@ SaveList::SaveList(bool saveMode, std::string directory, SaveListMemory& memory,
     ReadRow(rows_[i]);
   }
   ApplySort();
+  for (int r = 0; r < count; ++r)
+    if (openOn > 0 && rows_[r].slot == openOn && rows_[r].used) memory_.row = r;
   Select(std::clamp(memory_.row, 0, count - 1));
 }
 
@@ -140,10 +142,10 @@ void SaveList::ApplySort() {
 }
 
 std::string SaveList::SetComment(const std::string& sjis) {
-  std::string cut = CutSlotComment(sjis);
+  std::string cut = CutSlotComment(sjis, encoding_);
   if (selected_ < 0 || !rows_[selected_].used) return cut;
   Row& row = rows_[selected_];
-  if (WriteSlotCommentFile(SlotFilePath(directory_, row.slot), cut)) {
+  if (WriteSlotCommentFile(SlotFilePath(directory_, row.slot), cut, encoding_)) {
     row.text[3] = cut;
     comment_ = cut;
   }
@@ -168,7 +170,7 @@ bool SaveList::ActionNeedsConfirm() const { return saveMode_ && selected_ >= 0 &
 bool SaveList::Act(const std::string& commentSjis) {
   if (selected_ < 0) return false;
   const Row& row = rows_[selected_];
-  if (saveMode_) return actions_.save && actions_.save(row.slot, CutSlotComment(commentSjis));
+  if (saveMode_) return actions_.save && actions_.save(row.slot, CutSlotComment(commentSjis, encoding_));
   // Loading an empty row does nothing; the window stays open.
   if (!row.used) return false;
   return actions_.load && actions_.load(row.slot);

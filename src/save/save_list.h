@@ -28,12 +28,12 @@ std::string SidecarFilePath(const std::string& dir, int slot);
 // A comment as the header keeps it: at most 30 bytes, cut before a
 // two-byte character that would not fit whole (a byte cut through one
 // would leave half a character that swallows the NUL after it).
-std::string CutSlotComment(std::string_view sjis);
+std::string CutSlotComment(std::string_view sjis, TextEncoding encoding = {});
 
 // Writes `comment` (cut as above) into the slot file at `path`, replacing
 // the file atomically like every other save file; false when there is no
 // whole slot file there or it cannot be written.
-bool WriteSlotCommentFile(const std::string& path, std::string_view comment);
+bool WriteSlotCommentFile(const std::string& path, std::string_view comment, TextEncoding encoding = {});
 
 // What the window shows and the actions it calls. Texts are Shift-JIS.
 class SaveListModel : public FormModel {
@@ -89,7 +89,9 @@ class SaveList final : public SaveListModel {
     std::function<bool(int slot)> load;
   };
 
-  SaveList(bool saveMode, std::string directory, SaveListMemory& memory, Actions actions);
+  // `openOn`: a slot to select when the list opens, if it holds a save (the
+  // load list opens on the slot saved last); otherwise the row chosen last.
+  SaveList(bool saveMode, std::string directory, SaveListMemory& memory, Actions actions, int openOn = 0);
 
   bool SaveMode() const override { return saveMode_; }
   int RowCount() const override { return static_cast<int>(rows_.size()); }

@@ -194,7 +194,7 @@ bool SaveSlots::SaveGame(int slot, bool silent, std::string_view comment) {
     save::SlotFile file = Snapshot();
     file.header.comment = std::string(comment);
     const std::string path = SlotPath(slot);
-    const std::vector<uint8_t> bytes = save::EncodeSlotFile(file);
+    const std::vector<uint8_t> bytes = save::EncodeSlotFile(file, p_.config.encoding);
     if (!MakeDirectories(directory_) || !WriteFileAtomically(path, bytes)) {
       // The previous save of the slot, if any, is still there.
       Tell("Cannot save the game to " + Utf8ToSjis(path) + "; the slot is unchanged.");
@@ -219,7 +219,7 @@ bool SaveSlots::WriteSlotComment(int slot, std::string_view comment) {
   if (slot < kFirstSlot || slot > kQuickSlot || directory_.empty()) return false;
   const std::string path = SlotPath(slot);
   if (!FileExists(path)) return false;
-  if (WriteSlotCommentFile(path, comment)) return true;
+  if (WriteSlotCommentFile(path, comment, p_.config.encoding)) return true;
   DiagnosticF("cannot write the comment into %s", path.c_str());
   return false;
 }
@@ -232,7 +232,8 @@ void SaveSlots::OpenSaveList(bool saveMode) {
   s.saveScreenState = saveMode ? 1 : 2;
   SaveList list(saveMode, directory_, listMemory_,
                 SaveList::Actions{[this](int slot, const std::string& comment) { return SaveGame(slot, true, comment); },
-                                  [this](int slot) { return LoadGame(slot, true); }});
+                                  [this](int slot) { return LoadGame(slot, true); }},
+                saveMode ? 0 : p_.settings.lastSaveSlot);
   list.SetEncoding(p_.config.encoding);
   inSaveList_ = true;
   p_.dialogs.RunForm(list);
@@ -478,6 +479,16 @@ void SaveSlots::Restore(const save::SlotFile& f, int slot, bool silent) {
   const std::string loop = sound.loopEffectName;
   if (!loop.empty() && sound.EffectCategoryOn(loop)) sound.PlaySoundByName(loop);
   p_.stage.Paint();
+}
+
+// The title is cut by the game's code page: the last letter of "Парк" is a
+// Shift-JIS lead byte in CP1251 and stays.
+void SaveSlots::SetSaveTitle(std::string_view title) {
+  saveTitle = std::string(p_.config.encoding.CutAtNul(title, save::kTitleMaxText));
+}
+
+std::vector<uint8_t> SaveSlots::SnapshotBytes() const {
+  return save::EncodeSlotFile(Snapshot(false), p_.config.encoding);
 }
 
 }  // namespace kv

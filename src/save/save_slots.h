@@ -121,7 +121,7 @@ class SaveSlots {
   void OpenSaveScreen() { OpenSaveList(true); }
 
   // "stitle ": the title shown in the save slots (at most 63 bytes).
-  void SetSaveTitle(std::string_view title) { saveTitle = std::string(CutSjisAtNul(title, save::kTitleMaxText)); }
+  void SetSaveTitle(std::string_view title);
 
   // The snapshot of the running game as it would be saved (the header's date
   // included, the comment empty); the thumbnail only when asked for.
@@ -130,7 +130,7 @@ class SaveSlots {
   // encoded as a slot file without its thumbnail, and loading such bytes
   // exactly as LoadGame loads a slot's file (checked first; refused bytes
   // change nothing), without the load sound and the "Loading" notice.
-  std::vector<uint8_t> SnapshotBytes() const { return save::EncodeSlotFile(Snapshot(false)); }
+  std::vector<uint8_t> SnapshotBytes() const;
   bool LoadFromBytes(std::span<const uint8_t> bytes);
 
   // Rollback. At each page the history records (entry = its number): the

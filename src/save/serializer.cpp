@@ -88,7 +88,7 @@ void Serializer::Text(std::string& text, size_t size, size_t maxText, FieldName 
   if (out_ != nullptr) {
     const size_t start = out_->size();
     out_->resize(start + size);
-    const std::string_view fitted = CutSjisAtNul(text, std::min(maxText, size));
+    const std::string_view fitted = encoding_.CutAtNul(text, std::min(maxText, size));
     std::memcpy(out_->data() + start, fitted.data(), fitted.size());
   } else if (visitor_) {
     Field field = At(name, FieldKind::Text, size);
@@ -104,7 +104,7 @@ void Serializer::Text(std::string& text, size_t size, size_t maxText, FieldName 
 
 void Serializer::CountedText(std::string& text, size_t maxText, FieldName name) {
   if (!loading()) {
-    const std::string_view fitted = text.size() > maxText ? CutSjis(text, maxText) : std::string_view(text);
+    const std::string_view fitted = text.size() > maxText ? encoding_.Cut(text, maxText) : std::string_view(text);
     uint8_t length = static_cast<uint8_t>(fitted.size());
     Integer(length, name);
     if (out_ != nullptr) out_->insert(out_->end(), fitted.begin(), fitted.end());

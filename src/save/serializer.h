@@ -32,6 +32,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_encoding.h"
+
 namespace kv::save {
 
 // A field's name as kvtool's JSON and error texts give it: a name, or a name
@@ -71,7 +73,13 @@ using FieldVisitor = std::function<void(const Field&)>;
 class Serializer {
  public:
   // Appends each field's bytes to `out`.
-  static Serializer Writer(std::vector<uint8_t>& out) { return Serializer(&out, {}, {}); }
+  // Text is cut to its field by the game's code page: in a single-byte page
+  // every byte is a letter, in Shift-JIS never inside a two-byte character.
+  static Serializer Writer(std::vector<uint8_t>& out, TextEncoding encoding = {}) {
+    Serializer s(&out, {}, {});
+    s.encoding_ = encoding;
+    return s;
+  }
   // Fills each field from `in`, in order.
   static Serializer Reader(std::span<const uint8_t> in) { return Serializer(nullptr, in, {}); }
   // Shows each named field to `visitor`; the record is neither read nor written.
@@ -177,6 +185,7 @@ class Serializer {
   std::vector<uint8_t>* out_;
   std::span<const uint8_t> in_;
   FieldVisitor visitor_;
+  TextEncoding encoding_;
   size_t at_ = 0;
   std::string error_;
   const Context* context_ = nullptr;

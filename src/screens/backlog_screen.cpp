@@ -170,8 +170,8 @@ bool BacklogScreen::Wheel(int delta) {
   return true;
 }
 
-bool BacklogScreen::Char(char c) {
-  if (c != '\b') return false;
+bool BacklogScreen::OnAction(Action action) {
+  if (action != Action::Backlog) return Screen::OnAction(action);
   Close();
   return true;
 }

@@ -59,8 +59,9 @@ class BacklogScreen final : public Screen {
   // delta > 0 (away from the player): four rows back; else four forward.
   bool Wheel(int delta) override;
   // Keys do nothing here, releases included (a held Ctrl stays held).
-  bool KeyUp(int keyCode) override { return true; }
-  bool Char(char c) override;
+  bool OnActionUp(Action action) override { return true; }
+  // The backlog's own key closes it.
+  bool OnAction(Action action) override;
   bool Leave() override {
     Close();
     return true;

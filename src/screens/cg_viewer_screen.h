@@ -95,9 +95,8 @@ class CgViewerScreen final : public Screen {
   bool MouseMove(int x, int y) override;
   bool MouseUp(MouseButton button, int x, int y) override { return true; }
   bool Wheel(int delta) override { return true; }
-  bool KeyDown(int keyCode) override { return true; }
-  bool KeyUp(int keyCode) override { return true; }
-  bool Char(char c) override { return true; }
+  bool OnAction(Action action) override { return true; }
+  bool OnActionUp(Action action) override { return true; }
   // Back from a picture to its page, or out of the view.
   bool Leave() override;
   void IdleTick() override;

@@ -49,17 +49,19 @@ bool ChoiceScreen::MouseMove(int x, int y) {
   return true;
 }
 
-bool ChoiceScreen::KeyDown(int keyCode) {
-  if (state_.choiceState != ChoiceWindow) return false;
-  const int direction = keyCode == key::Up ? -1 : keyCode == key::Down ? 1 : 0;
-  int x = 0, y = 0;
-  if (direction != 0 && choices_.RowPointerTarget(direction, x, y)) PointerTo(x, y);
-  return true;
+bool ChoiceScreen::OnAction(Action action) {
+  return !RowOf(action).typed && state_.choiceState == ChoiceWindow;
+}
+
+std::vector<NavPoint> ChoiceScreen::NavTargets() const {
+  if (state_.choiceState == ChoiceWindow) return {};
+  return choices_.OptionTargets();
 }
 
 bool ChoiceScreen::Navigate(int dx, int dy) {
   if (state_.choiceState == ChoiceWindow) {
-    if (dy != 0) KeyDown(dy < 0 ? key::Up : key::Down);
+    int x = 0, y = 0;
+    if (dy != 0 && choices_.RowPointerTarget(dy < 0 ? -1 : 1, x, y)) PointerTo(x, y);
     return true;
   }
   const std::vector<NavPoint> targets = choices_.OptionTargets();

@@ -30,11 +30,18 @@ class ChoiceScreen final : public Screen {
   bool MouseDown(MouseButton button, int x, int y) override;
   bool MouseMove(int x, int y) override;
   bool MouseUp(MouseButton button, int x, int y) override { return false; }
-  bool KeyDown(int keyCode) override;
+  // A choice window holds back the script's keys; other choices leave them
+  // to the script.
+  bool OnAction(Action action) override;
   // Up and down move between the options of a choice window, every
   // direction between those of a full-screen choice; click maps and trees
   // let the pointer move freely.
   bool Navigate(int dx, int dy) override;
+  // Every kind of choice: a click map's arrows move the pointer.
+  bool KeyboardNavigates() const override { return true; }
+  // The options of a full-screen choice, in order, for Tab (a choice
+  // window's rows move by Navigate).
+  std::vector<NavPoint> NavTargets() const override;
   bool TimerTick() override;
 
  private:

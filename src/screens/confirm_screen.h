@@ -62,8 +62,8 @@ class ConfirmScreen final : public Screen {
     ConfirmHover(x, y);
     return true;
   }
-  bool KeyUp(int keyCode) override { return true; }
-  bool Char(char c) override { return true; }
+  bool OnActionUp(Action action) override { return true; }
+  bool OnAction(Action action) override { return true; }
 
  private:
   void DrawAnswers();

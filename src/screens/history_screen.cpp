@@ -128,11 +128,12 @@ bool HistoryScreen::Wheel(int delta) {
   return true;
 }
 
-bool HistoryScreen::KeyDown(int keyCode) {
+bool HistoryScreen::OnAction(Action action) {
+  if (RowOf(action).typed) return false;
   if (e_.state.choiceState != NoChoice || e_.animations.BgAnimRunning()) return true;
-  if (keyCode == key::Left) Step(1);
-  if (keyCode == key::Right) Step(-1);
-  if (keyCode == kReturnKey) ReturnToPage();
+  if (action == Action::History) Step(1);
+  if (action == Action::HistoryForward) Step(-1);
+  if (action == Action::ReturnToPage) ReturnToPage();
   return true;
 }
 

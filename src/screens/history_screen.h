@@ -60,13 +60,12 @@ class HistoryScreen final : public Screen {
   // returns to the game.
   void Step(int direction);
   void Close();
-  // The action "return to this page" (bound to R, the menu, and a pad
-  // button): closes the history and returns to the page shown. False when
+  // The action "return to this page" (Action::ReturnToPage, R by default,
+  // and the right-click menu): closes the history and returns to the page shown. False when
   // the page cannot be returned to.
   bool ReturnToPage();
   bool CanReturnToPage() const;
   PageReturn pageReturn;
-  static constexpr int kReturnKey = 'R';
 
   int32_t Mode() const override { return ModeHistoryView; }
   bool ShowsAnimations() const override { return true; }
@@ -77,7 +76,8 @@ class HistoryScreen final : public Screen {
   bool MouseDown(MouseButton button, int x, int y) override;
   bool MouseMove(int x, int y) override;
   bool Wheel(int delta) override;
-  bool KeyDown(int keyCode) override;
+  // Back and forward through the pages, and the return to the page shown.
+  bool OnAction(Action action) override;
 
   int position() const { return historyPos_; }
 

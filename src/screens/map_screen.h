@@ -71,8 +71,8 @@ class MapScreen final : public Screen {
     MapHover(x, y);
     return true;
   }
-  bool Char(char c) override { return true; }
-  bool KeyUp(int keyCode) override { return true; }
+  bool OnAction(Action action) override { return true; }
+  bool OnActionUp(Action action) override { return true; }
   void IdleTick() override;
   // The markers shown.
   std::vector<NavPoint> NavTargets() const override;

@@ -25,6 +25,9 @@ class NameFormModel : public FormModel {
   // "OK" with the fields' texts. A name that is refused goes back to the
   // one stored before (the model writes it into `names`); true closes.
   virtual bool Accept(std::array<std::string, 2>& names) = 0;
+  // Why the last "OK" was refused (English, for the dialog), empty when it
+  // was not.
+  virtual std::string Refusal() const { return {}; }
   // The code page the names are kept in (the game's).
   virtual TextEncoding encoding() const { return TextEncoding(); }
 };
@@ -40,6 +43,13 @@ struct Variables;
 // its second byte. Any single-byte character (an ASCII letter, a half-width
 // katakana) makes it invalid.
 bool ValidPlayerName(std::string_view name, const TextEncoding& encoding = TextEncoding());
+// Why a name is not one the dialog takes (English), empty when it is.
+std::string PlayerNameRefusal(std::string_view name, const TextEncoding& encoding = TextEncoding());
+// In a double-byte code page, the half-width letters and digits of a name
+// as their full-width forms ("Mika" becomes "Ｍｉｋａ"), which the rule
+// above takes; other characters, and every name in a single-byte code
+// page, stay as they are.
+std::string FullWidthName(std::string_view name, const TextEncoding& encoding = TextEncoding());
 
 // The dialog's rules, apart from the drawing.
 class NameEntryRules final : public NameFormModel {
@@ -57,12 +67,15 @@ class NameEntryRules final : public NameFormModel {
   // The family name is taken when valid (string 0 and the first player
   // name) even if the given name is then refused; only when both are valid
   // are they written to the settings store and the dialog closes. A refused
-  // field gets the stored name back.
+  // field gets the stored name back, and Refusal() says why. Half-width
+  // letters and digits are taken as their full-width forms first.
   bool Accept(std::array<std::string, 2>& names) override;
+  std::string Refusal() const override { return refusal_; }
   TextEncoding encoding() const override;
 
  private:
   Peers p_;
+  std::string refusal_;
 };
 
 // Shows the dialog modally over the stage (busy meanwhile) with the current

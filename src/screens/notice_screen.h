@@ -41,8 +41,8 @@ class NoticeScreen final : public Screen {
   const Bitmap& composedBand() const { return composed_; }
 
   // Presses and keys are swallowed while the notice runs.
-  bool KeyUp(int keyCode) override { return true; }
-  bool Char(char c) override { return true; }
+  bool OnActionUp(Action action) override { return true; }
+  bool OnAction(Action action) override { return true; }
 
  private:
   Peers e_;

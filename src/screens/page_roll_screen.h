@@ -59,8 +59,8 @@ class PageRollScreen final : public Screen {
     PageRollControl(0);
     return true;
   }
-  bool Char(char c) override { return true; }
-  bool KeyUp(int keyCode) override { return true; }
+  bool OnAction(Action action) override { return true; }
+  bool OnActionUp(Action action) override { return true; }
 
  private:
   void Run(const PageRollDefinition& definition);

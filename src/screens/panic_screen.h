@@ -42,9 +42,10 @@ class PanicScreen final : public Screen {
     return true;
   }
   bool MouseMove(int x, int y) override { return true; }
-  // Return, Z and X stand for presses and reach MouseDown; other keys do nothing.
-  bool Char(char c) override { return c != '\r' && c != 'Z' && c != 'z' && c != 'X' && c != 'x'; }
-  bool KeyUp(int keyCode) override { return true; }
+  // The left and right clicks' keys stand for presses and reach MouseDown;
+  // other keys do nothing.
+  bool OnAction(Action action) override { return action != Action::Next && action != Action::RightClick; }
+  bool OnActionUp(Action action) override { return true; }
 
  private:
   Peers e_;

@@ -81,12 +81,12 @@ class ReplayMenuScreen final : public Screen {
   bool MouseMove(int x, int y) override;
   bool MouseUp(MouseButton button, int x, int y) override;
   bool Wheel(int delta) override { return true; }
-  bool KeyUp(int keyCode) override { return true; }
+  bool OnActionUp(Action action) override { return true; }
   bool Leave() override {
     LeaveMenu();
     return true;
   }
-  bool Char(char c) override { return true; }
+  bool OnAction(Action action) override { return true; }
   // Tabs, page buttons, the scenes of the page, the playlist's rows and
   // buttons.
   std::vector<NavPoint> NavTargets() const override;

@@ -67,12 +67,12 @@ class SimpleSettingsScreen final : public Screen {
   bool MouseMove(int x, int y) override;
   bool MouseUp(MouseButton button, int x, int y) override;
   bool Wheel(int delta) override { return true; }
-  bool KeyUp(int keyCode) override { return true; }
+  bool OnActionUp(Action action) override { return true; }
   bool Leave() override {
     Close();
     return true;
   }
-  bool Char(char c) override { return true; }
+  bool OnAction(Action action) override { return true; }
   // The buttons and the middles of the volume bars.
   std::vector<NavPoint> NavTargets() const override;
   // Left or right with the pointer on a volume bar moves its knob a step

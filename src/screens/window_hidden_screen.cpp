@@ -19,8 +19,8 @@ void WindowHiddenScreen::Close() {
   if (expressions_.onMenuStateChanged) expressions_.onMenuStateChanged();
 }
 
-bool WindowHiddenScreen::Char(char c) {
-  if (c != 'W' && c != 'w') return false;
+bool WindowHiddenScreen::OnAction(Action action) {
+  if (action != Action::HideWindow) return Screen::OnAction(action);
   Close();
   return true;
 }

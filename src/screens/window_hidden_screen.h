@@ -25,7 +25,7 @@ class WindowHiddenScreen final : public Screen {
     Close();
     return true;
   }
-  bool Char(char c) override;
+  bool OnAction(Action action) override;
   bool Leave() override {
     Close();
     return true;

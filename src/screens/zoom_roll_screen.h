@@ -64,8 +64,8 @@ class ZoomRollScreen final : public Screen {
     RequestRollStop();
     return true;
   }
-  bool Char(char c) override { return true; }
-  bool KeyUp(int keyCode) override { return true; }
+  bool OnAction(Action action) override { return true; }
+  bool OnActionUp(Action action) override { return true; }
   bool TimerTick() override {
     ZoomRollTick();
     return true;

@@ -183,11 +183,12 @@ bool Interpreter::FetchLine() {
   if (line.size() >= kLineBufferSize) {
     DiagnosticF("%s: the line is %zu bytes long; cut to %d", e_.loader.Where(s.lineStart).c_str(),
                 line.size(), kLineBufferSize - 1);
-    line = CutSjis(line, kLineBufferSize - 1);
+    line = e_.config.encoding.Cut(line, kLineBufferSize - 1);
   }
   s.lineBuf.assign(line);
   s.column = 0;
-  if (DiagnosticsEnabled()) DiagnosticToSink(e_.loader.Where(s.lineStart) + ": " + SjisToUtf8(s.lineBuf));
+  if (DiagnosticsEnabled())
+    DiagnosticToSink(e_.loader.Where(s.lineStart) + ": " + e_.config.encoding.ToUtf8(s.lineBuf));
   return true;
 }
 

@@ -157,6 +157,7 @@ void Engine::InitEngine() {
   auto parsed = ParseGameConfig(std::string_view(reinterpret_cast<const char*>(loader.Aux().data()),
                                                  loader.Aux().size()));
   config = std::move(parsed.config);
+  vars.encoding = config.encoding;
   // A number no layout can use was replaced by its key's default; the game
   // plays on, and the player (or its maker) is told which.
   for (const ConfigRefusal& refused : parsed.refused) {

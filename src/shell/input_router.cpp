@@ -240,11 +240,13 @@ bool InputRouter::FormMouseWheel(int delta) {
 
 // --- Keyboard ----------------------------------------------------------------
 //
-// Every key is looked up in the player's bindings (core/p_.bindings.h). The
-// screens see an action's key as its first default key (and its character),
-// so a key the player moved to an action works on every screen as the old one
-// did, and the old key, now unbound, does nothing. Keys no action uses reach
-// the screens unchanged (the arrows in a choice, a screen's own keys).
+// Every key is looked up in the player's bindings (core/bindings.h), and the
+// screens receive the action, once, at the stage it acts on (the key going
+// down, or the character it types): a key the player moved to an action
+// works on every screen as the old one did, and the old key, now unbound,
+// does nothing. On a screen with targets to move between the arrows, Tab
+// and Shift+Tab and Space keep their usual meaning whatever they are bound
+// to (KeyboardNavigation).
 
 namespace {
 // With CS_SWAP the player has Shift and Ctrl the other way round.
@@ -255,58 +257,97 @@ int SwapShiftCtrl(int keyCode, bool swap) {
   return keyCode;
 }
 
-// The key the screens and the engine's own handling understand for an action.
-int ScreenKey(int keyCode, std::optional<Action> action) {
-  return action ? RowOf(*action).keys[0] : keyCode;
-}
-
-// The character a key types (letters in lower case), or 0.
-char CharacterOf(int keyCode) {
-  if (keyCode >= 'A' && keyCode <= 'Z') return static_cast<char>(keyCode + 32);
-  if (keyCode >= '0' && keyCode <= '9') return static_cast<char>(keyCode);
-  switch (keyCode) {
-    case key::Space: return ' ';
-    case key::Return: return '\r';
-    case key::Backspace: return '\b';
-    case key::Escape: return '\x1b';
-    case key::Tab: return '\t';
-    default: return 0;
-  }
-}
+bool ActsOnKeyDown(std::optional<Action> action) { return action && !RowOf(*action).typed; }
 }  // namespace
 
 void InputRouter::FormKeyDown(int keyCode) {
+  if (keyCode == key::Shift) shiftHeld_ = true;
   const std::optional<Action> action = p_.bindings.ForKey(SwapShiftCtrl(keyCode, p_.settings.csSwap != 0));
-  KeyDownAs(ScreenKey(keyCode, action), action);
+  KeyDownAs(keyCode, action);
+  // Return presses at the pointer on a screen of targets: its key-up lets go.
+  if (Screen* top = p_.screenStack.Top(); action == Action::Next && top != nullptr && top->KeyboardNavigates())
+    pressingKey_ = keyCode;
   // An action that acts on its character, bound to a key that types none,
   // acts here.
-  if (action && RowOf(*action).typed && !KeyTypesCharacter(keyCode)) KeyPressAs(CharacterOf(RowOf(*action).keys[0]), action);
+  if (action && RowOf(*action).typed && !KeyTypesCharacter(keyCode)) KeyPressAs(*action);
 }
 
 void InputRouter::FormKeyUp(int keyCode) {
+  if (keyCode == key::Shift) shiftHeld_ = false;
   const std::optional<Action> action = p_.bindings.ForKey(SwapShiftCtrl(keyCode, p_.settings.csSwap != 0));
-  KeyUpAs(ScreenKey(keyCode, action), action);
+  KeyUpAs(action);
+  // A key that pressed at the pointer lets go as the mouse button would: a
+  // held volume bar or a dragged scene is released.
+  if (keyCode == pressingKey_) {
+    pressingKey_ = 0;
+    PBMouseUp(MouseButton::Left, p_.mouse.lastMouseX, p_.mouse.lastMouseY);
+  }
+  if (keyCode == navigationKey_) navigationKey_ = 0;
 }
 
+// A character acts only through the action its key is bound to; an action
+// of the key going down was carried out then, as was a key that moved on a
+// screen.
 void InputRouter::FormKeyPress(char c) {
+  if (navigationKey_ != 0 && KeyOfCharacter(c) == navigationKey_) return;
   const std::optional<Action> action = p_.bindings.ForKey(KeyOfCharacter(c));
-  if (action && !RowOf(*action).typed) {
-    // The key-down carried it out already.
-    KeyPressAs(0, std::nullopt);
+  if (action && RowOf(*action).typed) KeyPressAs(*action);
+}
+
+// The keys every player expects on a screen of targets, the same on every
+// screen and whatever the bindings say: the arrows move between the targets
+// (or move the pointer where there are none, as on a click map), Tab and
+// Shift+Tab go to the next and the previous target in turn, Space presses
+// at the pointer as Return does. Escape is the Leave action's.
+bool InputRouter::KeyboardNavigation(Screen& top, int keyCode) {
+  if (!top.KeyboardNavigates()) return false;
+  switch (keyCode) {
+    case key::Up: NavigatePointer(0, -1, kKeyStep); break;
+    case key::Down: NavigatePointer(0, 1, kKeyStep); break;
+    case key::Left: NavigatePointer(-1, 0, kKeyStep); break;
+    case key::Right: NavigatePointer(1, 0, kKeyStep); break;
+    case key::Tab: NextTarget(top, shiftHeld_ ? -1 : 1); break;
+    case key::Space:
+      PBMouseDown(MouseButton::Left, p_.mouse.lastMouseX, p_.mouse.lastMouseY);
+      pressingKey_ = keyCode;
+      break;
+    default: return false;
+  }
+  // The character the key types is not the binding's either.
+  navigationKey_ = keyCode;
+  return true;
+}
+
+void InputRouter::NextTarget(Screen& top, int direction) {
+  const std::vector<NavPoint> targets = top.NavTargets();
+  if (targets.empty()) {
+    // A screen that moves by itself (a choice window's rows) goes down or up.
+    if (!top.Navigate(0, direction)) MovePointerBy(0, direction * kKeyStep);
     return;
   }
-  KeyPressAs(action ? CharacterOf(RowOf(*action).keys[0]) : c, action);
+  const int n = static_cast<int>(targets.size());
+  int at = -1;
+  for (int i = 0; i < n; ++i)
+    if (std::abs(targets[i].x - p_.mouse.lastMouseX) <= 2 && std::abs(targets[i].y - p_.mouse.lastMouseY) <= 2) at = i;
+  const int next = at < 0 ? (direction > 0 ? 0 : n - 1) : (at + direction + n) % n;
+  PointerTo(targets[next].x, targets[next].y);
 }
 
 void InputRouter::KeyDownAs(int keyCode, std::optional<Action> action) {
   const bool skipChord = NoteSkipChord(action, true);
+  const bool acts = ActsOnKeyDown(action);
   if (Screen* top = p_.screenStack.Top(); top != nullptr && top->Priority()) {
-    if (keyCode != 0) top->KeyDown(keyCode);
+    if (acts) top->OnAction(*action);
     return;
   }
   if (p_.state.interruptible || p_.state.busy) return;
-  if (Screen* top = p_.screenStack.Top(); top != nullptr && (keyCode == 0 || top->KeyDown(keyCode))) return;
-  if (p_.state.engineMode != ModeScript || !action || RowOf(*action).typed) return;
+  if (Screen* top = p_.screenStack.Top(); top != nullptr) {
+    if (keyCode != 0 && KeyboardNavigation(*top, keyCode)) return;
+    if (!acts || top->OnAction(*action)) return;
+    // Shift is Shift+Tab's there, not the auto switch.
+    if (action == Action::AutoSwitch && top->KeyboardNavigates()) return;
+  }
+  if (p_.state.engineMode != ModeScript || !acts) return;
   if (skipChord) {
     StartSkipChord(*action);
     return;
@@ -351,9 +392,9 @@ void InputRouter::KeyDownAs(int keyCode, std::optional<Action> action) {
   }
 }
 
-void InputRouter::KeyUpAs(int keyCode, std::optional<Action> action) {
+void InputRouter::KeyUpAs(std::optional<Action> action) {
   NoteSkipChord(action, false);
-  if (Screen* top = p_.screenStack.Top(); top != nullptr && keyCode != 0 && top->KeyUp(keyCode)) return;
+  if (Screen* top = p_.screenStack.Top(); top != nullptr && action && top->OnActionUp(*action)) return;
   if (action != Action::Skip) return;
   // Letting go of the skip key ends skipping however it was started. Skip
   // ends before the panel is drawn again, which would otherwise light the
@@ -365,11 +406,11 @@ void InputRouter::KeyUpAs(int keyCode, std::optional<Action> action) {
   }
 }
 
-void InputRouter::KeyPressAs(char c, std::optional<Action> action) {
+void InputRouter::KeyPressAs(Action action) {
   // Presses stand in for clicks and the voice replays even while a
   // transition runs; everything else waits for it.
-  if (Screen* top = p_.screenStack.Top(); top != nullptr && top->Priority() && c != 0 && top->Char(c)) return;
-  switch (action.value_or(Action::kCount)) {
+  if (Screen* top = p_.screenStack.Top(); top != nullptr && top->Priority() && top->OnAction(action)) return;
+  switch (action) {
     case Action::Next:
       PBMouseDown(MouseButton::Left, p_.mouse.lastMouseX, p_.mouse.lastMouseY);
       return;
@@ -385,10 +426,9 @@ void InputRouter::KeyPressAs(char c, std::optional<Action> action) {
   if (p_.state.interruptible || p_.state.busy) return;
   Screen* top = p_.screenStack.Top();
   if (top != nullptr && action == Action::Leave && top->Leave()) return;
-  if (top != nullptr && (c == 0 || top->Char(c))) return;
-  if (!action) return;
+  if (top != nullptr && top->OnAction(action)) return;
   const bool menusFree = p_.state.engineMode == ModeScript && !p_.animations.BgAnimRunning();
-  switch (*action) {
+  switch (action) {
     case Action::Backlog:
       if (menusFree) p_.backlogScreen.Open();
       break;
@@ -451,9 +491,8 @@ void InputRouter::OnPadButton(PadButton button, bool down) {
     return;
   }
   const ActionRow& row = RowOf(*action);
-  const int screenKey = row.keys[0];
   if (!down) {
-    KeyUpAs(screenKey, action);
+    KeyUpAs(action);
     // The button bound to the left click lets go as the mouse button would:
     // a held volume bar or a dragged scene is released.
     if (*action == Action::Next) PBMouseUp(MouseButton::Left, p_.mouse.lastMouseX, p_.mouse.lastMouseY);
@@ -464,8 +503,8 @@ void InputRouter::OnPadButton(PadButton button, bool down) {
     commands_.toggleFullScreen();
     return;
   }
-  KeyDownAs(screenKey, action);
-  if (row.typed) KeyPressAs(CharacterOf(screenKey), action);
+  KeyDownAs(0, action);
+  if (row.typed) KeyPressAs(*action);
 }
 
 void InputRouter::OnPadAxis(PadAxis axis, int value) {

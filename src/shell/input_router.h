@@ -33,6 +33,7 @@ class Display;
 class HistoryScreen;
 class MessageWindow;
 class Narrator;
+class Screen;
 class QuickButtons;
 class SaveSlots;
 class ScreenStack;
@@ -127,13 +128,19 @@ class InputRouter final {
   // The script-mode bindings of a press no screen took.
   void ScriptPress(MouseButton button);
   bool TypewriterOn() const;
-  // The keyboard's two stages for an action (or none): its key-down, with the
-  // key the screens understand for it, and the character it types.
+  // The keyboard's two stages for an action: its key going down (with the
+  // key itself, for the keys no action uses, or 0 for a pad button) and the
+  // character it types; and its key let go.
   void KeyDownAs(int keyCode, std::optional<Action> action);
-  void KeyPressAs(char c, std::optional<Action> action);
-  void KeyUpAs(int keyCode, std::optional<Action> action);
+  void KeyPressAs(Action action);
+  void KeyUpAs(std::optional<Action> action);
   // The left stick moves the pointer while it is held over (each timer tick).
   void PadStickTick();
+  // The arrows, Tab, Shift+Tab and Space on a screen with targets; true
+  // when the key was one of them.
+  bool KeyboardNavigation(Screen& top, int keyCode);
+  // Tab: the pointer to the screen's next target in its order (-1: the one before).
+  void NextTarget(Screen& top, int direction);
   // True when something on the stage has controls to jump between (the
   // pointer then went to the next one, if any lies that way).
   bool NavigateToControl(int dx, int dy);
@@ -147,6 +154,10 @@ class InputRouter final {
   Peers p_;
   Commands commands_;
   int stickX_ = 0, stickY_ = 0;
+  bool shiftHeld_ = false;
+  int navigationKey_ = 0;  // a key that moved on a screen: its character is not an action
+  int pressingKey_ = 0;    // a key that pressed at the pointer, until it is let go
+  static constexpr int kKeyStep = 24;  // pixels per arrow press where there are no targets
   bool stickLatched_ = false;  // the stick jumped to a control and waits to come back
   bool skipKeyHeld_ = false, autoKeyHeld_ = false;
   bool fastSkipChord_ = false;

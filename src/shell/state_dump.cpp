@@ -46,7 +46,8 @@ std::string DumpStateJson(const Engine& engine) {
   // under the pointer.
   json.Key("choiceOptions");
   json.BeginArray();
-  for (int n = 1; n <= engine.choices.optionCount(); ++n) json.String(SjisToUtf8(engine.choices.option(n)->label));
+  for (int n = 1; n <= engine.choices.optionCount(); ++n)
+    json.String(engine.config.encoding.ToUtf8(engine.choices.option(n)->label));
   json.EndArray();
   json.Key("choiceHovered"); json.Int(s.choiceState != NoChoice ? engine.choices.hovered() : 0);
   json.Key("windowOpen"); json.Bool(s.windowOpen);
@@ -65,7 +66,7 @@ std::string DumpStateJson(const Engine& engine) {
   json.Key("textAlreadyRead"); json.Bool(engine.messageWindow.textAlreadyRead());
   json.Key("idleTicks"); json.Int(s.idleTicks);
   json.Key("timerTicks"); json.Int(s.timerTicks);
-  json.Key("title"); json.String(SjisToUtf8(engine.config.title));
+  json.Key("title"); json.String(engine.config.encoding.ToUtf8(engine.config.title));
   json.Key("closedByPlayer"); json.Bool(engine.closedByPlayer());
   Cells(json, "V", engine.vars, 0, 1000);
   Cells(json, "S", engine.vars, kSBase, 1000);
@@ -123,12 +124,12 @@ std::string DumpStateJson(const Engine& engine) {
   json.Key("rows");
   json.BeginArray();
   if (const ScenarioTree* t = tree.tree())
-    for (int i : tree.rows()) json.String(SjisToUtf8(t->entries[i].name));
+    for (int i : tree.rows()) json.String(engine.config.encoding.ToUtf8(t->entries[i].name));
   json.EndArray();
   json.Key("subEntries");
   json.BeginArray();
   if (const ScenarioTree* t = tree.tree())
-    for (int i : tree.subEntries()) json.String(SjisToUtf8(t->entries[i].name));
+    for (int i : tree.subEntries()) json.String(engine.config.encoding.ToUtf8(t->entries[i].name));
   json.EndArray();
   json.EndObject();
   const ReplayMenuScreen& menu = engine.screens.replayMenu;

@@ -63,11 +63,11 @@ struct ChoiceRun : ScriptRun {
     }
     return e().choiceState != 0;
   }
-  void Move(int x, int y) { engine->PBMouseMove(x, y); }
+  void Move(int x, int y) { engine->OnMouseMove(x, y, {}); }
   void Click(int x, int y) {
     Move(x, y);
     e().clickCooldown = 0;
-    engine->PBMouseDown(MouseButton::Left, x, y);
+    engine->OnMouseDown(MouseButton::Left, x, y, {});
   }
   int HoverAt(int x, int y) {
     Move(x, y);
@@ -195,7 +195,11 @@ TEST(SelectOptions, StringSlotLabelsAndTheLimits) {
   ASSERT_TRUE(forty.StepToChoice());
   EXPECT_EQ(forty.choices().optionCount(), 32);
   EXPECT_EQ(forty.choices().rowTop(), 234 - 25 * 32);
-  forty.Click(400, 234 - 25 * 32 + 50 * 31 + 25);
+  // The last row lies below the stage, where the window sends no presses:
+  // the stage's own handlers take it.
+  forty.engine->PBMouseMove(400, 234 - 25 * 32 + 50 * 31 + 25);
+  forty.e().clickCooldown = 0;
+  forty.engine->PBMouseDown(MouseButton::Left, 400, 234 - 25 * 32 + 50 * 31 + 25);
   forty.Step();
   EXPECT_EQ(forty.V(1), 32);
 
@@ -215,7 +219,7 @@ TEST(SelectWindowLayout, UpAndDownMoveThePointerFromRowToRow) {
     int key, hovered;
   } steps[] = {{key::Down, 3}, {key::Down, 3}, {key::Up, 2}, {key::Up, 1}, {key::Up, 1}, {key::Down, 2}};
   for (const Step& s : steps) {
-    run.engine->FormKeyDown(s.key);
+    run.engine->OnKeyDown(s.key, {});
     const int y = 159 + 31 + 50 * (s.hovered - 1);
     EXPECT_EQ(run.choices().hovered(), s.hovered);
     // The plate's right edge (200 + 400) less 7.
@@ -225,7 +229,7 @@ TEST(SelectWindowLayout, UpAndDownMoveThePointerFromRowToRow) {
     EXPECT_EQ(run.engine->mouse.lastMouseY, y);
   }
   // Enter presses where the pointer is.
-  run.engine->FormKeyPress('\r');
+  run.engine->OnChar("\r");
   EXPECT_EQ(run.e().choiceState, 0);
   run.Step();
   EXPECT_EQ(run.V(1), 2);
@@ -250,9 +254,10 @@ TEST(SelectFullScreen, PlatesOnTheTextRowsFromTheCurrentOne) {
   run.Move(400, 100);
   EXPECT_EQ(PixelAt(run.stage().screen, 151, 93), 0x00FEFEu);
   EXPECT_EQ(PixelAt(run.stage().screen, 151, 57), 0x00FE00u);
-  // Up and Down belong to the window layout only.
-  run.engine->FormKeyDown(key::Up);
-  EXPECT_EQ(run.backend.display.warpCount(), 0);
+  // Up goes to the option above, as the pad's d-pad does.
+  run.engine->OnKeyDown(key::Up, {});
+  EXPECT_EQ(run.backend.display.warpCount(), 1);
+  EXPECT_EQ(run.choices().hovered(), 1);
 
   run.Click(400, 100);
   EXPECT_EQ(run.e().choiceState, 0);
@@ -498,10 +503,10 @@ TEST(ClickMap, MalformedDefinitionsAndGroupsOpenSafely) {
     Choices& choices = run.engine->choices;
     EXPECT_EQ(choices.optionCount(), c.options) << c.map;
     for (int y = -50; y < 700; y += 37)
-      for (int x = -50; x < 900; x += 41) run.engine->PBMouseMove(x, y);
+      for (int x = -50; x < 900; x += 41) run.engine->OnMouseMove(x, y, {});
     for (int i = 0; i < 3; ++i) run.engine->Timer1Timer();
     run.e().clickCooldown = 0;
-    run.engine->PBMouseDown(MouseButton::Left, 50, 50);
+    run.engine->OnMouseDown(MouseButton::Left, 50, 50, {});
     for (int i = 0; i < 5; ++i) run.Step();
   }
 }

@@ -75,7 +75,11 @@ TEST(ResumeSidecarDemo, QuickSaveResumesAtTheSameLineOfTheUpdatedPrologue) {
   test::WriteText(src / "scripts/prologue.txt", prologue);
   const std::string updated = dir / "updated";
   std::string error;
-  ASSERT_TRUE(tool::BuildGame(src.path(), updated, error)) << error;
+  // Built as the demo is, by kvtool build with its read marks: the new page
+  // gets a mark line of its own.
+  tool::BuildOptions marked;
+  marked.readMarks = true;
+  ASSERT_TRUE(tool::BuildGame(src.path(), updated, error, {}, marked)) << error;
 
   // Loads slot 99 from a copy of `files` (the slot, and the sidecar when
   // given) into `game`, clicks once after the notices and dumps the state.
@@ -106,7 +110,8 @@ TEST(ResumeSidecarDemo, QuickSaveResumesAtTheSameLineOfTheUpdatedPrologue) {
   EXPECT_EQ(original.run.output.find("updated since this save"), std::string::npos);
 
   // The same line was resumed: the click showed the same next page, and the
-  // game waits at the same line, three lines further down the script.
+  // game waits at the same line, four lines further down the script (the
+  // new page's three and its read mark).
   const auto was = test::StateDumpFields(original.dump), now = test::StateDumpFields(mapped.dump);
   EXPECT_EQ(now.at("loadedName"), was.at("loadedName"));
   EXPECT_EQ(now.at("textGrid"), was.at("textGrid"));
@@ -115,18 +120,22 @@ TEST(ResumeSidecarDemo, QuickSaveResumesAtTheSameLineOfTheUpdatedPrologue) {
   const auto [lineWas, numberWas] = LineAt(KV_DEMO_DIR, "prologue", Field(was, "readPos"));
   const auto [lineNow, numberNow] = LineAt(updated, "prologue", Field(now, "readPos"));
   EXPECT_EQ(lineNow, lineWas);
-  EXPECT_EQ(numberNow, numberWas + 3);
+  EXPECT_EQ(numberNow, numberWas + 4);
   EXPECT_NE(numberWas, savedNumber);  // the click moved the game on
 
   // Without the sidecar the slot loads as it always did: the same game the
-  // same, the updated one at the saved offset as it stands, which now falls
-  // inside a line and is refused.
+  // same, the updated one at the saved offsets as they stand, which now
+  // fall inside lines (the page's start, or the resume place itself) and
+  // are refused.
   const Load plainOriginal = load(KV_DEMO_DIR, "");
   EXPECT_EQ(plainOriginal.dump, original.dump);
   const Load plain = load(updated, "");
   EXPECT_EQ(plain.run.exitCode, 1);
-  EXPECT_NE(plain.run.output.find("resumePos " + std::to_string(savedPos) + " is not the start of a line"),
-            std::string::npos)
+  const int32_t savedLineStart = slot->record[save::kLineStart];
+  EXPECT_TRUE(plain.run.output.find("resumePos " + std::to_string(savedPos) + " is not the start of a line") !=
+                  std::string::npos ||
+              plain.run.output.find("lineStart " + std::to_string(savedLineStart) + " is not the start of a line") !=
+                  std::string::npos)
       << plain.run.output;
 
   // A sidecar of another save (one page later) in the same slot is set

@@ -46,8 +46,8 @@ class Play {
   }
   EngineState& s() { return engine->state; }
   void Click() {
-    engine->PBMouseDown(MouseButton::Left, 10, 10);
-    engine->PBMouseUp(MouseButton::Left, 10, 10);
+    engine->OnMouseDown(MouseButton::Left, 10, 10, {});
+    engine->OnMouseUp(MouseButton::Left, 10, 10, {});
   }
   // Runs until the script waits at a page end (`pages` times, clicking on
   // from each but the last) or a choice opens; false when neither came.
@@ -76,13 +76,13 @@ class Play {
   void Take(int n) {
     int x = 0, y = 0;
     for (y = 0; y < Bitmap::kStageHeight && engine->choices.hovered() != n; y += 4) {
-      for (x = 100; x < 700 && engine->choices.hovered() != n; x += 150) engine->PBMouseMove(x, y);
+      for (x = 100; x < 700 && engine->choices.hovered() != n; x += 150) engine->OnMouseMove(x, y, {});
     }
     ASSERT_EQ(engine->choices.hovered(), n);
     x -= 150;
     y -= 4;
-    engine->PBMouseDown(MouseButton::Left, x, y);
-    engine->PBMouseUp(MouseButton::Left, x, y);
+    engine->OnMouseDown(MouseButton::Left, x, y, {});
+    engine->OnMouseUp(MouseButton::Left, x, y, {});
     for (int i = 0; i < 200 && s().choiceState != NoChoice; ++i) Tick();
     ASSERT_EQ(s().choiceState, NoChoice);
   }
@@ -147,7 +147,7 @@ TEST(Rollback, ThreePagesBeforeAChoiceTheOtherOptionEqualsAFreshRunThatTookIt) {
   // page" key of the history.
   const int32_t entry = pagesBeforeChoice - 3;
   play.ShowInHistory(entry);
-  play.engine->FormKeyDown(HistoryScreen::kReturnKey);
+  play.engine->OnKeyDown('R', {});
   EXPECT_EQ(play.engine->historyScreen.position(), 0);
   EXPECT_EQ(play.engine->backlog.pageCounter(), entry + 1);
   EXPECT_EQ(play.engine->vars.V(6), 0);
@@ -199,9 +199,9 @@ TEST(Rollback, WithTheSettingOffTheHistoryOnlyShows) {
   const std::string before = DumpStateJson(*play.engine);
   play.ShowInHistory(play.engine->backlog.pageCounter() - 3);
   EXPECT_FALSE(play.engine->historyScreen.CanReturnToPage());
-  play.engine->FormKeyDown(HistoryScreen::kReturnKey);
+  play.engine->OnKeyDown('R', {});
   EXPECT_NE(play.engine->historyScreen.position(), 0);
-  play.engine->PBMouseDown(MouseButton::Right, 10, 10);
+  play.engine->OnMouseDown(MouseButton::Right, 10, 10, {});
   EXPECT_EQ(play.engine->historyScreen.position(), 0);
   ExpectSameFields(DumpStateJson(*play.engine), before);
 }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "base/files.h"
 #include "base/sjis.h"
@@ -129,6 +130,58 @@ TEST(SaveWindow, LoadingAnUnusedRowKeepsTheWindowOpen) {
   EXPECT_EQ(run.Rows()[1], page);
   EXPECT_TRUE(run.e().scriptRunning);
   EXPECT_EQ(run.backend.clock.NowMs(), 400);
+}
+
+// The list by keys alone: the arrows, Page Up and Down, Home and End move
+// the selection (the typed character after them does not go into the
+// comment field, which takes focus only when chosen) and Return saves there.
+TEST(SaveWindow, TheListsKeysMoveTheSelectionAndReturnSavesThere) {
+  const struct {
+    std::vector<const char*> keys;
+    int slot;
+  } cases[] = {
+      {{"Down", "Down"}, 3},
+      {{"Down", "PageDown", "Up"}, 16},
+      {{"End", "Up"}, 97},
+      {{"End", "Home", "Down"}, 2},
+      {{"Up", "Down"}, 2},  // the first row stays the first
+  };
+  for (const auto& c : cases) {
+    std::string events;
+    int ms = 100;
+    for (const char* key : c.keys) {
+      events += std::to_string(ms) + " key " + key + "\n";
+      ms += 100;
+    }
+    events += std::to_string(ms) + " char x\n" + std::to_string(ms + 100) + " key Return\n";
+    test::ScriptRun run({{"main", kStory}}, "", {}, events);
+    MakeDirectories(run.engine->saves.directory());
+    run.StepUntilWait();
+    run.e().clickWait = 0;
+    run.StepUntilWait();
+    std::string saved;
+    for (int slot = 1; slot <= 98; ++slot)
+      if (FileExists(run.engine->saves.SlotPath(slot))) saved += std::to_string(slot) + " ";
+    EXPECT_TRUE(FileExists(run.engine->saves.SlotPath(c.slot))) << c.slot << " saved: " << saved;
+    EXPECT_EQ(Comment(run.engine->saves.SlotPath(c.slot)), "") << c.slot;
+    EXPECT_EQ(run.e().saveScreenState, 0) << c.slot;
+  }
+}
+
+// "Continue" (a script's "*load") opens the list on the slot saved last,
+// and Return loads it.
+TEST(SaveWindow, TheLoadListOpensOnTheSlotSavedLastAndReturnLoadsIt) {
+  test::ScriptRun run({{"main", "!V001=7\nPage one.\n\\\n!V001=8\nPage two.\n\\\n*load\n"}}, "", {}, "100 key Return\n");
+  run.StepUntilWait();
+  ASSERT_TRUE(run.engine->saves.SaveGame(5, true, "here"));
+  ASSERT_EQ(run.engine->settings.lastSaveSlot, 5);
+  run.e().clickWait = 0;
+  run.StepUntilWait();
+  ASSERT_EQ(run.V(1), 8);
+  run.e().clickWait = 0;
+  run.StepUntilWait();
+  EXPECT_EQ(run.V(1), 7) << "slot 5 loaded";
+  EXPECT_EQ(run.backend.clock.NowMs(), 100);
 }
 
 // Saved to slot 3 with a comment through the save window (key S), then, in a

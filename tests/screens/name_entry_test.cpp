@@ -41,6 +41,25 @@ TEST(NameEntry, OnlyOneToFourDoubleByteCharactersMakeAName) {
   for (const auto& c : cases) EXPECT_EQ(ValidPlayerName(c.name), c.valid) << SjisToUtf8(c.name);
 }
 
+// Half-width letters and digits become full-width in a Shift-JIS game; the
+// second bytes of two-byte characters (some are ASCII letters or a
+// backslash) are left alone, and a single-byte code page keeps every name.
+TEST(NameEntry, HalfWidthLettersAndDigitsBecomeFullWidth) {
+  const struct {
+    std::string typed, kept;
+  } cases[] = {
+      {"Mika", J("Ｍｉｋａ")},
+      {"R2d2", J("Ｒ２ｄ２")},
+      {J("葵") + "a", J("葵ａ")},
+      {J("アソ"), J("アソ")},  // 83 41 and 83 5C: "A" and "\\" as second bytes
+      {"a-b", J("ａ") + "-" + J("ｂ")},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FullWidthName(c.typed), c.kept) << SjisToUtf8(c.typed);
+  EXPECT_EQ(FullWidthName("Mika", TextEncoding(CodePage::Cp1252)), "Mika");
+  EXPECT_TRUE(ValidPlayerName(FullWidthName("Mika")));
+}
+
 // The rules over plain engine records and a settings file.
 struct Rules {
   Rules() : store(dir / "cfg") {
@@ -76,6 +95,8 @@ TEST(NameEntry, OkTakesValidNamesAndPutsRefusedOnesBack) {
       // A valid family name is taken even though the given name is refused;
       // only a fully valid pair reaches the settings store.
       {J("山田"), J("はなこさん"), false, J("山田"), J("葵"), false},
+      // Latin letters are taken as full-width ones.
+      {J("山田"), "Mika", true, J("山田"), J("Ｍｉｋａ"), true},
   };
   for (const auto& c : cases) {
     Rules r;
@@ -93,6 +114,23 @@ TEST(NameEntry, OkTakesValidNamesAndPutsRefusedOnesBack) {
   }
   Rules r;
   EXPECT_EQ(r.rules.Defaults(), (std::array<std::string, 2>{J("如月"), J("葵")}));
+  // A refused name says why, naming the field.
+  const struct {
+    std::string family, given, why;
+  } refusals[] = {
+      {"", J("花子"), "Last name: Enter a name."},
+      {J("山田"), "Mika!", "First name: Use full-width letters only"},
+      {J("山田"), J("はなこさん"), "First name: A name has at most 4 letters."},
+  };
+  for (const auto& c : refusals) {
+    Rules again;
+    std::array<std::string, 2> fields{c.family, c.given};
+    EXPECT_FALSE(again.rules.Accept(fields));
+    EXPECT_EQ(again.rules.Refusal().rfind(c.why, 0), 0u) << again.rules.Refusal();
+  }
+  std::array<std::string, 2> fine{J("山田"), J("花子")};
+  EXPECT_TRUE(r.rules.Accept(fine));
+  EXPECT_EQ(r.rules.Refusal(), "");
 }
 
 // Where the dialog's widgets are, from a dialog opened on its own.
@@ -128,6 +166,9 @@ TEST(NameEntry, SetnameOpensTheDialogAndSetsS006) {
   } cases[] = {
       {"Return takes the names as they are", "100 key Return\n", "如月", "葵", 0},
       {"Return in a field", "100 click " + At(at.family) + "\n" + clear(110) + "200 char 林\n300 key Return\n", "林", "葵", 1},
+      {"Latin letters typed show and are kept full-width", "100 click " + At(at.given) + "\n" + clear(110) +
+                                                               "200 char M\n210 char i\n220 char k\n230 char a\n300 key Return\n",
+       "如月", "Ｍｉｋａ", 1},
       {"typed Japanese", "100 click " + At(at.family) + "\n" + clear(110) + "200 char 山\n210 char 田\n" +
                              "300 click " + At(at.given) + "\n" + clear(310) + "400 char 花\n500 click " + At(at.ok) + "\n",
        "山田", "花", 1},
@@ -141,7 +182,7 @@ TEST(NameEntry, SetnameOpensTheDialogAndSetsS006) {
        "如月", "葵", 0},
       // The family name taken, the given name refused, then the close box.
       {"half taken then closed", "100 click " + At(at.family) + "\n" + clear(110) + "200 char 林\n" +
-                                     "300 click " + At(at.given) + "\n" + clear(310) + "400 char x\n" +
+                                     "300 click " + At(at.given) + "\n" + clear(310) + "400 char !\n" +
                                      "500 click " + At(at.ok) + "\n600 dialog cancel\n",
        "林", "葵", 1},
   };

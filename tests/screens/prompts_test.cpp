@@ -42,14 +42,14 @@ TEST(ConfirmBar, ClickOutsidePutsTheBandBackPixelForPixel) {
   EXPECT_EQ(e.stage.frameBitmap.Row(150 + 40)[0], before.Row(190)[0] * 63 >> 8);
   EXPECT_TRUE(SameRows(run.shown(), e.stage.frameBitmap, 150, 88));
   // Keys do nothing while it is up; the script does not step.
-  e.FormKeyPress('\r');
+  e.OnChar("\r");
   EXPECT_EQ(run.e().sysMenuOpen, 3);
   // Over Yes and off it again: a press then does nothing.
-  e.PBMouseMove(320, 208);
+  e.OnMouseMove(320, 208, {});
   EXPECT_TRUE(run.bar().yesHovered());
-  e.PBMouseMove(420, 208);
+  e.OnMouseMove(420, 208, {});
   EXPECT_FALSE(run.bar().yesHovered());
-  e.PBMouseDown(MouseButton::Left, 420, 208);
+  e.OnMouseDown(MouseButton::Left, 420, 208, {});
   EXPECT_EQ(run.e().sysMenuOpen, 0);
   EXPECT_EQ(run.e().scriptName, "main");
   EXPECT_TRUE(SameRows(e.stage.frameBitmap, before, 0, 600));
@@ -61,13 +61,13 @@ TEST(ConfirmBar, ActsOnlyOnALeftPressOverYes) {
   Engine& e = *run.engine;
   // A right press with Yes lit only closes.
   e.screens.AskConfirm("Return to title?", ConfirmReturnToTitle);
-  e.PBMouseMove(310, 200);
-  e.PBMouseDown(MouseButton::Right, 310, 200);
+  e.OnMouseMove(310, 200, {});
+  e.OnMouseDown(MouseButton::Right, 310, 200, {});
   EXPECT_EQ(run.e().scriptName, "main");
   // Yes: back to the title.
   EXPECT_TRUE(e.screens.MenuCommand("Return to title"));
-  e.PBMouseMove(310, 200);
-  e.PBMouseDown(MouseButton::Left, 310, 200);
+  e.OnMouseMove(310, 200, {});
+  e.OnMouseDown(MouseButton::Left, 310, 200, {});
   EXPECT_EQ(run.e().scriptName, "STITLE");
   EXPECT_EQ(run.e().engineMode, ModeScript);
   EXPECT_EQ(run.e().callDepth, 0);
@@ -75,8 +75,8 @@ TEST(ConfirmBar, ActsOnlyOnALeftPressOverYes) {
   EXPECT_EQ(run.Rows()[1], "  title");
   // Ending a replay when none runs closes the bar and does nothing else.
   e.screens.AskConfirm("End?", ConfirmEndReplay);
-  e.PBMouseMove(310, 200);
-  e.PBMouseDown(MouseButton::Left, 310, 200);
+  e.OnMouseMove(310, 200, {});
+  e.OnMouseDown(MouseButton::Left, 310, 200, {});
   EXPECT_EQ(run.e().sysMenuOpen, 0);
   EXPECT_EQ(run.e().scriptName, "STITLE");
 }
@@ -93,8 +93,8 @@ TEST(ConfirmBar, QuickloadLoadsSlot99OnYes) {
   e.vars.S(sysvar::kMenuLock) = 0;
   EXPECT_TRUE(e.screens.MenuCommand("Quickload"));
   EXPECT_EQ(run.e().sysMenuOpen, 1);
-  e.PBMouseMove(310, 200);
-  e.PBMouseDown(MouseButton::Left, 310, 200);
+  e.OnMouseMove(310, 200, {});
+  e.OnMouseDown(MouseButton::Left, 310, 200, {});
   EXPECT_EQ(run.e().loadedName, "main");
 }
 
@@ -176,17 +176,17 @@ TEST(Panic, HidesTheGameUntilTheNextPressAndLeavesItUntouched) {
     const Bitmap before = e.stage.frameBitmap;
     const EngineState state = run.e();
     e.settings.rcMode = 4;
-    e.PBMouseDown(MouseButton::Right, 400, 300);
+    e.OnMouseDown(MouseButton::Right, 400, 300, {});
     EXPECT_TRUE(e.screens.panic.panicShown());
     EXPECT_TRUE(run.e().busy);
     EXPECT_EQ(PixelAt(run.shown(), 0, 0), withPicture ? 0x0000FFu : 0u);
     EXPECT_EQ(PixelAt(run.shown(), 400, 300), 0u);
     // Nothing of the game moves meanwhile, keys included.
     for (int i = 0; i < 20; ++i) e.AppIdle();
-    e.FormKeyPress(' ');
+    e.OnChar(" ");
     EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 0);
     EXPECT_EQ(run.e().readPos, state.readPos);
-    e.PBMouseDown(MouseButton::Left, 400, 300);
+    e.OnMouseDown(MouseButton::Left, 400, 300, {});
     EXPECT_FALSE(e.screens.panic.panicShown());
     EXPECT_FALSE(run.e().busy);
     EXPECT_EQ(run.e().clickWait, state.clickWait);  // the press only closed it

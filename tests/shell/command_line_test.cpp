@@ -162,10 +162,14 @@ TEST(CommandLine, DemoStoryTakesItsBranches) {
   // puts the pointer there), a full-screen choice the option under the
   // pointer, the town map the church the first time and its timeout after.
   // First "Start" on the title screen. The name entry and the save point's
-  // save window are closed as they open.
+  // save window are closed as they open. Down only until the scenario tree
+  // (at about two minutes): on the tree and the morning's map the arrows move
+  // between the routes and the places, and this player presses only where it
+  // points, so the tree goes on and the map waits.
   std::string events = "100 dialog cancel\n101 dialog cancel\n1500 click 400 155\n";
   for (int t = 2500; t <= 230000; t += 500)
-    for (const char* e : {" move 400 100\n", " key Down\n", " key Return\n"}) events += std::to_string(t) + e;
+    for (const char* e : {" move 400 100\n", " key Down\n", " key Return\n"})
+      if (t <= 121000 || std::string(e) != " key Down\n") events += std::to_string(t) + e;
   test::WriteText(out / "events.txt", events);
   auto r = RunCommand(kEngine + " --headless " + KV_DEMO_DIR + " --run-ms 240000 --seed 3 --events " +
                       (out / "events.txt") + " --config-dir " + out.path() + " --save-dir " + (out / "save") +

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -216,6 +217,34 @@ TEST(Pad, TheDpadMovesBetweenChoiceOptionsAndFreelyOnAClickMap) {
   EXPECT_EQ(reading->backend.display.pointerX(), 124);
 }
 
+// The keyboard on a screen of targets: Tab and Shift+Tab go through the
+// options in turn (not the right-click action Tab is bound to), the arrows
+// as the d-pad, and Space takes the option under the pointer (not auto
+// mode, which Space is bound to).
+TEST(Keyboard, TabArrowsAndSpaceOnAFullScreenChoice) {
+  ScriptRun page({{"main", "*mode 1\nLine one.\n*select\n{A\n!V001=1\n{B\n!V001=2\n{C\n!V001=3\n}\n"}},
+                 "TX2_OFS_X:40\nTX2_OFS_Y:20\nTX2_PITCH_X:12\nTX2_PITCH_Y:36\nMOJI_MAX2_X:30\nMOJI_MAX2_Y:10\n", {},
+                 "1000 key Tab\n1100 key Tab\n1200 key Tab\n1300 key Tab\n1400 keydown Shift\n1410 key Tab\n"
+                 "1420 keyup Shift\n1500 key Down\n1600 key Space\n");
+  page.StepUntilWait();
+  for (int i = 0; i < 20 && page.e().choiceState == NoChoice; ++i) page.Step();
+  ASSERT_EQ(page.e().choiceState, ChoicePage);
+  const struct {
+    int ms, hovered;
+  } steps[] = {{1050, 1}, {1150, 2}, {1250, 3}, {1350, 1}, {1450, 3}, {1550, 3}};
+  for (const auto& s : steps) {
+    PlayUntil(page, s.ms);
+    EXPECT_EQ(page.engine->choices.hovered(), s.hovered) << s.ms;
+    EXPECT_EQ(page.e().choiceState, ChoicePage) << s.ms;
+  }
+  EXPECT_EQ(page.vars().S(sysvar::kAutoLevel), 0);
+  PlayUntil(page, 1900);
+  EXPECT_EQ(page.e().choiceState, NoChoice);
+  EXPECT_EQ(page.vars().S(sysvar::kAutoLevel), 0) << "Space pressed, it did not start auto mode";
+  page.StepUntilWait();
+  EXPECT_EQ(page.V(1), 3);
+}
+
 // Escape closes every screen the engine opens that has a way out.
 TEST(Escape, ClosesEachScreenThatCanBeLeft) {
   struct Case {
@@ -335,6 +364,55 @@ TEST(Pad, PlaysTheDemoWithoutMouseOrKeys) {
   // The settings screen's music bar, pressed at its middle and nudged by the
   // d-pad a step up, up and down; its Close wrote it.
   EXPECT_NE(test::ReadText(out / "whole-config/Software/kvengine.ini").find("Vol3=-1350"), std::string::npos);
+}
+
+// The demo with the keyboard alone: the same story as the pad's, the first
+// name typed in Latin letters kept full-width and used by the story, the
+// settings screen by Shift+Tab and the arrows, a save by Down and Return,
+// the title's "Continue", and "Quit".
+TEST(Keyboard, PlaysTheDemoWithoutMouseOrPad) {
+  test::TempDir out;
+  const auto play = [&](const std::string& name, int runMs) {
+    return test::RunCommand(std::string(KV_ENGINE_PATH) + " " + KV_DEMO_DIR + " --headless --run-ms " +
+                            std::to_string(runMs) + " --events " + KV_SOURCE_DIR +
+                            "/tests/shell/demo_keys.events --config-dir " + (out / (name + "-config")) +
+                            " --save-dir " + (out / (name + "-save")) + " --dump-state " + (out / (name + ".json")));
+  };
+  // Just after the name entry: the first name speaks on the plate.
+  auto r = play("name", 12300);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto fields = test::StateDumpFields(test::ReadText(out / "name.json"));
+  EXPECT_EQ(fields["speakerName"], "\"Ｍｉｋａ\"");
+
+  r = play("story", 140000);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  fields = test::StateDumpFields(test::ReadText(out / "story.json"));
+  EXPECT_EQ(fields["scriptName"], "\"morning\"");
+  EXPECT_EQ(fields["T"], "[10,12,13,20,30,31,32,33]");
+  EXPECT_EQ(fields["E"], "[100,101,102,103]");
+  EXPECT_EQ(fields["strings"].rfind("[\"如月\",\"Ｍｉｋａ\"", 0), 0u) << fields["strings"];
+  std::vector<int> v;
+  {
+    std::istringstream cells(fields["V"].substr(1, fields["V"].size() - 2));
+    for (std::string cell; std::getline(cells, cell, ',');) v.push_back(std::stoi(cell));
+  }
+  ASSERT_GT(v.size(), 550u);
+  EXPECT_EQ(v[7], 212) << "the signal sent long, short, long";
+  EXPECT_EQ(v[22], 1) << "the market on the harbour map, then";
+  EXPECT_EQ(v[24], 1) << "the lighthouse, then";
+  EXPECT_EQ(v[550], 1) << "the quay chosen last";
+  EXPECT_TRUE(std::filesystem::exists(out / "story-save/save02.dat")) << "saved by Down and Return";
+
+  r = play("whole", 240000);
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto end = test::StateDumpFields(test::ReadText(out / "whole.json"));
+  EXPECT_EQ(end["closedByPlayer"], "true") << "the run ended by its time limit, not by Quit";
+  EXPECT_EQ(end["scriptName"], "\"stitle\"");
+  EXPECT_EQ(end["seenPictures"], "[0,1,2,3,4]");
+  EXPECT_NE(end["viewer"].find("\"view\":\"VIEW_2\""), std::string::npos) << end["viewer"];
+  const std::string config = test::ReadText(out / "whole-config/Software/kvengine.ini");
+  EXPECT_NE(config.find("Vol3=-1350"), std::string::npos) << "the music bar by Return and the arrows";
+  EXPECT_NE(config.find("LastSaveSlot=2"), std::string::npos);
 }
 
 }  // namespace

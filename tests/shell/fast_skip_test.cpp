@@ -53,8 +53,8 @@ TEST(FastSkip, RunsManyPagesPerFrameAndStopsWhereSkipStops) {
     e.settings.fastSkip = c.fastSkip;
     for (int i = 0; i < 50 && run.e().clickWait == NoClickWait; ++i) e.AppIdle();
     ASSERT_NE(run.e().clickWait, NoClickWait);
-    if (c.chord) e.FormKeyDown(key::Shift);
-    e.FormKeyDown(key::Ctrl);
+    if (c.chord) e.OnKeyDown(key::Shift, {});
+    e.OnKeyDown(key::Ctrl, {});
     ASSERT_NE(run.e().skipMode, 0);
     EXPECT_EQ(e.FastSkipping(), c.fastSkip != 0 || c.chord);
     // Shift pressed first toggled auto mode; the chord puts it back.
@@ -80,9 +80,9 @@ TEST(FastSkip, RunsManyPagesPerFrameAndStopsWhereSkipStops) {
       EXPECT_EQ(run.e().readPos, pos);
     }
     // Letting go of the keys ends the chord.
-    e.FormKeyUp(key::Shift);
+    e.OnKeyUp(key::Shift, {});
     EXPECT_EQ(e.FastSkipping(), c.fastSkip != 0 && run.e().skipMode != 0);
-    e.FormKeyUp(key::Ctrl);
+    e.OnKeyUp(key::Ctrl, {});
     EXPECT_FALSE(e.FastSkipping());
   }
 }
@@ -92,14 +92,14 @@ TEST(FastSkip, ShiftAfterCtrlDoesNotToggleAutoMode) {
   test::ScriptRun run({{"main", Story("")}});
   Engine& e = *run.engine;
   for (int i = 0; i < 50 && run.e().clickWait == NoClickWait; ++i) e.AppIdle();
-  e.FormKeyDown(key::Shift);
+  e.OnKeyDown(key::Shift, {});
   EXPECT_NE(run.vars().S(sysvar::kAutoLevel), 0);
-  e.FormKeyUp(key::Shift);
-  e.FormKeyDown(key::Shift);
+  e.OnKeyUp(key::Shift, {});
+  e.OnKeyDown(key::Shift, {});
   EXPECT_EQ(run.vars().S(sysvar::kAutoLevel), 0);
-  e.FormKeyUp(key::Shift);
-  e.FormKeyDown(key::Ctrl);
-  e.FormKeyDown(key::Shift);
+  e.OnKeyUp(key::Shift, {});
+  e.OnKeyDown(key::Ctrl, {});
+  e.OnKeyDown(key::Shift, {});
   EXPECT_EQ(run.vars().S(sysvar::kAutoLevel), 0);
   EXPECT_NE(run.e().skipMode, 0);
   EXPECT_TRUE(e.FastSkipping());

@@ -42,13 +42,13 @@ TEST(MousePress, FirstClickShowsTheRestOfThePageTheSecondEndsTheWait) {
   ScriptRun run({{"main", "abcdef\n\\\nxyz\n"}});
   run.Step();
   EXPECT_EQ(run.Rows()[1], "  a");
-  run.engine->PBMouseDown(MouseButton::Left, 10, 10);
+  run.engine->OnMouseDown(MouseButton::Left, 10, 10, {});
   EXPECT_TRUE(run.e().showRest);
   run.Step();
   EXPECT_EQ(run.Rows()[1], "  abcdef");
   run.StepUntilWait();
   ASSERT_EQ(run.e().clickWait, 1);
-  run.engine->PBMouseDown(MouseButton::Left, 10, 10);
+  run.engine->OnMouseDown(MouseButton::Left, 10, 10, {});
   EXPECT_EQ(run.e().clickWait, 0);
   EXPECT_EQ(run.Rows()[1], "");  // the page was cleared
   EXPECT_EQ(run.e().clickCooldown, 5);
@@ -205,7 +205,7 @@ TEST(MousePress, RoutingByState) {
     Engine& e = *run->engine;
     ASSERT_EQ(e.state.clickWait, 1);
     c.setup(e);
-    e.PBMouseDown(c.button, 10, 10);
+    e.OnMouseDown(c.button, 10, 10, {});
     c.check(e);
   }
 }
@@ -214,31 +214,31 @@ TEST(MousePress, VoiceStopsOutsideTheCooldownExceptOnPagesThatKeepIt) {
   auto run = AtPageEnd();
   Engine& e = *run->engine;
   PlayVoice(e);
-  e.PBMouseDown(MouseButton::Left, 10, 10);
+  e.OnMouseDown(MouseButton::Left, 10, 10, {});
   EXPECT_FALSE(VoicePlaying(e));
   // A second click right after the first leaves the voice alone.
   e.state.clickWait = 1;
   PlayVoice(e);
-  e.PBMouseDown(MouseButton::Left, 10, 10);
+  e.OnMouseDown(MouseButton::Left, 10, 10, {});
   EXPECT_TRUE(VoicePlaying(e));
   EXPECT_EQ(e.state.clickWait, 0);  // but it still ends the wait
   // Three idle ticks later it stops it again.
   e.state.clickWait = 1;
   for (int i = 0; i < 3; ++i) e.AppIdle();
   ASSERT_EQ(e.state.clickCooldown, 2);
-  e.PBMouseDown(MouseButton::Left, 10, 10);
+  e.OnMouseDown(MouseButton::Left, 10, 10, {});
   EXPECT_FALSE(VoicePlaying(e));
   // A page that keeps its voice, and CV_THROUGH, never stop it.
   e.state.clickCooldown = 0;
   e.state.clickWait = 4;
   PlayVoice(e);
-  e.PBMouseDown(MouseButton::Left, 10, 10);
+  e.OnMouseDown(MouseButton::Left, 10, 10, {});
   EXPECT_TRUE(VoicePlaying(e));
   EXPECT_EQ(e.state.clickWait, 0);
   e.state.clickCooldown = 0;
   e.state.clickWait = 1;
   e.settings.cvThrough = 1;
-  e.PBMouseDown(MouseButton::Left, 10, 10);
+  e.OnMouseDown(MouseButton::Left, 10, 10, {});
   EXPECT_TRUE(VoicePlaying(e));
 }
 
@@ -247,7 +247,7 @@ TEST(MouseRelease, LetsGoOfThePressedQuickButtons) {
   Engine& e = *run->engine;
   e.vars.S(sysvar::kSkipButton) = 2;
   e.vars.S(sysvar::kQuickSaveButton) = e.vars.S(sysvar::kQuickLoadButton) = e.vars.S(sysvar::kLogButton) = 2;
-  e.PBMouseUp(MouseButton::Left, 10, 10);
+  e.OnMouseUp(MouseButton::Left, 10, 10, {});
   EXPECT_EQ(e.vars.S(sysvar::kQuickSaveButton) + e.vars.S(sysvar::kQuickLoadButton) + e.vars.S(sysvar::kLogButton), 0);
   EXPECT_EQ(e.vars.S(sysvar::kSkipButton), 2);  // skip shows as pressed while it runs
 }
@@ -255,16 +255,16 @@ TEST(MouseRelease, LetsGoOfThePressedQuickButtons) {
 TEST(RightClick, OneMenuAtATimeAndKeysThatStandForIt) {
   auto run = AtPageEnd();
   Engine& e = *run->engine;
-  e.PBMouseMove(100, 200);
+  e.OnMouseMove(100, 200, {});
   // The menu shows next to the pointer until it is answered (here at once:
   // the run has no more input).
-  e.PBMouseDown(MouseButton::Right, 100, 200);
+  e.OnMouseDown(MouseButton::Right, 100, 200, {});
   EXPECT_FALSE(e.mouse.popupOpen);
   EXPECT_EQ(e.mouse.popupX, 116);
   EXPECT_EQ(e.mouse.popupY, 200);
   // "x" and Tab stand for the right press.
   for (const std::function<void()>& press : std::initializer_list<std::function<void()>>{
-           [&] { e.FormKeyPress('x'); }, [&] { e.FormKeyPress('\t'); }}) {
+           [&] { e.OnChar("x"); }, [&] { e.OnChar("\t"); }}) {
     e.mouse.popupX = 0;
     press();
     EXPECT_EQ(e.mouse.popupX, 116);
@@ -272,15 +272,15 @@ TEST(RightClick, OneMenuAtATimeAndKeysThatStandForIt) {
   // A right press while the menu is up closes it instead of opening another.
   e.mouse.popupOpen = true;
   e.mouse.popupX = 0;
-  e.FormKeyPress('x');
+  e.OnChar("x");
   EXPECT_FALSE(e.mouse.popupOpen);
   EXPECT_EQ(e.mouse.popupX, 0);
   e.mouse.popupOpen = true;
-  e.FormKeyPress('\x1b');
+  e.OnChar("\x1b");
   EXPECT_FALSE(e.mouse.popupOpen);
   // A left press closes it too, and goes on to the text.
   e.mouse.popupOpen = true;
-  e.PBMouseDown(MouseButton::Left, 100, 200);
+  e.OnMouseDown(MouseButton::Left, 100, 200, {});
   EXPECT_FALSE(e.mouse.popupOpen);
   EXPECT_EQ(e.state.clickWait, 0);
 }
@@ -301,7 +301,7 @@ TEST(RightClick, ConfiguredActions) {
     e.settings.rcMode = c.rcMode;
     e.vars.S(sysvar::kLastAutoLevel) = c.s027;
     PlayVoice(e);
-    e.PBMouseDown(MouseButton::Right, 10, 10);
+    e.OnMouseDown(MouseButton::Right, 10, 10, {});
     EXPECT_EQ(e.state.skipMode, c.skipMode) << "RC_MODE " << c.rcMode;
     EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), c.s026) << "RC_MODE " << c.rcMode;
     EXPECT_EQ(e.vars.S(sysvar::kSkipButton), c.s060) << "RC_MODE " << c.rcMode;
@@ -319,38 +319,38 @@ TEST(Keys, CtrlSkipsWhileHeldShiftTogglesAutoCsSwapExchangesThem) {
     Engine& e = *run->engine;
     e.settings.csSwap = swap;
     e.vars.S(sysvar::kAutoLevel) = 3;
-    e.FormKeyDown(skipKey);
+    e.OnKeyDown(skipKey, {});
     EXPECT_EQ(e.state.skipMode, 1);
     EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 0);
     EXPECT_EQ(e.vars.S(sysvar::kSkipButton), 2);
-    e.FormKeyUp(autoKey);
+    e.OnKeyUp(autoKey, {});
     EXPECT_EQ(e.state.skipMode, 1);
-    e.FormKeyUp(skipKey);
+    e.OnKeyUp(skipKey, {});
     EXPECT_EQ(e.state.skipMode, 0);
     EXPECT_EQ(e.vars.S(sysvar::kSkipButton), 0);
     // Letting go ends a skip that was started another way as well.
     e.state.skipMode = 1;
-    e.FormKeyUp(skipKey);
+    e.OnKeyUp(skipKey, {});
     EXPECT_EQ(e.state.skipMode, 0);
     // Pressed while skipping, it ends the skip.
     e.state.skipMode = 1;
-    e.FormKeyDown(skipKey);
+    e.OnKeyDown(skipKey, {});
     EXPECT_EQ(e.state.skipMode, 0);
-    e.FormKeyUp(skipKey);
+    e.OnKeyUp(skipKey, {});
     // The other key toggles auto mode and ends skipping (pressed alone: with
     // the skip key held the two make the fast-skip chord).
     e.state.skipMode = 1;
     e.vars.S(sysvar::kLastAutoLevel) = 0;
-    e.FormKeyDown(autoKey);
+    e.OnKeyDown(autoKey, {});
     EXPECT_EQ(e.state.skipMode, 0);
     EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 5);
-    e.FormKeyUp(autoKey);
-    e.FormKeyDown(autoKey);
+    e.OnKeyUp(autoKey, {});
+    e.OnKeyDown(autoKey, {});
     EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 0);
-    e.FormKeyUp(autoKey);
+    e.OnKeyUp(autoKey, {});
     // Not while a transition may be cut short.
     e.state.interruptible = true;
-    e.FormKeyDown(skipKey);
+    e.OnKeyDown(skipKey, {});
     EXPECT_EQ(e.state.skipMode, 0);
   }
 }
@@ -371,7 +371,7 @@ TEST(Keys, SpaceTogglesAuto) {
     e.vars.S(sysvar::kAutoLevel) = c.s026;
     e.vars.S(sysvar::kLastAutoLevel) = c.s027;
     e.vars.S(sysvar::kSkipButton) = 2;
-    e.FormKeyPress(' ');
+    e.OnChar(" ");
     EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), c.s026After) << c.s026 << "/" << c.s027;
     EXPECT_EQ(e.vars.S(sysvar::kLastAutoLevel), c.s027After) << c.s026 << "/" << c.s027;
     EXPECT_EQ(e.vars.S(sysvar::kAutoButton), c.s061After) << c.s026 << "/" << c.s027;
@@ -383,9 +383,9 @@ TEST(Keys, OnlyTheClickKeysActWhileATransitionRuns) {
   auto run = AtPageEnd();
   Engine& e = *run->engine;
   e.state.interruptible = true;
-  e.FormKeyPress(' ');
+  e.OnChar(" ");
   EXPECT_EQ(e.vars.S(sysvar::kAutoLevel), 0);
-  e.FormKeyPress('z');
+  e.OnChar("z");
   EXPECT_EQ(e.state.interruptRequest, 1);
 }
 
@@ -456,14 +456,14 @@ TEST(Keys, ArrowsWalkThePageHistory) {
   Engine& e = *run->engine;
   e.vars.S(sysvar::kFunctionsOn) = 1;
   for (int i = 0; i < 3; ++i) e.interpreter.RecordPage(true);
-  e.FormKeyDown(key::Left);
+  e.OnKeyDown(key::Left, {});
   EXPECT_EQ(e.state.engineMode, ModeHistoryView);
-  e.FormKeyDown(key::Left);
+  e.OnKeyDown(key::Left, {});
   EXPECT_EQ(e.historyScreen.position(), 3);
-  e.FormKeyDown(key::Ctrl);  // the engine's keys wait for the game
+  e.OnKeyDown(key::Ctrl, {});  // the engine's keys wait for the game
   EXPECT_EQ(e.state.skipMode, 0);
-  e.FormKeyDown(key::Right);
-  e.FormKeyDown(key::Right);
+  e.OnKeyDown(key::Right, {});
+  e.OnKeyDown(key::Right, {});
   EXPECT_EQ(e.state.engineMode, ModeScript);
 }
 

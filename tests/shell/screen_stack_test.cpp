@@ -47,7 +47,7 @@ TEST(ScreenStack, APressReachesTheTopScreenOnlyAndTheScriptOnceTheStackIsEmpty) 
   e.screenStack.Push(top);
   EXPECT_EQ(e.state.engineMode, ModeMapScreen);
 
-  e.PBMouseDown(MouseButton::Left, 10, 10);
+  e.OnMouseDown(MouseButton::Left, 10, 10, {});
   e.Timer1Timer();
   e.AppIdle();
   EXPECT_EQ(top.presses, 1);
@@ -58,12 +58,12 @@ TEST(ScreenStack, APressReachesTheTopScreenOnlyAndTheScriptOnceTheStackIsEmpty) 
 
   e.screenStack.Remove(top);
   EXPECT_EQ(e.state.engineMode, ModeCgViewer);
-  e.PBMouseDown(MouseButton::Left, 10, 10);
+  e.OnMouseDown(MouseButton::Left, 10, 10, {});
   EXPECT_EQ(below.presses, 1);
 
   e.screenStack.Remove(below);
   EXPECT_EQ(e.state.engineMode, ModeScript);
-  e.PBMouseDown(MouseButton::Left, 10, 10);
+  e.OnMouseDown(MouseButton::Left, 10, 10, {});
   EXPECT_EQ(below.presses, 1);
   EXPECT_EQ(e.state.clickWait, NoClickWait);
 }
@@ -73,7 +73,7 @@ TEST(ScreenStack, APressTheScreenDeclinesGoesOnToTheScriptsBindings) {
   Engine& e = *run->engine;
   NotingScreen passing(ModeScript, false);
   e.screenStack.Push(passing);
-  e.PBMouseDown(MouseButton::Left, 10, 10);
+  e.OnMouseDown(MouseButton::Left, 10, 10, {});
   EXPECT_EQ(passing.presses, 1);
   EXPECT_EQ(e.state.clickWait, NoClickWait);
 }
@@ -101,13 +101,13 @@ TEST(ScreenStack, HidingTheWindowIsAScreenAnyPressOrWEnds) {
   auto run = AtPageEnd();
   Engine& e = *run->engine;
   e.vars.S(sysvar::kFunctionsOn) = 1;
-  e.FormKeyPress('w');
+  e.OnChar("w");
   EXPECT_EQ(e.state.engineMode, ModeWindowHidden);
-  e.PBMouseDown(MouseButton::Left, 10, 10);
+  e.OnMouseDown(MouseButton::Left, 10, 10, {});
   EXPECT_EQ(e.state.engineMode, ModeScript);
   EXPECT_EQ(e.state.clickWait, WaitPageEnd) << "the press that shows the window does not advance";
-  e.FormKeyPress('w');
-  e.FormKeyPress('W');
+  e.OnChar("w");
+  e.OnChar("W");
   EXPECT_EQ(e.state.engineMode, ModeScript);
   EXPECT_TRUE(e.screenStack.empty());
 }

@@ -68,7 +68,7 @@ TEST(QuickButtons, HoverFilters) {
   run.e().engineMode = ModeScript;
   // A click that no button takes goes on to the text.
   EXPECT_EQ(run.Hover(400, 300), 0);
-  e.PBMouseDown(MouseButton::Left, 400, 300);
+  e.OnMouseDown(MouseButton::Left, 400, 300, {});
   EXPECT_EQ(run.e().clickWait, 0);
 }
 
@@ -120,7 +120,7 @@ TEST(QuickButtons, FunctionKeys) {
     Engine& e = *run.engine;
     e.saves.SetDirectory(saves.path());
     c.setup(e);
-    e.FormKeyDown(key::F1 + c.key - 1);
+    e.OnKeyDown(key::F1 + c.key - 1, {});
     c.check(e, saves);
   }
   // Keys of buttons the menu lock forbids do nothing.
@@ -128,22 +128,22 @@ TEST(QuickButtons, FunctionKeys) {
   test::TempDir saves;
   run.engine->saves.SetDirectory(saves.path());
   run.vars().S(sysvar::kMenuLock) = 2;
-  run.engine->FormKeyDown(key::F1 + 11);
+  run.engine->OnKeyDown(key::F1 + 11, {});
   EXPECT_FALSE(FileExists(saves / "save99.dat"));
-  run.engine->FormKeyDown(key::F1 + 8);
+  run.engine->OnKeyDown(key::F1 + 8, {});
   EXPECT_EQ(run.e().sysMenuOpen, 0);
 }
 
 TEST(QuickButtons, HistoryViewSteps) {
   PanelGame run;
   run.StepUntilWait();
-  run.engine->PBMouseDown(MouseButton::Left, 400, 300);
+  run.engine->OnMouseDown(MouseButton::Left, 400, 300, {});
   run.StepUntilWait();
   run.engine->historyScreen.Open();
   ASSERT_EQ(run.e().engineMode, ModeHistoryView);
   // Any button but "auto level + 1" goes one page newer: out of the history.
-  run.engine->PBMouseMove(747, 564);
-  run.engine->PBMouseDown(MouseButton::Left, 747, 564);
+  run.engine->OnMouseMove(747, 564, {});
+  run.engine->OnMouseDown(MouseButton::Left, 747, 564, {});
   EXPECT_EQ(run.e().engineMode, ModeScript);
 }
 
@@ -176,12 +176,12 @@ TEST(QuickButtons, DemoPanelMatchesTheSpriteSheet) {
     return true;
   };
   engine.settings.seen = 0;  // skip lights over unread text too
-  engine.PBMouseMove(400, 300);
+  engine.OnMouseMove(400, 300, {});
   EXPECT_TRUE(matches(skin, kPanelX - c.txwOfsX, kPanelY - c.txwOfsY, kPanelX, kPanelY, kPanelWidth, kPanelHeight));
   for (int b : {QbSkip, QbQuickSave, QbQuickLoad, QbBacklog, QbSettings}) {
     SCOPED_TRACE(b);
     const QuickButtonPlace& s = kQuickButtonTable[b - 1];
-    engine.PBMouseMove(kPanelX + s.x + 2, kPanelY + s.y + 2);
+    engine.OnMouseMove(kPanelX + s.x + 2, kPanelY + s.y + 2, {});
     EXPECT_TRUE(matches(sheet, s.spriteX, 24, kPanelX + s.x, kPanelY + s.y, s.width, 24));
     engine.vars.S(sysvar::kSkipButton + b - 1) = 2;
     engine.quickButtons.Redraw();

@@ -160,6 +160,67 @@ TEST(Check, EncodingFollowsTheGamesCodePage) {
   EXPECT_EQ(found[1].column, 2);
 }
 
+// Speakers the NAME table lacks show nothing in the window, and a NAME
+// entry needs its plate (plates load from np01 up to the first missing).
+TEST(Check, SpeakersNeedANameEntryAndAPlate) {
+  TempDir dir;
+  WriteText(dir / "scripts/_config.txt", "TITLE:x\nNAME:1,Aoi,GGG\nNAME:2,Ren,GGG\nEND\n");
+  WriteText(dir / "scripts/main.txt", ">Aoi\nHi.\n\\\n>Mina\nHello.\n\\\n>[$1]\nMe.\n\\\n");
+  WriteText(dir / "pictures/np01.png", "");
+  tool::GameFiles game;
+  std::string error;
+  ASSERT_TRUE(tool::ReadGameFiles(dir.path(), game, error)) << error;
+  std::vector<std::string> found;
+  for (const CheckDiagnostic& d : tool::CheckGame(game)) found.push_back(tool::FormatDiagnostic(d));
+  ASSERT_EQ(found.size(), 2u) << ::testing::PrintToString(found);
+  EXPECT_NE(found[0].find("_config.txt:3:6: warning: no name plate picture \"np02\": speaker 2 shows no plate"),
+            std::string::npos) << found[0];
+  EXPECT_NE(found[1].find("main.txt:4:2: warning: the speaker \"Mina\" has no NAME entry in _config"),
+            std::string::npos) << found[1];
+}
+
+// A script larger than the engine's script buffer checks as an error and
+// stops the build: the engine would refuse to load it.
+TEST(Check, AScriptTooLargeForTheEngineIsAnError) {
+  TempDir dir;
+  WriteText(dir / "src/scripts/_config.txt", "TITLE:x\n");
+  std::string pages;
+  while (pages.size() < 300000) pages += "A page of text that the player reads.\n\\\n";
+  WriteText(dir / "src/scripts/main.txt", pages);
+  const auto r = RunCommand(kTool + " build " + (dir / "src") + " " + (dir / "game"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("main.txt:1: error: the script takes "), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("script buffer holds 262144"), std::string::npos) << r.output;
+}
+
+// Assignments are read as the engine reads them: a byte that is no part of
+// an expression makes the value 0, a malformed index stops the line.
+TEST(Check, AssignmentsTheEngineWouldMisread) {
+  TempDir dir;
+  WriteText(dir / "scripts/_config.txt", "TITLE:x\nEND\n");
+  WriteText(dir / "scripts/main.txt",
+            "!v003 = 4 ; f001=1;T0012=1;G3=G3+R6\n"  // 1: clean
+            "!V001=V001+1x\n"                         // 2
+            "!V1=2\n"                                 // 3
+            "*calc V002=3;Q001=1\n"                   // 4
+            "!V004=V001=2\n"                          // 5
+            "*if (V001=1) !V005=V9\n");               // 6
+  tool::GameFiles game;
+  std::string error;
+  ASSERT_TRUE(tool::ReadGameFiles(dir.path(), game, error)) << error;
+  std::vector<std::string> found;
+  for (const CheckDiagnostic& d : tool::CheckGame(game)) found.push_back(tool::FormatDiagnostic(d));
+  const std::vector<std::string> expected = {
+      "main.txt:2:13: error: \"x\" is no part of an expression: the engine stores 0",
+      "main.txt:3:2: error: the index of \"V\" takes exactly 3 digits",
+      "main.txt:4:14: error: an assignment stores into V, S, G, P, E, F or T, not \"Q\"",
+      "main.txt:5:11: warning: the expression ends at \"=\"; the rest of it is ignored",
+      "main.txt:6:20: error: a malformed index in the expression",
+  };
+  ASSERT_EQ(found.size(), expected.size()) << ::testing::PrintToString(found);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(found[i].find(expected[i]), std::string::npos) << found[i];
+}
+
 TEST(Check, TheDemoChecksClean) {
   for (const std::string& folder : {std::string(KV_DEMO_DIR), std::string(KV_SOURCE_DIR) + "/games/demo",
                                    std::filesystem::path(KV_DEMO_DIR).parent_path().string() + "/demo-src"}) {

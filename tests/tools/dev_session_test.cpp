@@ -68,7 +68,9 @@ TEST(DevSession, EditedLineAndPictureShowAtOnce) {
 
   const std::string prologue = src / "scripts/prologue.txt";
   std::string before;
-  int64_t editedAt = -1, reloadedAt = -1, paintedAt = -1, pictureReloadedAt = -1;
+  int64_t editedAt = -1, reloadedAt = -1, paintedAt = -1, pictureReloadedAt = -1, mistakeAt = -1;
+  std::vector<std::string> reports;
+  dev.onReport = [&](const std::string& what) { reports.push_back(what); };
   RunEngine(engine, 7000, [&] {
     const int64_t now = backend.clock.NowMs();
     if (editedAt < 0 && now >= 5000) {
@@ -86,7 +88,12 @@ TEST(DevSession, EditedLineAndPictureShowAtOnce) {
       ASSERT_TRUE(WritePng(src / "pictures/Aharbour.png", red));
       paintedAt = now;
     }
-    if (dev.Poll(engine, now)) (paintedAt < 0 ? reloadedAt : pictureReloadedAt) = now;
+    // A mistaken command added below: the engine would skip it in silence.
+    if (mistakeAt < 0 && pictureReloadedAt >= 0 && now >= 6500) {
+      test::WriteText(prologue, test::ReadText(prologue) + "*selcet\n");
+      mistakeAt = now;
+    }
+    if (dev.Poll(engine, now) && mistakeAt < 0) (paintedAt < 0 ? reloadedAt : pictureReloadedAt) = now;
   });
   ASSERT_TRUE(dev.lastProblem().empty()) << dev.lastProblem();
   ASSERT_GE(reloadedAt, 0);
@@ -117,6 +124,14 @@ TEST(DevSession, EditedLineAndPictureShowAtOnce) {
   EXPECT_EQ(pixel[0] | pixel[1] << 8 | pixel[2] << 16, 0xC02020)
       << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
   std::printf("reload after a picture edit: %.0f ms\n", dev.lastReloadMs());
+
+  // The reload of the mistaken script reports what kvtool check says of it.
+  ASSERT_GE(mistakeAt, 0);
+  bool reported = false;
+  for (const std::string& r : reports)
+    reported = reported || (r.find("prologue.txt:") != std::string::npos &&
+                            r.find(": error: unknown command \"*selcet\"") != std::string::npos);
+  EXPECT_TRUE(reported) << ::testing::PrintToString(reports);
 }
 
 }  // namespace

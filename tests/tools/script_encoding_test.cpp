@@ -43,11 +43,14 @@ TEST(ScriptEncoding, RefusalsNameTheFileLineAndColumn) {
       {"a cut-short sequence after a BOM", "\xEF\xBB\xBF" "ab\xE2\x82", kCp1252,
        "scene.txt:1:3: not valid UTF-8 (byte 0xE2 at offset 5); save the file as UTF-8"},
       {"Japanese in a CP1252 game", "line one\n  \xE2\x80\x9C\xE7\x81\xAF\xE2\x80\x9D\n", kCp1252,
-       "scene.txt:2:4: '\xE7\x81\xAF' (U+706F) cannot be written in CP1252 (the game's CODE_PAGE)"},
+       "scene.txt:2:4: '\xE7\x81\xAF' (U+706F) cannot be written in CP1252 (the game's CODE_PAGE); "
+       "CODE_PAGE:932 in _config would hold it"},
       {"an accent in a Shift-JIS game", "*gra A\nCaf\xC3\xA9\n", kShiftJis,
-       "scene.txt:2:4: '\xC3\xA9' (U+00E9) cannot be written in Shift-JIS (the game's CODE_PAGE)"},
+       "scene.txt:2:4: '\xC3\xA9' (U+00E9) cannot be written in Shift-JIS (the game's CODE_PAGE); "
+       "CODE_PAGE:1250 or CODE_PAGE:1252 in _config would hold it"},
       {"Latin in a Cyrillic game", "\xD0\x9F\xD1\x80\xD0\xB8 \xC3\xA9", kCp1251,
-       "scene.txt:1:5: '\xC3\xA9' (U+00E9) cannot be written in CP1251 (the game's CODE_PAGE)"},
+       "scene.txt:1:5: '\xC3\xA9' (U+00E9) cannot be written in CP1251 (the game's CODE_PAGE); "
+       "CODE_PAGE:1250 or CODE_PAGE:1252 in _config would hold it"},
   };
   for (const Case& c : cases) {
     auto bytes = DecodeSource(c.source, SourceEncoding::Utf8, c.game, "scene.txt");
@@ -86,7 +89,8 @@ TEST(ScriptEncoding, BuildTakesTheCodePageFromConfigAndRefusesWhatItCannotHold) 
   // code page the engine does not know, and a file that is not UTF-8.
   WriteText(src / "scripts/main.txt", "ok\n\xC5\x81\xC3\xB3\x64\xC5\xBA\n");
   EXPECT_FALSE(tool::BuildGame(src.path(), out.path(), error));
-  EXPECT_EQ(error, src / "scripts/main.txt" + ":2:1: '\xC5\x81' (U+0141) cannot be written in CP1252 (the game's CODE_PAGE)");
+  EXPECT_EQ(error, src / "scripts/main.txt" + ":2:1: '\xC5\x81' (U+0141) cannot be written in CP1252 (the game's CODE_PAGE); "
+                       "CODE_PAGE:1250 in _config would hold it");
   auto r = RunCommand(std::string(KV_TOOL_PATH) + " pack --script " + (out / "x.kvl") + " " + (src / "scripts/main.txt") +
                       " " + (src / "scripts/_config.txt"));
   EXPECT_NE(r.exitCode, 0);

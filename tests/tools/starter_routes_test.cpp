@@ -97,10 +97,28 @@ TEST(Starter, BuildsAndPlaysEveryRouteToItsEnd) {
   // Quit closes the game; both options of the scene come back to the title.
   ASSERT_EQ(report.endings.size(), 2u);
   EXPECT_EQ(report.states, 2);  // the title, the scene's choice
-  // Every picture is shown but the full-screen plates (the starter stays in
-  // the window layout) and the backlog's, which only the backlog shows.
-  for (const auto& name : report.picturesUnused)
-    EXPECT_TRUE(name.rfind("sys_sw_m1", 0) == 0 || name.rfind("sys_bl", 0) == 0) << name;
+  // Every picture is shown or is one the engine draws itself (the
+  // full-screen plates, the backlog's), which are not listed.
+  EXPECT_TRUE(report.picturesUnused.empty()) << report.picturesUnused[0];
+}
+
+// The starter, untouched, opens saving and the backlog as a real game
+// does: Start on the title, Q saves quickly, Backspace opens the backlog.
+TEST(Starter, SavesWithQAndOpensTheBacklog) {
+  TempDir root;
+  const std::string src = root / "first", game = root / "game";
+  std::string error;
+  ASSERT_TRUE(tool::WriteStarterGame(src, error)) << error;
+  ASSERT_TRUE(tool::BuildGame(src, game, error)) << error;
+  test::WriteText(root / "events.txt", "2000 click 400 205\n6000 key Q\n9000 key Backspace\n");
+  const auto r = test::RunCommand(std::string(KV_ENGINE_PATH) + " --headless " + game + " --run-ms 10000 --events " +
+                                  (root / "events.txt") + " --config-dir " + (root / "cfg") + " --save-dir " +
+                                  (root / "save") + " --dump-state " + (root / "state.json"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(FileExists(root / "save/save99.dat"));
+  const std::string state = test::ReadText(root / "state.json");
+  EXPECT_NE(state.find("\"scriptName\":\"scene1\""), std::string::npos);
+  EXPECT_NE(state.find("\"backlogOpen\":true"), std::string::npos);
 }
 
 // A fixture with a known graph:

@@ -29,9 +29,17 @@ tool::PoFile ReadPoFile(const std::string& path) {
 
 void WritePoFile(const std::string& path, const tool::PoFile& po) { WriteText(path, tool::WritePo(po)); }
 
+// An entry by its key, or by "SCRIPT:LINE": the script's file and line in
+// its reference.
 tool::PoEntry* Find(tool::PoFile& po, const std::string& context) {
   for (auto& e : po.entries)
     if (e.context == context && !e.obsolete) return &e;
+  const size_t colon = context.rfind(':');
+  if (colon == std::string::npos) return nullptr;
+  const std::string place = "/" + context.substr(0, colon) + ".txt:" + context.substr(colon + 1);
+  for (auto& e : po.entries)
+    for (const std::string& reference : e.references)
+      if (!e.obsolete && reference.ends_with(place)) return &e;
   return nullptr;
 }
 
@@ -89,8 +97,14 @@ TEST(TextExport, TakesWhatThePlayerReadsWithItsSpeaker) {
     EXPECT_EQ(texts[i].kind, expected[i].kind) << i;
     EXPECT_EQ(texts[i].text, expected[i].text) << i;
     EXPECT_EQ(texts[i].speaker, expected[i].speaker) << i;
-    EXPECT_EQ(texts[i].Context(), "gate:" + std::to_string(expected[i].line));
+    EXPECT_EQ(texts[i].LineContext(), "gate:" + std::to_string(expected[i].line));
+    EXPECT_EQ(texts[i].Context(), "gate");  // no label above
   }
+  // Keys name the label above and count a text that repeats under it.
+  const auto keyed = tool::ScriptTexts("gate", "g", {"Yes", ":top", "Yes", ">Ren", "Yes", ":next", "Yes"}, false, {});
+  std::vector<std::string> keys;
+  for (const auto& t : keyed) keys.push_back(t.Context());
+  EXPECT_EQ(keys, (std::vector<std::string>{"gate", "gate:top", "gate:top", "gate:top#2", "gate:next"}));
   // A roll script's credit lines, up to its end.
   const auto credits = tool::ScriptTexts("credits", "c", {"*RESET", "Story", "*WAIT 3", "@END", "notes"}, true, {});
   ASSERT_EQ(credits.size(), 1u);
@@ -177,7 +191,7 @@ TEST(TextImport, WritesTranslationsAndRefusesWhatTheGameCannotHold) {
   EXPECT_NE(r.output.find(main + ":9:5: 'é' (U+00E9) cannot be written in Shift-JIS"), std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find(main + ":11:1: the translation starts with '*', which makes the line a command rather "
-                                 "than text (" + (dir / "ja.po") + ", msgctxt \"main:10\")"),
+                                 "than text (" + (dir / "ja.po") + ", msgctxt \"main\")"),
             std::string::npos)
       << r.output;
   EXPECT_NE(r.output.find("2 translations refused; nothing written"), std::string::npos) << r.output;
@@ -204,6 +218,129 @@ TEST(TextImport, WritesTranslationsAndRefusesWhatTheGameCannotHold) {
   EXPECT_NE(r.output.find(": 1 translated, 0 fuzzy, 2 untranslated (1 entry no longer matches the sources"),
             std::string::npos)
       << r.output;
+}
+
+// gettext's own msgmerge, as translators' tools run it: after three lines
+// are added, two changed and one removed, only the two changed entries
+// become fuzzy. With keys holding line numbers (the old "SCRIPT:LINE",
+// rewritten from the references here) every entry below the first insert
+// moved and went fuzzy.
+TEST(TextExport, MsgmergeMarksOnlyChangedEntriesFuzzy) {
+  if (RunCommand("msgmerge --version").exitCode != 0) GTEST_SKIP() << "msgmerge (Debian gettext) is not installed";
+  const std::string before =
+      "*stitle Harbour\n:quay\n>Aoi\nThe ferry has gone.\nThe lights came on.\n\\\n>Ren\nWe waited by the quay.\n\\\n"
+      ":hill\nThe road climbed the hill.\n\\\nWe reached the gate.\n\\\nIt was locked.\n\\\n>Aoi\nLet us go home.\n\\\n";
+  const std::string after =
+      "*stitle Harbour\n:quay\n>Aoi\nSeagulls circled overhead.\n\\\nThe ferry has gone.\nThe lights came on.\n\\\n"
+      ">Ren\nWe waited by the quay, cold.\n\\\n:hill\nA bell rang somewhere.\n\\\nThe road climbed the hill.\n\\\n"
+      "Nobody else was about.\n\\\nIt was locked, of course.\n\\\n>Aoi\nLet us go home.\n\\\n";
+  struct Counts {
+    int kept = 0, fuzzy = 0, untranslated = 0, obsolete = 0;
+    bool operator==(const Counts&) const = default;
+  };
+  const auto merge = [&](bool lineKeys) {
+    TempDir dir;
+    WriteGame(dir / "src", before);
+    EXPECT_EQ(RunCommand(kTool + " text export " + (dir / "src") + " " + (dir / "old.po")).exitCode, 0);
+    tool::PoFile old = ReadPoFile(dir / "old.po");
+    for (auto& e : old.entries)
+      if (!e.IsHeader()) e.strings = {"<" + e.id + ">"};
+    const auto lineKeyed = [](tool::PoFile& po) {
+      for (auto& e : po.entries)
+        if (!e.IsHeader()) e.context = "main:" + e.references[0].substr(e.references[0].rfind(':') + 1);
+    };
+    if (lineKeys) lineKeyed(old);
+    WritePoFile(dir / "old.po", old);
+    WriteGame(dir / "src", after);
+    EXPECT_EQ(RunCommand(kTool + " text export " + (dir / "src") + " " + (dir / "new.pot")).exitCode, 0);
+    if (lineKeys) {
+      tool::PoFile pot = ReadPoFile(dir / "new.pot");
+      lineKeyed(pot);
+      WritePoFile(dir / "new.pot", pot);
+    }
+    const auto r = RunCommand("msgmerge --quiet --previous -o " + (dir / "merged.po") + " " + (dir / "old.po") + " " +
+                              (dir / "new.pot"));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    Counts n;
+    for (const auto& e : ReadPoFile(dir / "merged.po").entries) {
+      if (e.IsHeader()) continue;
+      if (e.obsolete) ++n.obsolete;
+      else if (e.Fuzzy()) ++n.fuzzy;
+      else if (e.Translation().empty()) ++n.untranslated;
+      else ++n.kept;
+    }
+    std::printf("msgmerge with %s keys: %d kept, %d fuzzy, %d untranslated, %d obsolete\n",
+                lineKeys ? "SCRIPT:LINE" : "label", n.kept, n.fuzzy, n.untranslated, n.obsolete);
+    return n;
+  };
+  const Counts labels = merge(false);
+  // 11 entries before: the title, the four speaker lines and the three
+  // untouched text lines are kept, the two changed lines fuzzy, the three
+  // new lines untranslated, the removed line obsolete.
+  EXPECT_EQ(labels.fuzzy, 2);
+  EXPECT_EQ(labels.untranslated, 3);
+  EXPECT_EQ(labels.obsolete, 1);
+  EXPECT_EQ(labels.kept, 8);
+  const Counts lines = merge(true);
+  EXPECT_GT(lines.fuzzy, labels.fuzzy);
+}
+
+// A PO file keyed "SCRIPT:LINE", as exports made before keys named labels
+// are, still imports.
+TEST(TextImport, ReadsLineKeyedFiles) {
+  TempDir dir;
+  WriteGame(dir / "src", ":quay\n>Ren\nThe ferry has gone.\n\\\n>Aoi\nYes.\n\\\n");
+  ASSERT_EQ(RunCommand(kTool + " text export " + (dir / "src") + " " + (dir / "fr.po")).exitCode, 0);
+  tool::PoFile po = ReadPoFile(dir / "fr.po");
+  for (auto& e : po.entries) {
+    if (e.IsHeader()) continue;
+    e.context = "main:" + e.references[0].substr(e.references[0].rfind(':') + 1);
+    e.strings = {e.id == "Ren" ? "René" : e.id == "Aoi" ? "Aoi" : e.id == "Yes." ? "Oui." : "Le bac est parti."};
+  }
+  WritePoFile(dir / "fr.po", po);
+  WriteText(dir / "src/scripts/_config.txt", "TITLE:Test\nCODE_PAGE:1252\nNAME:1,Aoi,GGG\nNAME:2,Ren,8CG\n");
+  const auto r = RunCommand(kTool + " text import " + (dir / "src") + " " + (dir / "fr.po") + " " + (dir / "out"));
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find(": 4 translated, 0 fuzzy, 0 untranslated"), std::string::npos) << r.output;
+  EXPECT_EQ(ReadText(dir / "out/scripts/main.txt"), ":quay\n>René\nLe bac est parti.\n\\\n>Aoi\nOui.\n\\\n");
+  // Only the renamed speaker's plate is noted.
+  EXPECT_NE(r.output.find("now goes with \"René\""), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("now goes with \"Aoi\""), std::string::npos) << r.output;
+}
+
+// The workflow exactly as translating.md writes it, from relative paths
+// (also "./" and a trailing slash): the translated game plays with the
+// translation.
+TEST(TextWorkflow, RelativePathsAsTheDocsWriteThem) {
+  for (const std::string src : {"src", "./src/"}) {
+    SCOPED_TRACE(src);
+    TempDir dir;
+    WriteGame(dir / "src", ">Aoi\nThe ferry has gone.\n\\\n");
+    WriteText(dir / "src/scripts/_config.txt",
+              "TITLE:Test\nNAME:1,Aoi,GGG\nTXW_OFS_X:20\nTXW_OFS_Y:400\nTXW_SIZE_X:600\nTXW_SIZE_Y:150\n"
+              "TX_OFS_X:10\nTX_OFS_Y:10\nTX_PITCH_X:10\nTX_PITCH_Y:30\nMOJI_MAX_X:40\nMOJI_MAX_Y:3\n");
+    const std::string cd = "cd " + dir.path() + " && ";
+    auto r = RunCommand(cd + kTool + " text export " + src + " fr.po");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    tool::PoFile po = ReadPoFile(dir / "fr.po");
+    for (auto& e : po.entries)
+      if (e.id == "The ferry has gone.") e.strings = {"Le bac est parti."};
+    WritePoFile(dir / "fr.po", po);
+    const std::string out = src == "src" ? "src-fr" : "./src-fr/";
+    r = RunCommand(cd + kTool + " text import " + src + " fr.po " + out);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("1 translated"), std::string::npos) << r.output;
+    EXPECT_EQ(ReadText(dir / "src-fr/scripts/main.txt"), ">Aoi\nLe bac est parti.\n\\\n");
+    r = RunCommand(cd + kTool + " build " + out + " " + (src == "src" ? "game-fr" : "./game-fr/"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    r = RunCommand(cd + std::string(KV_ENGINE_PATH) + " --headless game-fr --run-ms 3000 --config-dir cfg --save-dir save "
+                   "--dump-state s.json");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(ReadText(dir / "s.json").find("Le bac est parti."), std::string::npos);
+    // No staging folder of the import or the build is left behind.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+  }
 }
 
 // The demo's text exported, checked by gettext's msgfmt, a few lines

@@ -283,9 +283,12 @@ class ProgressBar {
 
 int Build(const std::vector<std::string>& args) {
   bool force = false;
+  kv::tool::BuildOptions options;
+  options.readMarks = true;
   std::vector<std::string> paths;
   for (const auto& a : args) {
     if (a == "--force") force = true;
+    else if (a == "--no-read-marks") options.readMarks = false;
     else paths.push_back(a);
   }
   if (paths.size() != 2) return Usage("build needs SRC_DIR and OUT_DIR");
@@ -300,7 +303,7 @@ int Build(const std::vector<std::string>& args) {
   ProgressBar bar;
   const bool built = kv::tool::BuildGame(src, out, error, [&](int done, int total, const std::string& item) {
     bar(done, total, item);
-  });
+  }, options);
   bar.Clear();
   if (!built) return Fail(error);
   // What the folder now holds.
@@ -542,8 +545,15 @@ int Save(const std::vector<std::string>& args) {
   kv::ArchiveSet archives;
   if (!game.empty()) archives.OpenScriptIndexes(game);
   const kv::save::ScriptSource scripts = [&](std::string_view name) { return kv::ReadScript(archives, name); };
+  // The save's text is in the game's code page (its _config's CODE_PAGE).
+  kv::TextEncoding encoding;
+  if (auto config = game.empty() ? std::nullopt : scripts("_config")) {
+    auto declared = kv::tool::DeclaredEncoding(
+        std::string_view(reinterpret_cast<const char*>(config->data()), config->size()));
+    if (declared.ok()) encoding = *declared;
+  }
   std::string json, error;
-  if (!kv::tool::SaveInfoJson(*bytes, file, json, error, game.empty() ? nullptr : &scripts))
+  if (!kv::tool::SaveInfoJson(*bytes, file, json, error, game.empty() ? nullptr : &scripts, encoding))
     return Fail(file + ": " + error);
   std::fputs(json.c_str(), stdout);
   return 0;
@@ -570,10 +580,12 @@ const ToolCommand kCommands[] = {
      "kvtool pack --media [--name-length L] OUT.kvl FILE...",
      "Packs files into an archive. Script sources are UTF-8 unless --sjis (or a .S file); media files are\n"
      "stored as they are, with name fields of L bytes (32 by default).\n"},
-    {"build", Build, "kvtool build [--force] SRC_DIR OUT_DIR",
+    {"build", Build, "kvtool build [--force] [--no-read-marks] SRC_DIR OUT_DIR",
      "Checks the game (as kvtool check) and builds its archives into OUT_DIR. A game with errors is not\n"
      "built unless --force. The archives are made in a folder beside OUT_DIR and moved in when all are done;\n"
-     "archives of earlier builds are removed, other files in OUT_DIR stay.\n"},
+     "archives of earlier builds are removed, other files in OUT_DIR stay. Every page without a read mark\n"
+     "gets one (\"*mark N\", numbered stably from its script, label and text), so skipping stops at unread\n"
+     "text; --no-read-marks leaves the scripts as they are.\n"},
     {"check", Check, "kvtool check [--json] DIR",
      "Reads every script of a source folder or a built game as the engine would and reports mistakes as\n"
      "FILE:LINE:COLUMN: error|warning: MESSAGE (with --json as a JSON array). Exit code 1 when there are\n"
@@ -596,7 +608,9 @@ const ToolCommand kCommands[] = {
     {"routes", kv::tool::RoutesCommand, "kvtool routes [--max-states N] [--json] DIR",
      "Plays a source folder or a built game headless through every option of every choice, click map, map\n"
      "screen and scenario tree, and reports the labels, scripts, pictures, sounds and voices never reached,\n"
-     "choices whose options lead to the same state, endings, dead ends and plays that got stuck.\n"},
+     "choices whose options lead to the same state, endings, dead ends and plays that got stuck. It stops at\n"
+     "--max-states decision states (2000 unless given). The engine's own pictures (sys_*, the name plates\n"
+     "npNN) are not listed as unused.\n"},
     {"text", kv::tool::TextCommand,
      "kvtool text export GAME_OR_SRC OUT.po [--update OLD.po] [--language LL]\n"
      "kvtool text import SRC IN.po OUT_SRC",

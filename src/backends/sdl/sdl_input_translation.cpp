@@ -41,6 +41,11 @@ int KeyCodeOf(SDL_Keycode sym) {
     case SDLK_UP: return key::Up;
     case SDLK_RIGHT: return key::Right;
     case SDLK_DOWN: return key::Down;
+    // The save list's keys.
+    case SDLK_PAGEUP: return key::PageUp;
+    case SDLK_PAGEDOWN: return key::PageDown;
+    case SDLK_HOME: return key::Home;
+    case SDLK_END: return key::End;
     case SDLK_BACKQUOTE: return key::Backquote;
     case SDLK_LSHIFT:
     case SDLK_RSHIFT: return key::Shift;

@@ -16,6 +16,14 @@ Rect ItemRect() {
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   return {static_cast<int>(a.x), static_cast<int>(a.y), static_cast<int>(b.x), static_cast<int>(b.y)};
 }
+
+// In a double-byte code page a typed half-width letter or digit shows as
+// its full-width form at once, as the name will be kept.
+int FullWidthAsTyped(ImGuiInputTextCallbackData* data) {
+  const ImWchar c = data->EventChar;
+  if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) data->EventChar = c + 0xFEE0;
+  return 0;
+}
 }  // namespace
 
 NameForm::NameForm(NameFormModel& model, const std::array<std::string, 2>& names) : model_(model) {
@@ -53,7 +61,10 @@ void NameForm::Build(DialogUi& ui) {
     ImGui::SetNextItemWidth(124);
     ui.Glyphs(fields_[i].data());
     const std::string id = i == 0 ? "##family" : "##given";
-    if (ImGui::InputText(id.c_str(), fields_[i].data(), fields_[i].size(), ImGuiInputTextFlags_EnterReturnsTrue))
+    const bool fullWidth = model_.encoding().doubleByte();
+    const ImGuiInputTextFlags flags =
+        ImGuiInputTextFlags_EnterReturnsTrue | (fullWidth ? ImGuiInputTextFlags_CallbackCharFilter : 0);
+    if (ImGui::InputText(id.c_str(), fields_[i].data(), fields_[i].size(), flags, fullWidth ? FullWidthAsTyped : nullptr))
       accept = true;
     *rects[i] = ItemRect();
   }
@@ -73,11 +84,20 @@ void NameForm::Build(DialogUi& ui) {
   if (ImGui::Button("OK", ImVec2(110, 50))) accept = true;
   layout_.ok = ItemRect();
   if (returnPressed && !defaultsFocused) accept = true;
+  // Why "OK" was refused, under the fields, until the next "OK".
+  if (!refusal_.empty()) {
+    ImGui::SetCursorPos(ImVec2(10, 134));
+    ImGui::PushTextWrapPos(290);
+    ImGui::TextColored(ImVec4(1.0f, 0.45f, 0.4f, 1.0f), "%s", ui.Glyphs(refusal_));
+    ImGui::PopTextWrapPos();
+  }
 
   if (accept) {
     const TextEncoding encoding = model_.encoding();
     std::array<std::string, 2> names = {encoding.FromUtf8(fields_[0].data()), encoding.FromUtf8(fields_[1].data())};
     const bool done = model_.Accept(names);
+    refusal_ = done ? std::string() : model_.Refusal();
+    changed_ = true;
     SetField(0, names[0]);
     SetField(1, names[1]);
     // A field being edited shows its own copy: let go of it so the restored

@@ -21,7 +21,7 @@ class NameForm : public DialogForm {
 
   std::string Caption() const override { return "Change name"; }
   int Width() const override { return 420; }
-  int Height() const override { return 150; }
+  int Height() const override { return 176; }
   void Build(DialogUi& ui) override;
   bool Finished() const override { return finished_; }
   void Dismiss() override { finished_ = true; }
@@ -40,6 +40,7 @@ class NameForm : public DialogForm {
   bool changed_ = false;  // the fields were set after they were drawn
   // UTF-8; room for more than a valid name, so a long one can be typed and refused.
   std::array<std::array<char, 96>, 2> fields_{};
+  std::string refusal_;  // why the last "OK" was refused
   Layout layout_;
 };
 

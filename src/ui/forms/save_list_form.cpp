@@ -1,6 +1,7 @@
 #include "ui/forms/save_list_form.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,10 @@ namespace {
 constexpr int kThumbnailSlot = 0;
 constexpr float kListW = 560, kListH = 392;
 constexpr float kThumbW = 160, kThumbH = 120;
+constexpr int kPageRows = 15;  // about the rows the list shows at once
+// ImGui's navigation answers Page Up, Page Down, Home and End itself a frame
+// later: the focus is put back on the selected row for a few frames.
+constexpr int kRefocusFrames = 3;
 constexpr const char* kColumnNames[SaveListModel::kColumns] = {"Slot", "Last update", "Details", "User comment"};
 constexpr float kColumnWidths[SaveListModel::kColumns] = {46, 190, 140, 176};
 
@@ -70,8 +75,8 @@ void SaveListForm::Build(DialogUi& ui) {
     thumbnailDirty_ = false;
   }
   // Return presses the focused button; anywhere else (the list) it saves or
-  // loads the selected row. Up and Down move the selection when the list
-  // has no keyboard focus of ImGui's own yet.
+  // loads the selected row. The list's keys move the selection wherever
+  // the keyboard focus is, unless the comment is being edited.
   const bool promptUp = prompt_ != Prompt::None;
   const bool keysFree = !promptUp && !ImGui::IsAnyItemActive();
   const bool returnPressed = keysFree && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
@@ -84,14 +89,28 @@ void SaveListForm::Build(DialogUi& ui) {
     }
     return false;
   };
-  if (keysFree && !ImGui::IsAnyItemFocused()) {
-    int step = 0;
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow))) step = -1;
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) step = 1;
-    const int target = model_.Selected() + step;
-    if (step != 0 && target >= 0 && target < model_.RowCount()) {
-      Selected(target);
+  if (keysFree && model_.RowCount() > 0) {
+    const int last = model_.RowCount() - 1;
+    const int from = model_.Selected();
+    int target = from;
+    // Each key-down is one step: the window sends a held key's repeats as
+    // key-downs of their own (ImGui's repeat would count the time between
+    // frames, which a headless run's clock makes long).
+    auto key = [](ImGuiKey k) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k), false); };
+    if (key(ImGuiKey_UpArrow)) target = from - 1;
+    if (key(ImGuiKey_DownArrow)) target = from + 1;
+    if (key(ImGuiKey_PageUp)) target = from - kPageRows;
+    if (key(ImGuiKey_PageDown)) target = from + kPageRows;
+    if (key(ImGuiKey_Home)) target = 0;
+    if (key(ImGuiKey_End)) target = last;
+    if (target != from) {
+      // The list's move, not ImGui's: its own move of the focus (onto the
+      // comment field, a button, or a row further on) is called off, and
+      // the focus goes to the row chosen, so Return then acts on it.
+      ImGui::NavMoveRequestCancel();
+      Selected(std::clamp(target, 0, last));
       scrollToSelection_ = true;
+      focusSelection_ = kRefocusFrames;
     }
   }
 
@@ -134,8 +153,14 @@ void SaveListForm::Build(DialogUi& ui) {
         ImGui::SetScrollHereY(0.5f);
         scrollToSelection_ = false;
       }
-      // The selection follows the keyboard focus (Up and Down) and clicks.
-      if (ImGui::IsItemFocused() && !selected && !ImGui::IsMouseDown(ImGuiMouseButton_Left)) Selected(r);
+      if (selected && focusSelection_ > 0) {
+        ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
+        --focusSelection_;
+        changed_ = true;
+      }
+      // The selection moves by the list's keys and clicks only, never by
+      // where ImGui's own navigation puts its focus; Return on a row acts on
+      // the selection.
       if (ImGui::IsItemFocused() && returnPressed) {
         returnUsed = true;
         Activate();

@@ -5,8 +5,10 @@
 // form only draws; what the rows hold and what the buttons do is the save
 // code's (SaveListModel, answered by save/save_list.h).
 //
-// Keys: Up and Down move the selection, Return (or a double click on a row)
-// saves or loads the selected slot, Escape closes the window. Overwriting a
+// Keys: Up, Down, Page Up, Page Down, Home and End move the selection (and
+// the keyboard focus back to the list), Return (or a double click on a row)
+// saves or loads the selected slot, Escape closes the window. The comment
+// field takes the keys only once chosen (a click, or Tab). Overwriting a
 // used slot and deleting one ask first, in a prompt inside the window.
 
 #include <array>
@@ -62,6 +64,9 @@ class SaveListForm : public DialogForm {
   Prompt prompt_ = Prompt::None;
   bool openPrompt_ = false;
   bool scrollToSelection_ = true;
+  // The keyboard focus goes to the selected row (when the window opens, so
+  // a first Return acts on the row the list opened on, and after the list's keys).
+  int focusSelection_ = 3;  // frames left to put it there
   bool thumbnailDirty_ = true;
   bool changed_ = false;  // during this Build, after its widgets were drawn
   std::array<char, 128> comment_{};  // UTF-8 of at most kCommentBytes Shift-JIS bytes

@@ -16,7 +16,9 @@
 #include "data/game_config.h"
 #include "data/script_loader.h"
 #include "graphics/stage.h"
+#include "logic/expressions.h"
 #include "game_builder.h"
+#include "read_marks.h"
 #include "script/command_table.h"
 #include "script/interpreter.h"
 #include "script_source.h"
@@ -102,6 +104,12 @@ std::string Nearest(std::string_view word, const std::vector<std::string>& candi
 
 std::string Quoted(std::string_view sjis) { return "\"" + SjisToUtf8(sjis) + "\""; }
 
+// "; CODE_PAGE:1252 in _config would hold it", or nothing.
+std::string CodePageHint(const std::string& utf8, const TextEncoding& game) {
+  const std::string pages = CodePagesHolding(utf8, game);
+  return pages.empty() ? std::string() : "; " + pages + " in _config would hold it";
+}
+
 // The column (from 1, in characters) of byte `offset` of a Shift-JIS line.
 int ColumnOf(std::string_view line, size_t offset) {
   int column = 1;
@@ -142,6 +150,8 @@ class Checker {
   void CheckConfig(const CheckedScript* config);
   void CheckScript(const CheckedScript& script, bool story);
   void StoryLine(const Line& at, std::string_view line, bool conditional);
+  void Speaker(const Line& at, std::string_view name);
+  void Assignments(const Line& at, std::string_view text);
   void Command(const Line& at, std::string_view line, bool conditional);
   void TextLine(const Line& at);
   void InlineCode(const Line& at, size_t open, std::string_view body);
@@ -226,6 +236,20 @@ std::vector<CheckDiagnostic> Checker::Run() {
     if (s == config) continue;
     CheckScript(*s, definitions_.count(UpperSjis(s->name)) == 0);
   }
+  // A source tree gets its read marks from the build; a built game without
+  // any never stops skipping at unread text.
+  if (game_.built && !effective_.empty()) {
+    bool marks = false;
+    for (const CheckedScript* s : effective_) {
+      std::vector<std::string> lines;
+      for (std::string_view line : ScriptLines(s->text)) lines.emplace_back(line);
+      marks = marks || HasReadMarks(lines);
+    }
+    if (!marks)
+      out_.push_back({JoinPath(game_.folder, "kv_data.kvl"), 0, 0, Severity::Warning,
+                      "the game has no read marks (\"*mark N\"): skipping never stops at unread text; kvtool build "
+                      "gives every page one unless --no-read-marks"});
+  }
   std::stable_sort(out_.begin(), out_.end(), [](const CheckDiagnostic& a, const CheckDiagnostic& b) {
     return a.file != b.file ? a.file < b.file : a.line < b.line;
   });
@@ -282,6 +306,18 @@ void Checker::CheckConfig(const CheckedScript* config) {
       const auto number = ParseStrictInt(CsvField(line.substr(colon + 1), 0));
       if (number && (*number < 1 || *number >= kSpeakerCount))
         Add(at, colon + 1, Severity::Warning, "speakers are numbered 1 to 59; this entry is never used");
+      // Plates load from np01 up to the first one missing.
+      if (number && *number >= 1 && *number < kSpeakerCount && game_.pictures.known) {
+        for (int k = 1; k <= *number; ++k) {
+          char plate[8];
+          std::snprintf(plate, sizeof plate, "np%02d", k);
+          if (game_.pictures.Has(plate)) continue;
+          Add(at, colon + 1, Severity::Warning,
+              std::string("no name plate picture \"") + plate + "\": speaker " + std::to_string(*number) +
+                  " shows no plate (plates are read from np01 up to the first one missing)");
+          break;
+        }
+      }
     }
   }
 }
@@ -294,6 +330,11 @@ TextLayout Checker::Layout() const {
 }
 
 void Checker::CheckScript(const CheckedScript& script, bool story) {
+  if (script.text.size() > static_cast<size_t>(kScriptBufferSize))
+    out_.push_back({script.file, 1, 0, Severity::Error,
+                    "the script takes " + std::to_string(script.text.size()) + " bytes in the game; the engine's " +
+                        "script buffer holds " + std::to_string(kScriptBufferSize) +
+                        " and it refuses to load a longer one (split it into scripts that *chain on)"});
   cursor_ = {};
   fullScreen_ = windowOpen_ = overflowShown_ = false;
   jumpLine_ = plainBlock_ = 0;
@@ -307,7 +348,8 @@ void Checker::CheckScript(const CheckedScript& script, bool story) {
         out_.push_back({script.file, at.number, p.column, Severity::Error,
                         p.character.empty() ? "a byte that is not UTF-8 text (save the file as UTF-8)"
                                             : "\"" + p.character + "\" cannot be written in " +
-                                              config_.encoding.Name() + ", the game's text encoding"});
+                                              config_.encoding.Name() + ", the game's text encoding" +
+                                              CodePageHint(p.character, config_.encoding)});
     if (at.text.size() >= static_cast<size_t>(kLineBufferSize)) {
       // One mistake a line is enough: the rest of so long a line is not read.
       Add(at, std::string::npos, Severity::Error,
@@ -343,7 +385,10 @@ void Checker::StoryLine(const Line& at, std::string_view line, bool conditional)
       NewPage();
       return;
     case ';':
+      return;
     case '!':
+      Assignments(at, line.substr(1));
+      return;
     case '=':
       return;
     case '{':
@@ -362,6 +407,7 @@ void Checker::StoryLine(const Line& at, std::string_view line, bool conditional)
         NewPage();
         windowOpen_ = true;
       }
+      Speaker(at, line.substr(1));
       return;
     case '*':
     case '@':
@@ -370,6 +416,85 @@ void Checker::StoryLine(const Line& at, std::string_view line, bool conditional)
     default:
       TextLine(at);
       return;
+  }
+}
+
+// The window shows a speaker's plate and colour only for names of the
+// configuration's NAME table; any other name shows nothing at all. Names
+// from the string slots (the hero's) are the player's to choose.
+void Checker::Speaker(const Line& at, std::string_view name) {
+  if (!haveConfig_ || name.empty() || name.starts_with("[$") || name.starts_with("\x81\x90")) return;
+  for (const kv::Speaker& s : config_.speakers)
+    if (s.defined && s.name == name) return;
+  Add(at, 1, Severity::Warning,
+      "the speaker " + Quoted(name) + " has no NAME entry in _config: the window shows neither a name plate nor " +
+          "the name (add NAME:n," + SjisToUtf8(name) + ",GGG and a plate picture npNN)");
+}
+
+// Assignments as the engine runs them ("!" lines and "calc "): blanks and
+// case do not matter; each part is a target (a letter and its fixed-width
+// index), one byte, and an expression. The expression is evaluated over
+// scratch cells to find where the engine would stop reading it: a byte that
+// is no part of an expression makes the whole value 0, a stop character
+// drops the rest of the part.
+void Checker::Assignments(const Line& at, std::string_view text) {
+  const size_t base = static_cast<size_t>(text.data() - at.text.data());
+  // The text without blanks, upper-cased, with each byte's place in the line.
+  std::string plain;
+  std::vector<size_t> place;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b == ' ' || b == '\t') continue;
+    if (b == 0x81 && i + 1 < text.size() && static_cast<uint8_t>(text[i + 1]) == 0x40) {
+      ++i;  // a full-width space
+      continue;
+    }
+    plain += static_cast<char>(b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b);
+    place.push_back(base + i);
+    if (IsLeadByte(b) && i + 1 < text.size()) {
+      plain += text[++i];
+      place.push_back(base + i);
+    }
+  }
+  Variables cells;
+  Random random;
+  Expressions scratch(cells, random);
+  for (size_t start = 0; start < plain.size();) {
+    const size_t end = std::min(plain.find(';', start), plain.size());
+    const std::string_view part = std::string_view(plain).substr(start, end - start);
+    const size_t at0 = place[start];
+    start = end + 1;
+    if (part.empty()) continue;
+    const char kind = part[0];
+    const size_t width = kind == 'T' ? 4 : kind == 'G' ? 1 : 3;
+    if (std::string_view("VSGPEFT").find(kind) == std::string_view::npos) {
+      Add(at, at0, Severity::Error,
+          "an assignment stores into V, S, G, P, E, F or T, not " + Quoted(part.substr(0, 1)) + ": nothing is stored");
+      continue;
+    }
+    bool digits = part.size() >= 1 + width;
+    for (size_t k = 1; digits && k <= width; ++k) digits = std::isdigit(static_cast<unsigned char>(part[k]));
+    if (!digits) {
+      Add(at, at0, Severity::Error,
+          "the index of " + Quoted(part.substr(0, 1)) + " takes exactly " + std::to_string(width) +
+              " digits (V001, T0012, G3): the engine stops the line here");
+      continue;
+    }
+    if (part.size() <= width + 2) continue;  // no expression: 0 is stored
+    const std::string_view expression = part.substr(width + 2);
+    size_t consumed = 0;
+    scratch.Evaluate(expression, &consumed);
+    const bool badIndex = scratch.TakeConversionError();
+    if (consumed >= expression.size()) continue;
+    const size_t offset = place[(part.data() - plain.data()) + width + 2 + consumed];
+    const std::string shown = Quoted(at.text.substr(offset, CharLength(at.text, offset)));
+    if (badIndex)
+      Add(at, offset, Severity::Error, "a malformed index in the expression: the engine stops the line here");
+    else if (std::string_view("=<>!&|],").find(expression[consumed]) != std::string_view::npos)
+      Add(at, offset, Severity::Warning, "the expression ends at " + shown + "; the rest of it is ignored");
+    else
+      Add(at, offset, Severity::Error,
+          shown + " is no part of an expression: the engine stores 0 (\"Invalid formula\")");
   }
 }
 
@@ -423,6 +548,7 @@ void Checker::Command(const Line& at, std::string_view line, bool conditional) {
   }
   const CommandSpec& entry = *command.entry;
   const std::string_view operand = command.operand;
+  if (entry.keyword == "calc ") Assignments(at, operand);
   const size_t keywordAt = base + 1;
   const size_t operandAt = base + std::min(command.operandStart, line.size());
   bool jumps = entry.Has(kJump) && !conditional;  // the lines after it are reached only through a label
@@ -442,7 +568,8 @@ void Checker::Command(const Line& at, std::string_view line, bool conditional) {
       while (start < line.size() && line[start] == ' ') ++start;
       const char next = start < line.size() ? line[start] : '\0';
       if (next == '*' || next == '@') Command(at, line.substr(start), true);
-      else if (next != '!') NeedLabel(at, base + start, *at.script, From(line, start));
+      else if (next == '!') Assignments(at, line.substr(start + 1));
+      else NeedLabel(at, base + start, *at.script, From(line, start));
       break;
     }
     case OperandKind::Script: {
@@ -595,7 +722,17 @@ void Checker::NeedLabel(const Line& at, size_t offset, const CheckedScript& in, 
   if (FindLabel(in, label) >= 0) return;
   std::string message = "no label " + Quoted(label);
   if (&in != at.script) message += " in the script " + Quoted(in.name);
-  Add(at, offset, Severity::Error, message + " (a label is a line \":" + SjisToUtf8(label) + "\")");
+  std::vector<std::string> labels;
+  std::map<std::string, std::string> written;  // upper-cased -> as written
+  for (std::string_view line : ScriptLines(in.text))
+    if (line.starts_with(":")) {
+      labels.push_back(UpperSjis(line.substr(1)));
+      written.emplace(labels.back(), line.substr(1));
+    }
+  const std::string near = Nearest(UpperSjis(label), labels);
+  Add(at, offset, Severity::Error,
+      message + (near.empty() ? " (a label is a line \":" + SjisToUtf8(label) + "\")"
+                              : "; did you mean " + Quoted(written[near]) + "?"));
 }
 
 void Checker::NeedScript(const Line& at, size_t offset, std::string_view name, std::string_view label, bool hasLabel) {
@@ -616,7 +753,10 @@ void Checker::NeedScript(const Line& at, size_t offset, std::string_view name, s
 void Checker::NeedMember(const Line& at, size_t offset, const MemberNames& kind, std::string_view name,
                          const char* what, Severity severity) {
   if (!kind.known || name.empty() || kind.Has(name)) return;
-  Add(at, offset, severity, std::string("no ") + what + " " + Quoted(name) + " in the game");
+  const std::string near = Nearest(UpperSjis(name), {kind.names.begin(), kind.names.end()});
+  Add(at, offset, severity,
+      std::string("no ") + what + " " + Quoted(name) + " in the game" +
+          (near.empty() ? "" : "; did you mean " + Quoted(near) + "?"));
 }
 
 void Checker::NeedPicture(const Line& at, size_t offset, std::string_view name) {

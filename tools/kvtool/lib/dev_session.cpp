@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "base/files.h"
+#include "base/sjis.h"
+#include "check.h"
 #include "game_builder.h"
 #include "shell/engine_probe.h"
 
@@ -122,6 +124,23 @@ bool DevSession::Start(const std::string& srcDir, const std::string& cacheDir, s
   return true;
 }
 
+// A mistake the engine passes over in silence (an unknown command is
+// skipped) shows with the reload, as kvtool check would report it.
+void DevSession::ReportChecks(const std::vector<std::string>& scripts) const {
+  if (!onReport || scripts.empty()) return;
+  GameFiles game;
+  std::string error;
+  if (!ReadGameFiles(srcDir_, game, error)) return;
+  for (const CheckDiagnostic& d : CheckGame(game)) {
+    const std::string member = MemberNameForFile(d.file);
+    for (const std::string& s : scripts)
+      if (EqualsIgnoreCaseSjis(member, s)) {
+        onReport(FormatDiagnostic(d));
+        break;
+      }
+  }
+}
+
 bool DevSession::Poll(EngineProbe& engine, int64_t nowMs) {
   // The page's start is what a changed script's page is typed again from.
   engine.TrackPageStart();
@@ -150,6 +169,7 @@ bool DevSession::Poll(EngineProbe& engine, int64_t nowMs) {
     return false;
   }
   lastProblem_.clear();
+  ReportChecks(scripts);
   if (onReport) {
     std::string what;
     for (const std::string& f : folders) what += (what.empty() ? "" : ", ") + f;

@@ -56,6 +56,8 @@ class DevSession {
   static std::vector<std::string> ChangedFolders(const Stamps& before, const Stamps& now,
                                                  std::vector<std::string>* changedScripts);
   void SaveStamps() const;
+  // Reports what kvtool check finds in the scripts just reloaded.
+  void ReportChecks(const std::vector<std::string>& scripts) const;
 
   std::string srcDir_, cacheDir_;
   Stamps stamps_;

@@ -9,15 +9,18 @@
 #include <set>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include "animation_builder.h"
 #include "base/files.h"
 #include "base/sjis.h"
 #include "data/archive.h"
+#include "data/script_loader.h"
 #include "base/wav.h"
 #include "graphics/picture.h"
 #include "ogg_encoder.h"
 #include "picture_encoder.h"
+#include "read_marks.h"
 #include "script_source.h"
 #include "sound/ogg_clip.h"
 #include "wady_encoder.h"
@@ -63,11 +66,14 @@ bool GameEncodingOf(const std::vector<std::string>& files, const PackOptions& op
 
 }  // namespace
 
-bool PackFiles(const std::string& outPath, const std::vector<std::string>& files, const PackOptions& options,
+namespace {
+
+// The archive members of the files: scripts converted to their stored form,
+// media as they are.
+bool MembersOf(const std::vector<std::string>& files, const PackOptions& options, std::vector<ArchiveMember>& members,
                std::string& error) {
   TextEncoding game;
   if (options.script && !GameEncodingOf(files, options, game, error)) return false;
-  std::vector<ArchiveMember> members;
   for (const auto& file : files) {
     auto bytes = ReadWholeFile(file);
     if (!bytes) {
@@ -90,6 +96,11 @@ bool PackFiles(const std::string& outPath, const std::vector<std::string>& files
     }
     members.push_back(std::move(member));
   }
+  return true;
+}
+
+bool WriteArchive(const std::string& outPath, const std::vector<ArchiveMember>& members, const PackOptions& options,
+                  std::string& error) {
   auto built = BuildArchive(options.script ? ArchiveFormat::Script : ArchiveFormat::Media, members, options.nameLength);
   if (!built.ok()) {
     error = built.error();
@@ -100,6 +111,14 @@ bool PackFiles(const std::string& outPath, const std::vector<std::string>& files
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool PackFiles(const std::string& outPath, const std::vector<std::string>& files, const PackOptions& options,
+               std::string& error) {
+  std::vector<ArchiveMember> members;
+  return MembersOf(files, options, members, error) && WriteArchive(outPath, members, options, error);
 }
 
 std::vector<std::string> SortedFiles(const std::filesystem::path& dir) {
@@ -381,8 +400,8 @@ int CountWork(const fs::path& src) {
   return total;
 }
 
-bool BuildInto(const fs::path& src, const std::string& outDir, std::string& error, Progress& progress,
-               const std::vector<std::string>* only = nullptr) {
+bool BuildInto(const fs::path& src, const std::string& outDir, const BuildOptions& options, std::string& error,
+               Progress& progress, const std::vector<std::string>* only = nullptr) {
   auto wanted = [&](const std::string& folder) {
     if (!only) return true;
     for (const std::string& f : *only)
@@ -396,12 +415,36 @@ bool BuildInto(const fs::path& src, const std::string& outDir, std::string& erro
   TextEncoding game;
   if (!GameEncodingOf(SortedFiles(src / "scripts"), scripts, game, error)) return false;
   scripts.codePage = game;
+  // Both script archives are read before either is written: read marks
+  // are numbered over the whole game.
+  struct ScriptArchive {
+    std::string folder, archive;
+    std::vector<std::string> files;
+    std::vector<ArchiveMember> members;
+  };
+  std::vector<ScriptArchive> archives;
   for (const char* folder : {"scripts", "scripts2"}) {
     if (!fs::is_directory(src / folder) || !wanted(folder)) continue;
-    const std::vector<std::string> files = SortedFiles(src / folder);
-    const std::string archive = std::string(folder) == "scripts" ? "kv_data.kvl" : "kv_data2.kvl";
-    if (!PackFiles(JoinPath(outDir, archive), files, scripts, error)) return false;
-    for (const auto& file : files) progress.Done(std::string(folder) + "/" + fs::path(file).filename().string());
+    ScriptArchive& a = archives.emplace_back();
+    a.folder = folder;
+    a.archive = a.folder == "scripts" ? "kv_data.kvl" : "kv_data2.kvl";
+    a.files = SortedFiles(src / folder);
+    if (!MembersOf(a.files, scripts, a.members, error)) return false;
+  }
+  if (options.readMarks) {
+    std::vector<MarkedScript> marked;
+    for (ScriptArchive& a : archives)
+      for (ArchiveMember& m : a.members) {
+        MaskScript(m.data);
+        marked.push_back({m.name, &m.data});
+      }
+    AddReadMarks(marked);
+    for (ScriptArchive& a : archives)
+      for (ArchiveMember& m : a.members) MaskScript(m.data);
+  }
+  for (const ScriptArchive& a : archives) {
+    if (!WriteArchive(JoinPath(outDir, a.archive), a.members, scripts, error)) return false;
+    for (const auto& file : a.files) progress.Done(a.folder + "/" + fs::path(file).filename().string());
   }
   // A rebuild in place reuses the pictures that did not change.
   const std::string earlier = JoinPath(outDir, "kv_gra.kvl");
@@ -448,7 +491,8 @@ bool MoveIntoPlace(const fs::path& built, const fs::path& out, std::string& erro
 
 }  // namespace
 
-bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string& error, const BuildProgress& report) {
+bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string& error, const BuildProgress& report,
+               const BuildOptions& options) {
   const fs::path src(srcDir);
   if (!fs::is_directory(src / "scripts")) {
     error = srcDir + ": no scripts/ folder in it";
@@ -473,8 +517,13 @@ bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string
     return false;
   }
   const fs::path building(pattern);
+  // mkdtemp makes the folder for its owner alone; a new game folder gets
+  // what the user's umask gives any new folder.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  fs::permissions(building, static_cast<fs::perms>(0777 & ~mask), ec);
   Progress progress{report, 0, CountWork(src)};
-  if (!BuildInto(src, building.string(), error, progress) || !MoveIntoPlace(building, out, error)) {
+  if (!BuildInto(src, building.string(), options, error, progress) || !MoveIntoPlace(building, out, error)) {
     fs::remove_all(building, ec);
     return false;
   }
@@ -482,14 +531,14 @@ bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string
 }
 
 bool RebuildGameFolders(const std::string& srcDir, const std::string& outDir, const std::vector<std::string>& folders,
-                        std::string& error) {
+                        std::string& error, const BuildOptions& options) {
   if (!fs::is_directory(fs::path(srcDir) / "scripts")) {
     error = srcDir + ": no scripts/ folder in it";
     return false;
   }
   const BuildProgress silent;
   Progress progress{silent, 0, 0};
-  return BuildInto(srcDir, outDir, error, progress, &folders);
+  return BuildInto(srcDir, outDir, options, error, progress, &folders);
 }
 
 }  // namespace kv::tool

@@ -52,12 +52,19 @@ bool PackFiles(const std::string& outPath, const std::vector<std::string>& files
 // many, and which (as "pictures/bg01.png").
 using BuildProgress = std::function<void(int done, int total, const std::string& item)>;
 
+struct BuildOptions {
+  // Every page without a read mark gets one (read_marks.h), so skipping
+  // stops at unread text. `kvtool build` asks for them unless told not to;
+  // the library leaves scripts line for line as written unless asked.
+  bool readMarks = false;
+};
+
 // Builds into a new folder beside OUT_DIR and moves the archives into place
 // only when everything was built: a failed build leaves OUT_DIR as it was.
 // Archives of an earlier build that this one does not write (kv_*.kvl) are
 // removed; other files in OUT_DIR (saves, panic.bmp, the engine) stay.
 bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string& error,
-               const BuildProgress& progress = {});
+               const BuildProgress& progress = {}, const BuildOptions& options = {});
 
 // Rebuilds only the archives made from the source folders named in
 // `folders` ("scripts" and "scripts2" rebuild both script archives;
@@ -65,7 +72,7 @@ bool BuildGame(const std::string& srcDir, const std::string& outDir, std::string
 // existing game folder, each archive written atomically: what the engine's
 // live reload does when those folders changed.
 bool RebuildGameFolders(const std::string& srcDir, const std::string& outDir, const std::vector<std::string>& folders,
-                        std::string& error);
+                        std::string& error, const BuildOptions& options = {});
 
 // The files (not folders) in `dir`, sorted by name.
 std::vector<std::string> SortedFiles(const std::filesystem::path& dir);

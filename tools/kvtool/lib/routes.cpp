@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -32,6 +33,16 @@
 
 namespace kv::tool {
 namespace {
+
+// Pictures the engine draws by itself (the window's skin, the backlog's and
+// the choices' plates, the name plates "npNN"): a play that never opens the
+// backlog never shows some of them, yet a game needs them.
+bool IsSystemPicture(std::string_view name) {
+  const std::string upper = UpperSjis(name);
+  return upper.starts_with("SYS_") ||
+         (upper.size() == 4 && upper.starts_with("NP") && std::isdigit(static_cast<unsigned char>(upper[2])) &&
+          std::isdigit(static_cast<unsigned char>(upper[3])));
+}
 
 namespace fs = std::filesystem;
 
@@ -695,6 +706,7 @@ class Explorer {
       if (!index.ok()) continue;
       for (int i = 0; i < index.value().count; ++i)
         if (coverage_.members.count({file, index.value().Name(i)}) == 0 &&
+            !(list == &report.picturesUnused && IsSystemPicture(index.value().Name(i))) &&
             (list == &report.picturesUnused || coverage_.namedSounds.count(index.value().Name(i)) == 0))
           list->push_back(SjisToUtf8(index.value().StoredName(i)));
     }

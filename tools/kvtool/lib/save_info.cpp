@@ -6,6 +6,7 @@
 
 #include "base/json_writer.h"
 #include "base/sjis.h"
+#include "base/text_encoding.h"
 #include "save/save_format.h"
 
 namespace kv::tool {
@@ -45,19 +46,22 @@ void Cells(JsonWriter& json, const char* name, const std::array<int32_t, N>& cel
   json.EndObject();
 }
 
-void Text(JsonWriter& json, const char* name, const std::string& sjis) {
+// The game's text as UTF-8, decoded by its code page; the engine's own
+// messages are Shift-JIS whatever the game's page.
+void Text(JsonWriter& json, const char* name, const std::string& text, const TextEncoding& encoding) {
   json.Key(name);
-  json.String(SjisToUtf8(sjis));
+  json.String(encoding.ToUtf8(text));
 }
 
-void Rows(JsonWriter& json, const char* name, const std::vector<std::string>& rows) {
+void Rows(JsonWriter& json, const char* name, const std::vector<std::string>& rows, const TextEncoding& encoding) {
   json.Key(name);
   json.BeginArray();
-  for (const auto& row : rows) json.String(SjisToUtf8(row));
+  for (const auto& row : rows) json.String(encoding.ToUtf8(row));
   json.EndArray();
 }
 
-void SlotJson(JsonWriter& json, const SlotFile& f, const ScriptSource* scripts) {
+void SlotJson(JsonWriter& json, const SlotFile& f, const ScriptSource* scripts, const TextEncoding& encoding) {
+  const TextEncoding shiftJis;
   json.Key("kind");
   json.String("slot");
   std::string problem = CheckRecord(f);
@@ -66,12 +70,12 @@ void SlotJson(JsonWriter& json, const SlotFile& f, const ScriptSource* scripts) 
   json.Bool(scripts != nullptr);
   json.Key("loadable");
   json.Bool(problem.empty());
-  if (!problem.empty()) Text(json, "problem", problem);
+  if (!problem.empty()) Text(json, "problem", problem, shiftJis);
 
   json.Key("header");
   json.BeginObject();
   VisitFields(f.header, [&](const Field& field) {
-    if (field.kind == FieldKind::Text) Text(json, field.name.text, *field.text);
+    if (field.kind == FieldKind::Text) Text(json, field.name.text, *field.text, encoding);
   });
   json.EndObject();
 
@@ -87,7 +91,7 @@ void SlotJson(JsonWriter& json, const SlotFile& f, const ScriptSource* scripts) 
   const int depth = std::clamp(f.record[kCallDepth], 0, static_cast<int32_t>(kFrameNames));
   for (int i = 0; i < depth; ++i) {
     json.BeginObject();
-    Text(json, "name", f.names.frameNames[i]);
+    Text(json, "name", f.names.frameNames[i], encoding);
     json.Key("resumePos");
     json.Int(f.record[kCallResume + i]);
     json.EndObject();
@@ -99,14 +103,14 @@ void SlotJson(JsonWriter& json, const SlotFile& f, const ScriptSource* scripts) 
   json.BeginObject();
   // The frames' names are shown with the call stack.
   VisitFields(f.names, [&](const Field& field) {
-    if (field.kind == FieldKind::Text && field.name.index < 0) Text(json, field.name.text, *field.text);
+    if (field.kind == FieldKind::Text && field.name.index < 0) Text(json, field.name.text, *field.text, encoding);
   });
   json.EndObject();
 
-  Text(json, "lineBuf", f.lineBuf);
-  Rows(json, "strings", {f.strings.begin(), f.strings.end()});
-  Rows(json, "textGrid", GridRows(f.textGrid));
-  Rows(json, "backlog", BacklogRows(f.backlog));
+  Text(json, "lineBuf", f.lineBuf, encoding);
+  Rows(json, "strings", {f.strings.begin(), f.strings.end()}, encoding);
+  Rows(json, "textGrid", GridRows(f.textGrid, encoding), encoding);
+  Rows(json, "backlog", BacklogRows(f.backlog), encoding);
   Cells(json, "V", f.v);
   Cells(json, "S", f.s);
   SetBits(json, "F", f.flagsF);
@@ -117,18 +121,18 @@ void SlotJson(JsonWriter& json, const SlotFile& f, const ScriptSource* scripts) 
   json.Key("pageHistory");
   json.BeginArray();
   for (int i = 0; i < kHistoryEntries; ++i) {
-    const auto rows = GridRows(f.history.grids[i]);
+    const auto rows = GridRows(f.history.grids[i], encoding);
     if (rows.empty() && f.history.scenes[i].empty() && f.history.voices[i].empty()) continue;
     json.BeginObject();
     json.Key("entry");
     json.Int(i);
-    Text(json, "scene", f.history.scenes[i]);
-    Text(json, "voices", f.history.voices[i]);
+    Text(json, "scene", f.history.scenes[i], encoding);
+    Text(json, "voices", f.history.voices[i], encoding);
     json.Key("layout");
     json.Int(f.history.layouts[i]);
     json.Key("S023");
     json.Int(f.history.overlayWeights[i]);
-    Rows(json, "text", rows);
+    Rows(json, "text", rows, encoding);
     json.EndObject();
   }
   json.EndArray();
@@ -166,7 +170,7 @@ bool IsGlobalName(const std::string& fileName) {
 }  // namespace
 
 bool SaveInfoJson(std::span<const uint8_t> bytes, const std::string& fileName, std::string& out, std::string& error,
-                  const ScriptSource* scripts) {
+                  const ScriptSource* scripts, TextEncoding encoding) {
   JsonWriter json;
   json.BeginObject();
   json.Key("file");
@@ -186,7 +190,7 @@ bool SaveInfoJson(std::span<const uint8_t> bytes, const std::string& fileName, s
       error = slot.error() + " (the global data \"save0.dat\" has " + std::to_string(kGlobalFileSize) + ")";
       return false;
     }
-    SlotJson(json, *slot, scripts);
+    SlotJson(json, *slot, scripts, encoding);
   }
   json.EndObject();
   out = json.str() + "\n";

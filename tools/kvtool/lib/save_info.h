@@ -14,6 +14,6 @@ namespace kv::tool {
 // game's scripts, a slot's verdict ("loadable") is the engine's; without,
 // only what the file alone tells is checked ("scriptsChecked": false).
 bool SaveInfoJson(std::span<const uint8_t> bytes, const std::string& fileName, std::string& json, std::string& error,
-                  const save::ScriptSource* scripts = nullptr);
+                  const save::ScriptSource* scripts = nullptr, TextEncoding encoding = {});
 
 }  // namespace kv::tool

@@ -33,13 +33,24 @@ SourcePosition PositionOf(std::string_view source, size_t offset) {
   return at;
 }
 
+std::string CodePagesHolding(std::string_view utf8, const TextEncoding& game) {
+  std::string pages;
+  for (CodePage page : {CodePage::ShiftJis, CodePage::Cp1250, CodePage::Cp1251, CodePage::Cp1252}) {
+    const TextEncoding other(page);
+    if (other == game || other.Encode(utf8).failure) continue;
+    pages += (pages.empty() ? "CODE_PAGE:" : " or CODE_PAGE:") + std::to_string(other.number());
+  }
+  return pages;
+}
+
 std::string UnencodableCharacter::Message(std::string_view fileName, const TextEncoding& game) const {
   std::string shown;
   AppendUtf8(shown, codePoint);
   char code[16];
   std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(codePoint));
+  const std::string pages = CodePagesHolding(shown, game);
   return Located(fileName, at) + "'" + shown + "' (" + code + ") cannot be written in " + game.Name() +
-         " (the game's CODE_PAGE)";
+         " (the game's CODE_PAGE)" + (pages.empty() ? "" : "; " + pages + " in _config would hold it");
 }
 
 std::vector<UnencodableCharacter> FindUnencodable(std::string_view utf8Source, const TextEncoding& game) {

@@ -40,6 +40,10 @@ struct UnencodableCharacter {
   std::string Message(std::string_view fileName, const TextEncoding& game) const;
 };
 
+// The code pages other than the game's that can hold the text, as a hint:
+// "CODE_PAGE:1250 or CODE_PAGE:1252"; empty when none can.
+std::string CodePagesHolding(std::string_view utf8, const TextEncoding& game);
+
 // Every character of a valid UTF-8 source the game's code page cannot hold,
 // in order; for `kvtool check`. Empty when the source is not valid UTF-8
 // (DecodeSource says where).

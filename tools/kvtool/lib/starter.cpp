@@ -44,6 +44,8 @@ TXW_COLOR_B:32
 TXW_ALPHA:170
 TXW_ALPHA2:210
 FONT_SIZE:22
+; English text: glyphs take their own widths and rows break at spaces.
+TX_WORD_WRAP:1
 ; Text: row 0 is the speaker's name plate, text starts on row 1.
 TX_OFS_X:20
 TX_OFS_Y:16
@@ -84,6 +86,10 @@ const char kMain[] = R"(; The engine starts every game with the script "main".
 const char kTitle[] = R"(; The title screen. "*gameinit" clears the story's variables and flags,
 ; so every start from here is a new game.
 *gameinit
+; On the title the player may load but not save: S000 is the menu lock
+; (0 save and load, 1 load only, 2 neither), S028 switches saving, the
+; backlog and hiding the window (0 off). docs/script.md explains both.
+!S000=1;S028=0
 :menu
 *win_close
 *gra Atitle 9
@@ -99,6 +105,8 @@ const char kTitle[] = R"(; The title screen. "*gameinit" clears the story's vari
 const char kScene[] = R"(; The first scene: a background, a standing picture, two speakers and a
 ; choice. Lines starting with ";" are comments; docs/script.md explains the rest.
 *stitle The first scene
+; The story has begun: saving (S, Q), loading and the backlog are open.
+!S000=0;S028=1
 *gra Aroom 9
 *gra Bhana 6
 >Hana

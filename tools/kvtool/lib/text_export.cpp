@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -91,8 +92,13 @@ TextEncoding GameEncoding(const GameFiles& game) {
   return TextEncoding();
 }
 
+// A folder as given ("./src/", "src") and a file inside it as it was found
+// from there; both are normalised first, so "." and trailing slashes do not
+// count.
 std::string RelativeTo(const std::string& folder, const std::string& file) {
-  const fs::path relative = fs::path(file).lexically_relative(folder);
+  fs::path base = fs::path(folder).lexically_normal();
+  if (base.filename().empty() && base.has_parent_path()) base = base.parent_path();
+  const fs::path relative = fs::path(file).lexically_normal().lexically_relative(base);
   return relative.empty() || relative.native().starts_with("..") ? file : relative.generic_string();
 }
 
@@ -136,11 +142,15 @@ std::vector<GameText> ScriptTexts(const std::string& script, const std::string& 
                                   const std::vector<std::string>& lines, bool credits,
                                   const std::set<int>& nameSlots) {
   std::vector<GameText> texts;
+  std::string label;
+  std::map<std::string, int> repeats;  // texts under the current label
   auto add = [&](size_t index, TextKind kind, size_t start) -> GameText* {
     const std::string& line = lines[index];
     if (start >= line.size()) return nullptr;
     GameText t;
     t.script = script;
+    const int repeat = ++repeats[line.substr(start)];
+    t.key = script + (label.empty() ? "" : ":" + label) + (repeat > 1 ? "#" + std::to_string(repeat) : "");
     t.file = file;
     t.line = static_cast<int>(index) + 1;
     t.kind = kind;
@@ -195,7 +205,12 @@ std::vector<GameText> ScriptTexts(const std::string& script, const std::string& 
         }
         break;
       }
-      case ':': case ';': case '!': case '=':
+      case ':':
+        label = line.substr(1, line.find_first_of(" \t") == std::string::npos ? std::string::npos
+                                                                                 : line.find_first_of(" \t") - 1);
+        repeats.clear();
+        break;
+      case ';': case '!': case '=':
         break;
       default:
         if (GameText* t = add(i, TextKind::Line, 0)) t->speaker = speaker;
@@ -254,6 +269,24 @@ std::pair<std::string, int> SplitContext(std::string_view context) {
     line = line * 10 + (c - '0');
   }
   return {std::string(context.substr(0, colon)), line};
+}
+
+// The script and line of an entry: an old key "SCRIPT:LINE" says both; a
+// key naming a label gives the script, and the reference ("FILE:LINE") the
+// line.
+std::pair<std::string, int> PlaceOf(const PoEntry& e) {
+  const std::string context = e.context.value_or("");
+  auto place = SplitContext(context);
+  if (place.second > 0) return place;
+  place.first = context.substr(0, context.find_first_of(":#"));
+  for (const std::string& reference : e.references) {
+    const auto [file, line] = SplitContext(reference);
+    if (line > 0) {
+      place.second = line;
+      break;
+    }
+  }
+  return place;
 }
 
 // How alike two originals are, 0 to 1, by edits per character.
@@ -346,12 +379,12 @@ PoFile TextsToPo(const std::vector<GameText>& texts, const std::string& project,
   for (size_t i = first; i < po.entries.size(); ++i) {
     if (done[i]) continue;
     PoEntry& e = po.entries[i];
-    const auto [script, line] = SplitContext(e.context.value_or(""));
+    const auto [script, line] = PlaceOf(e);
     size_t best = olds.size();
     long bestScore = 0;
     for (auto [it, end] = byId.equal_range(e.id); it != end; ++it) {
       const PoEntry& o = *olds[it->second];
-      const auto [oldScript, oldLine] = SplitContext(o.context.value_or(""));
+      const auto [oldScript, oldLine] = PlaceOf(o);
       long score = (Translated(o) ? 0 : 1L << 40) + (oldScript == script ? 0 : 1L << 30) +
                    std::abs(static_cast<long>(oldLine) - line) + (used[it->second] ? 1L << 20 : 0);
       if (best == olds.size() || score < bestScore) best = it->second, bestScore = score;
@@ -365,14 +398,14 @@ PoFile TextsToPo(const std::vector<GameText>& texts, const std::string& project,
   for (size_t i = first; i < po.entries.size(); ++i) {
     if (done[i]) continue;
     PoEntry& e = po.entries[i];
-    const auto [script, line] = SplitContext(e.context.value_or(""));
+    const auto [script, line] = PlaceOf(e);
     size_t best = olds.size();
     double bestScore = 0;
     int bestDistance = 0;
     for (size_t j = 0; j < olds.size(); ++j) {
       const PoEntry& o = *olds[j];
       if (used[j] || o.obsolete || !Translated(o)) continue;
-      const auto [oldScript, oldLine] = SplitContext(o.context.value_or(""));
+      const auto [oldScript, oldLine] = PlaceOf(o);
       const int distance = std::abs(oldLine - line);
       if (oldScript != script || distance > kFuzzyWindow) continue;
       const double score = Similarity(o.id, e.id);
@@ -442,8 +475,12 @@ class Importer {
  public:
   Importer(const PoFile& po, std::string poName, ImportSummary& summary)
       : po_(po), poName_(std::move(poName)), summary_(summary) {
-    for (const PoEntry& e : po.entries)
-      if (!e.IsHeader() && !e.obsolete && e.context) byContext_[*e.context] = &e;
+    for (const PoEntry& e : po.entries) {
+      if (e.IsHeader() || e.obsolete || !e.context) continue;
+      byKey_[{*e.context, e.id}] = &e;
+      byContext_[*e.context] = &e;
+      for (const std::string& reference : e.references) byReference_[reference] = &e;
+    }
   }
 
   // Puts the translations into the script's lines; false when none changes.
@@ -461,7 +498,9 @@ class Importer {
   const PoFile& po_;
   std::string poName_;
   ImportSummary& summary_;
-  std::map<std::string, const PoEntry*> byContext_;
+  std::map<std::pair<std::string, std::string>, const PoEntry*> byKey_;  // (msgctxt, msgid)
+  std::map<std::string, const PoEntry*> byContext_;                     // old files: "SCRIPT:LINE"
+  std::map<std::string, const PoEntry*> byReference_;                   // "FILE:LINE"
 };
 
 size_t CharacterColumn(std::string_view utf8, size_t offset) {
@@ -475,11 +514,16 @@ bool Importer::Translate(ScriptFile& script, const std::vector<GameText>& texts,
                          const TextEncoding& encoding) {
   std::map<int, Replacement> replacements;
   for (const GameText& t : texts) {
-    const auto it = byContext_.find(t.Context());
-    const PoEntry* e = it == byContext_.end() ? nullptr : it->second;
-    if (!e || e->id != t.text) {
+    // By the key and the original; a PO file from before keys named labels
+    // has "SCRIPT:LINE". An entry for this line with another original
+    // means the sources changed since the export.
+    const PoEntry* e = nullptr;
+    if (const auto it = byKey_.find({t.Context(), t.text}); it != byKey_.end()) e = it->second;
+    const auto old = byContext_.find(t.LineContext());
+    if (!e && old != byContext_.end() && old->second->id == t.text) e = old->second;
+    if (!e) {
       ++summary_.untranslated;
-      if (e) ++summary_.stale;
+      if (old != byContext_.end() || byReference_.count(t.file + ":" + std::to_string(t.line))) ++summary_.stale;
       continue;
     }
     if (e->Fuzzy() && !e->Translation().empty()) {
@@ -590,7 +634,8 @@ bool RenameSpeakers(ScriptFile& config, const std::map<std::string, std::set<std
     const size_t nameEnd = std::min(line.find(',', comma + 1), line.size());
     const std::string name = line.substr(comma + 1, nameEnd - comma - 1);
     const auto it = speakers.find(name);
-    if (it == speakers.end()) continue;
+    // A name "translated" as itself needs no renaming and no note.
+    if (it == speakers.end() || (it->second.size() == 1 && *it->second.begin() == name)) continue;
     const std::string where = JoinPath(outDir, config.shown) + ":" + std::to_string(i + 1);
     if (it->second.size() > 1) {
       summary.notes.push_back(where + ": the speaker \"" + name + "\" is translated in " +
@@ -645,14 +690,27 @@ bool ImportTranslations(const std::string& srcDir, const PoFile& po, const std::
     return false;
   }
 
-  fs::create_directories(out, ec);
-  fs::copy(src, out, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    error = "cannot copy " + srcDir + " to " + outDir + ": " + ec.message();
+  // The copy is made in a folder of its own beside OUT_SRC and moved into
+  // place only when every file is written, so a failure leaves nothing.
+  fs::path target = fs::absolute(outDir).lexically_normal();
+  if (target.filename().empty()) target = target.parent_path();
+  fs::create_directories(target.parent_path(), ec);
+  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".importing-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) {
+    error = "cannot create a folder beside " + outDir;
     return false;
   }
+  const fs::path staging(pattern);
+  const auto abandon = [&](std::string message) {
+    fs::remove_all(staging, ec);
+    error = std::move(message);
+    return false;
+  };
+  fs::copy(src, staging, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) return abandon("cannot copy " + srcDir + " to " + outDir + ": " + ec.message());
   for (const ScriptFile* s : changed) {
-    const std::string path = (out / fs::path(s->checked->file).lexically_relative(src)).string();
+    const std::string relative = RelativeTo(srcDir, s->checked->file);
+    const std::string path = (staging / relative).string();
     std::string bytes;
     if (s->utf8Source) {
       bytes = JoinLines(s->raw, s->checked->source);
@@ -662,11 +720,20 @@ bool ImportTranslations(const std::string& srcDir, const PoFile& po, const std::
                                                              original->size())
                                          : std::string_view());
     }
-    if (!WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))) {
-      error = "cannot write " + path;
-      return false;
-    }
+    if (!WriteFileAtomically(path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())))
+      return abandon("cannot write " + JoinPath(outDir, relative));
   }
+  // mkdtemp makes the folder for its owner alone; the copy gets the
+  // permissions of the folder it copies.
+  fs::permissions(staging, fs::status(src, ec).permissions(), ec);
+  if (!fs::exists(target, ec)) {
+    fs::rename(staging, target, ec);
+    if (ec) return abandon("cannot move the translated sources to " + outDir + ": " + ec.message());
+    return true;
+  }
+  fs::copy(staging, target, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) return abandon("cannot copy the translated sources to " + outDir + ": " + ec.message());
+  fs::remove_all(staging, ec);
   return true;
 }
 

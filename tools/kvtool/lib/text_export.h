@@ -8,15 +8,16 @@
 // string slots ("*string n text", unless a "call $n" or "chain $n" uses the
 // slot as a script name) and the credit lines of roll scripts. Names shown
 // through string slots (">＄１", "{$3") are not text of their own. Every
-// entry's msgctxt is "SCRIPT:LINE" (the member name and the line from 1),
-// the speaker of a text line's page is an extracted comment ("#. Keeper"),
+// entry's msgctxt is its key (GameText::key: the script, the nearest label
+// above and a count where a text repeats under it), its reference the file
+// and line, the speaker of a text line's page is an extracted comment ("#. Keeper"),
 // the reference the file and line. Only the part a translator changes is
 // the msgid: the text after ">" or after the keyword, the option's label
 // after its condition.
 //
-// The import keeps the original for untranslated and fuzzy entries and for
-// entries whose msgid no longer matches the line at their context (the
-// source changed since the export). A translation is refused, with the
+// The import finds each line's entry by its key and original (or, in files
+// keyed "SCRIPT:LINE", by its line) and keeps the original for untranslated
+// and fuzzy entries and for lines whose original changed since the export. A translation is refused, with the
 // place in the written source, when the game's code page cannot hold one of
 // its characters, when it is longer than the engine keeps (an option's
 // label 64 bytes, a title or a string slot 63) or when it would change the
@@ -45,7 +46,13 @@ struct GameText {
   std::string speaker; // Line: the speaker of its page (UTF-8), if any
   size_t start = 0;    // where the text begins in its line (bytes)
   std::string text;    // UTF-8
-  std::string Context() const { return script + ":" + std::to_string(line); }
+  // The entry's key: "SCRIPT:LABEL" (the nearest label above the line;
+  // "SCRIPT" above the first), with "#N" for the N-th entry of the same
+  // text under that label. Lines added or removed elsewhere change no key.
+  std::string key;
+  std::string Context() const { return key.empty() ? LineContext() : key; }
+  // The key of PO files written before keys named labels: "SCRIPT:LINE".
+  std::string LineContext() const { return script + ":" + std::to_string(line); }
 };
 
 // The texts of one script, given its lines in UTF-8. `credits` reads it as
