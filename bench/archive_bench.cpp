@@ -149,4 +149,59 @@ void BM_LookupHugeBaselineHash(benchmark::State& state) {
 }
 BENCHMARK(BM_LookupHugeBaselineHash);
 
+// Names chosen by someone who knows the name hash, as a hostile game file
+// would hold them. The engine's index used to hash names with FNV-1a and a
+// fixed mixer (below, as an attacker would reimplement it); names whose hash
+// fell into the first 64th of the table's slots piled up there, and every
+// insertion probed past all of them. Both archives hold 200,000 names; their
+// open times should stay within 2x of each other.
+constexpr int kCraftedCount = 200000;
+
+uint32_t UnkeyedNameHash(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  h ^= h >> 16;
+  h *= 0x7feb352du;
+  h ^= h >> 15;
+  h *= 0x846ca68bu;
+  h ^= h >> 16;
+  return h;
+}
+
+std::vector<kv::ArchiveMember> CraftedMembers(int n) {
+  // The index's table had n + n/4 + 16 slots, the first at (hash * slots) >> 32.
+  const uint64_t slots = static_cast<uint64_t>(n) + n / 4 + 16;
+  std::vector<kv::ArchiveMember> members;
+  char name[32];
+  for (uint64_t i = 0; static_cast<int>(members.size()) < n; ++i) {
+    std::snprintf(name, sizeof name, "C%llX", static_cast<unsigned long long>(i));
+    if ((uint64_t{UnkeyedNameHash(name)} * slots >> 32) < slots / 64) members.push_back({name, {}});
+  }
+  return members;
+}
+
+const std::string& ArchiveFile(const char* name, bool crafted) {
+  static std::unordered_map<std::string, std::string> paths;
+  auto& path = paths[name];
+  if (path.empty()) {
+    path = std::filesystem::temp_directory_path().string() + "/" + name;
+    const auto members = crafted ? CraftedMembers(kCraftedCount) : Members(kCraftedCount);
+    kv::WriteFileAtomically(path, kv::BuildArchive(kv::ArchiveFormat::Media, members).value());
+  }
+  return path;
+}
+
+void OpenNames(benchmark::State& state, bool crafted) {
+  const std::string& path = ArchiveFile(crafted ? "kvbench-crafted-names.kvl" : "kvbench-ordinary-names.kvl", crafted);
+  for (auto _ : state) {
+    auto r = kv::OpenArchiveIndex(path, kv::ArchiveFormat::Media);
+    benchmark::DoNotOptimize(r->count);
+  }
+  state.SetItemsProcessed(state.iterations() * kCraftedCount);
+}
+void BM_OpenCraftedNames(benchmark::State& state) { OpenNames(state, true); }
+void BM_OpenCraftedNamesBaselineOrdinary(benchmark::State& state) { OpenNames(state, false); }
+BENCHMARK(BM_OpenCraftedNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCraftedNamesBaselineOrdinary)->Unit(benchmark::kMillisecond);
+
 }  // namespace

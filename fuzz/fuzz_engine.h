@@ -11,6 +11,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/png.h"
 #include "game_builder.h"
 #include "backends/headless/headless_backend.h"
 #include "backends/ini_settings_store.h"
@@ -36,6 +37,17 @@ inline const std::string& GameRoot() {
                       "*call sub\nthird\n\\\n");
     write("sub.txt", "!V001=1\n:l\nsub text\n*end\n");
     write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    // A click-wait mark (eight frames of 24 x 24 over their masks), a window
+    // skin and a name plate, so the drawing that configured sizes and
+    // offsets steer is exercised.
+    std::filesystem::create_directories(dir + "/src/pictures");
+    kv::Bitmap mark(8 * 24, 48), skin(800, 400), plate(160, 32);
+    mark.Fill(0x808080);
+    skin.Fill(0x404040);
+    plate.Fill(0xC0C0C0);
+    kv::WritePng(dir + "/src/pictures/sys_clickw.png", mark);
+    kv::WritePng(dir + "/src/pictures/sys_tw.png", skin);
+    kv::WritePng(dir + "/src/pictures/np01.png", plate);
     std::string error;
     kv::tool::BuildGame(dir + "/src", dir + "/game", error);
     return dir;

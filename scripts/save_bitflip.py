@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Damaged quick saves: single bit flips of a real quick save of a game.
 
-Makes a quick save of the game (two clicks, then Q), then for each of N
+Makes a quick save of the game ("Start" on the demo's title, OK to the name
+entry, a click, then Q), then for each of N
 random single-bit flips of it starts the engine headless with --load 99,
 clicks once to end the wait the save was taken in, and looks at the state
 5 s of virtual time later. Every run must end by itself (no hang) with exit
@@ -29,7 +30,9 @@ import sys
 import tempfile
 import threading
 
-SAVE_EVENTS = "3000 click 400 300\n6000 click 400 300\n9000 key Q\n"
+# "Start" on the demo's title, the name entry taken as it is, a page further
+# on, then the quick save.
+SAVE_EVENTS = "2500 click 400 130\n2600 dialog ok\n6000 click 400 300\n9000 key Q\n"
 LOAD_EVENTS = "300 click 400 300\n"
 RUN_MS = 5300        # the click at 300 ms, then 5 s
 WALL_LIMIT_S = 60    # a run still going after this long (virtual time runs fast) hangs

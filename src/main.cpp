@@ -22,6 +22,7 @@
 #include "backends/ini_settings_store.h"
 #include "backends/instance_lock.h"
 #include "backends/session_recorder.h"
+#include "backends/terminate_signal.h"
 #include "backends/sdl/sdl_backend.h"
 #include "backends/speech/espeak_speech.h"
 #include "backends/speech/system_speech.h"
@@ -159,7 +160,15 @@ bool WriteText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
+// Before main, before even the libraries' initialisers: a termination
+// signal is held from here until main installs its handlers.
+extern "C" void BlockTerminateSignalsBeforeMain(int, char**, char**) { kv::BlockTerminateSignals(); }
+__attribute__((section(".preinit_array"), used)) void (*const kBlockTerminateSignalsBeforeMain)(int, char**, char**) =
+    &BlockTerminateSignalsBeforeMain;
+
 int main(int argc, char** argv) {
+  // First of all: a termination signal from now on ends the engine in order.
+  kv::InstallTerminateHandlersAtStart();
   CommandLine cl;
   std::string error;
   if (!Parse(argc, argv, cl, error)) {
@@ -297,6 +306,11 @@ int main(int argc, char** argv) {
     return exitCode;
   }
 
+  // No display, no window: said at once, before the lock is taken.
+  if (!kv::SdlBackend::DisplayAvailable(&error)) {
+    std::fprintf(stderr, "kvengine: %s\n", error.c_str());
+    return 1;
+  }
   kv::InstanceLock lock;
   if (!lock.Acquire()) {
     std::fprintf(stderr, "kvengine: another kvengine is already running (it holds %s)\n",

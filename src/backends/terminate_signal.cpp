@@ -39,6 +39,37 @@ void InstallTerminateHandlers() {
 
 uint32_t TerminateSignalCount() { return gSignals.load(std::memory_order_relaxed); }
 
+namespace {
+
+sigset_t TerminatingSignals() {
+  sigset_t terminating;
+  sigemptyset(&terminating);
+  for (const Named& s : kSignals) sigaddset(&terminating, s.number);
+  return terminating;
+}
+
+}  // namespace
+
+void BlockTerminateSignals() {
+  const sigset_t terminating = TerminatingSignals();
+  sigprocmask(SIG_BLOCK, &terminating, nullptr);
+}
+
+void InstallTerminateHandlersAtStart() {
+  // Held back while the handlers go in (and since before main, where the
+  // program blocks them earlier); one that came meanwhile is delivered to
+  // the handler as they are let through.
+  const sigset_t terminating = TerminatingSignals();
+  sigprocmask(SIG_BLOCK, &terminating, nullptr);
+  InstallTerminateHandlers();
+  sigprocmask(SIG_UNBLOCK, &terminating, nullptr);
+}
+
+uint32_t TerminateSignalsBeforeFirstSource() {
+  static std::atomic<bool> first{true};
+  return first.exchange(false) ? 0 : TerminateSignalCount();
+}
+
 bool IsTerminateSignalName(const char* name) {
   for (const Named& s : kSignals)
     if (std::strcmp(name, s.name) == 0) return true;

@@ -1,8 +1,10 @@
 #include "data/archive.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
+#include <random>
 
 #include "base/bytes.h"
 #include "base/diag.h"
@@ -21,25 +23,84 @@ inline uint8_t UpperAscii(char c) {
   return b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 'a' + 'A') : b;
 }
 
-// FNV-1a over the upper-cased bytes (Shift-JIS trail bytes as they are), then
-// mixed so that the low bits index the table well.
-uint32_t NameHash(std::string_view name) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (Lead(name[i])) {
-      h = (h ^ static_cast<uint8_t>(name[i])) * 16777619u;
-      if (++i == name.size()) break;
-      h = (h ^ static_cast<uint8_t>(name[i])) * 16777619u;
-    } else {
-      h = (h ^ UpperAscii(name[i])) * 16777619u;
+// SipHash-1-3 over the upper-cased bytes (Shift-JIS trail bytes as they
+// are), keyed with a random key drawn once per process. Member names come
+// from the game's files: with an unkeyed hash, names chosen to share table
+// slots would make every insertion probe all the names before it (an index
+// of 200,000 such names took seconds to open). Nobody outside the process
+// knows the key, so no set of names can be chosen to collide.
+class NameHasher {
+ public:
+  explicit NameHasher(const uint64_t key[2])
+      : v0_(key[0] ^ 0x736f6d6570736575ull),
+        v1_(key[1] ^ 0x646f72616e646f6dull),
+        v2_(key[0] ^ 0x6c7967656e657261ull),
+        v3_(key[1] ^ 0x7465646279746573ull) {}
+
+  void Add(uint8_t byte) {
+    pending_ |= uint64_t{byte} << (8 * (length_ & 7));
+    if ((++length_ & 7) == 0) {
+      Compress(pending_);
+      pending_ = 0;
     }
   }
-  h ^= h >> 16;
-  h *= 0x7feb352du;
-  h ^= h >> 15;
-  h *= 0x846ca68bu;
-  h ^= h >> 16;
-  return h;
+
+  uint64_t Finish() {
+    Compress(pending_ | uint64_t{length_} << 56);
+    v2_ ^= 0xff;
+    Round();
+    Round();
+    Round();
+    return v0_ ^ v1_ ^ v2_ ^ v3_;
+  }
+
+ private:
+  static uint64_t Rotate(uint64_t x, int bits) { return x << bits | x >> (64 - bits); }
+  void Round() {
+    v0_ += v1_;
+    v1_ = Rotate(v1_, 13) ^ v0_;
+    v0_ = Rotate(v0_, 32);
+    v2_ += v3_;
+    v3_ = Rotate(v3_, 16) ^ v2_;
+    v0_ += v3_;
+    v3_ = Rotate(v3_, 21) ^ v0_;
+    v2_ += v1_;
+    v1_ = Rotate(v1_, 17) ^ v2_;
+    v2_ = Rotate(v2_, 32);
+  }
+  void Compress(uint64_t word) {
+    v3_ ^= word;
+    Round();
+    v0_ ^= word;
+  }
+
+  uint64_t v0_, v1_, v2_, v3_;
+  uint64_t pending_ = 0;
+  uint8_t length_ = 0;  // only its low byte enters the hash, as SipHash takes it
+};
+
+const uint64_t* NameHashKey() {
+  static const auto key = [] {
+    std::random_device device;
+    std::array<uint64_t, 2> k{};
+    for (uint64_t& word : k) word = uint64_t{device()} << 32 | device();
+    return k;
+  }();
+  return key.data();
+}
+
+uint32_t NameHash(std::string_view name) {
+  NameHasher hasher(NameHashKey());
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (Lead(name[i])) {
+      hasher.Add(static_cast<uint8_t>(name[i]));
+      if (++i == name.size()) break;
+      hasher.Add(static_cast<uint8_t>(name[i]));
+    } else {
+      hasher.Add(UpperAscii(name[i]));
+    }
+  }
+  return static_cast<uint32_t>(hasher.Finish() >> 32);
 }
 
 // The hash scaled to the table's size (any size, not only powers of two).

@@ -3,56 +3,114 @@
 #include "base/numbers.h"
 #include "base/sjis.h"
 
+#include <limits>
+
+#include "base/bitmap.h"
+
 namespace kv {
 
 namespace {
 
-struct IntKey {
-  const char* key;
-  int32_t GameConfig::*field;
-};
+// Every numeric key, one row each: where its numbers go, how many it takes
+// and what a layout can use. A number outside its range is refused (the key
+// keeps its default), so no drawing code ever sees a position, size or count
+// that could overflow its arithmetic or point outside a bitmap. The ranges are
+// wide: the stage is 800 x 600, and a position may lie a whole stage beyond it
+// on either side (windows slid in from outside).
+template <int32_t GameConfig::*Member>
+int32_t* One(GameConfig& c) {
+  return &(c.*Member);
+}
+template <ButtonRect GameConfig::*Member>
+int32_t* Rect4(GameConfig& c) {
+  return (c.*Member).data();
+}
+template <IntPair GameConfig::*Member>
+int32_t* Pair(GameConfig& c) {
+  return (c.*Member).data();
+}
+template <size_t I>
+int32_t* Volume(GameConfig& c) {
+  return &c.volume[I];
+}
+template <size_t I>
+int32_t* BarOrigin(GameConfig& c) {
+  return c.cfgVol[I].data();
+}
 
-constexpr IntKey kIntKeys[] = {
-    {"TXW_OFS_X", &GameConfig::txwOfsX},
-    {"TXW_OFS_Y", &GameConfig::txwOfsY},
-    {"TXW_SIZE_X", &GameConfig::txwSizeX},
-    {"TXW_SIZE_Y", &GameConfig::txwSizeY},
-    {"TXW_COLOR_R", &GameConfig::txwColorR},
-    {"TXW_COLOR_G", &GameConfig::txwColorG},
-    {"TXW_COLOR_B", &GameConfig::txwColorB},
-    {"TXW_ALPHA", &GameConfig::txwAlpha},
-    {"TXW_ALPHA2", &GameConfig::txwAlpha2},
-    {"FONT_SIZE", &GameConfig::fontSize},
-    {"TX_OFS_X", &GameConfig::txOfsX},
-    {"TX_OFS_Y", &GameConfig::txOfsY},
-    {"TX_PITCH_X", &GameConfig::txPitchX},
-    {"TX_PITCH_Y", &GameConfig::txPitchY},
-    {"MOJI_MAX_X", &GameConfig::mojiMaxX},
-    {"MOJI_MAX_Y", &GameConfig::mojiMaxY},
-    {"TX2_OFS_X", &GameConfig::tx2OfsX},
-    {"TX2_OFS_Y", &GameConfig::tx2OfsY},
-    {"TX2_PITCH_X", &GameConfig::tx2PitchX},
-    {"TX2_PITCH_Y", &GameConfig::tx2PitchY},
-    {"MOJI_MAX2_X", &GameConfig::mojiMax2X},
-    {"MOJI_MAX2_Y", &GameConfig::mojiMax2Y},
-    {"CLICK_WAIT_OFS_X", &GameConfig::clickWaitOfsX},
-    {"CLICK_WAIT_OFS_Y", &GameConfig::clickWaitOfsY},
-    {"CLICK_WAIT_SIZE_X", &GameConfig::clickWaitSizeX},
-    {"CLICK_WAIT_SIZE_Y", &GameConfig::clickWaitSizeY},
-    {"CLICK_WAIT_PAT", &GameConfig::clickWaitPat},
-    {"CLICK_WAIT_TIMING", &GameConfig::clickWaitTiming},
-    {"NP_OFS_X", &GameConfig::npOfsX},
-    {"NP_OFS_Y", &GameConfig::npOfsY},
-    {"NP_SZ_X", &GameConfig::npSzX},
-    {"NP_SZ_Y", &GameConfig::npSzY},
-    {"KVD_GRA", &GameConfig::kvdGra},
-    {"KVD_WAV", &GameConfig::kvdWav},
-    {"KVD_OGG", &GameConfig::kvdOgg},
-    {"KVD_SE", &GameConfig::kvdSe},
-    {"KVD_GJP", &GameConfig::kvdGjp},
-    {"KVD_ANIM", &GameConfig::kvdAnim},
-    {"TACHI_TYPE", &GameConfig::tachiType},
-    {"TX_WORD_WRAP", &GameConfig::txWordWrap},
+using G = GameConfig;
+constexpr int32_t kAny = std::numeric_limits<int32_t>::max();
+constexpr int32_t kPosX = 2 * Bitmap::kStageWidth, kPosY = 2 * Bitmap::kStageHeight;
+constexpr int32_t kSizeX = 2 * Bitmap::kStageWidth, kSizeY = 2 * Bitmap::kStageHeight;
+
+const ConfigRange kNumericKeys[] = {
+    {"TXW_OFS_X", 1, One<&G::txwOfsX>, -kPosX, kPosX, 0},
+    {"TXW_OFS_Y", 1, One<&G::txwOfsY>, -kPosY, kPosY, 0},
+    {"TXW_SIZE_X", 1, One<&G::txwSizeX>, 0, kSizeX, 0},
+    {"TXW_SIZE_Y", 1, One<&G::txwSizeY>, 0, kSizeY, 0},
+    {"TXW_COLOR_R", 1, One<&G::txwColorR>, 0, 255, 0},
+    {"TXW_COLOR_G", 1, One<&G::txwColorG>, 0, 255, 0},
+    {"TXW_COLOR_B", 1, One<&G::txwColorB>, 0, 255, 0},
+    {"TXW_ALPHA", 1, One<&G::txwAlpha>, 0, 255, 0},
+    {"TXW_ALPHA2", 1, One<&G::txwAlpha2>, 0, 255, 0},
+    {"FONT_SIZE", 1, One<&G::fontSize>, 0, 256, 0},
+    {"TX_OFS_X", 1, One<&G::txOfsX>, -kPosX, kPosX, 0},
+    {"TX_OFS_Y", 1, One<&G::txOfsY>, -kPosY, kPosY, 0},
+    {"TX_PITCH_X", 1, One<&G::txPitchX>, 0, Bitmap::kStageWidth, 0},
+    {"TX_PITCH_Y", 1, One<&G::txPitchY>, 0, Bitmap::kStageHeight, 0},
+    // Columns and rows of the text grid (100 bytes by 20 rows, two of the
+    // columns kept for a hanging glyph).
+    {"MOJI_MAX_X", 1, One<&G::mojiMaxX>, 0, 98, 0},
+    {"MOJI_MAX_Y", 1, One<&G::mojiMaxY>, 0, 20, 0},
+    {"TX2_OFS_X", 1, One<&G::tx2OfsX>, -kPosX, kPosX, 0},
+    {"TX2_OFS_Y", 1, One<&G::tx2OfsY>, -kPosY, kPosY, 0},
+    {"TX2_PITCH_X", 1, One<&G::tx2PitchX>, 0, Bitmap::kStageWidth, 0},
+    {"TX2_PITCH_Y", 1, One<&G::tx2PitchY>, 0, Bitmap::kStageHeight, 0},
+    {"MOJI_MAX2_X", 1, One<&G::mojiMax2X>, 0, 98, 0},
+    {"MOJI_MAX2_Y", 1, One<&G::mojiMax2Y>, 0, 20, 0},
+    {"CLICK_WAIT_OFS_X", 1, One<&G::clickWaitOfsX>, -kPosX, kPosX, 0},
+    {"CLICK_WAIT_OFS_Y", 1, One<&G::clickWaitOfsY>, -kPosY, kPosY, 0},
+    {"CLICK_WAIT_SIZE_X", 1, One<&G::clickWaitSizeX>, 0, Bitmap::kStageWidth, 0},
+    {"CLICK_WAIT_SIZE_Y", 1, One<&G::clickWaitSizeY>, 0, Bitmap::kStageHeight, 0},
+    {"CLICK_WAIT_PAT", 1, One<&G::clickWaitPat>, 0, 1024, 0},
+    // A power of two of animation steps: past 30 the mark never moves.
+    {"CLICK_WAIT_TIMING", 1, One<&G::clickWaitTiming>, 0, 30, 0},
+    {"NP_OFS_X", 1, One<&G::npOfsX>, -kPosX, kPosX, 0},
+    {"NP_OFS_Y", 1, One<&G::npOfsY>, -kPosY, kPosY, 0},
+    {"NP_SZ_X", 1, One<&G::npSzX>, 0, Bitmap::kStageWidth, 0},
+    {"NP_SZ_Y", 1, One<&G::npSzY>, 0, Bitmap::kStageHeight, 0},
+    // Counts of archives and modes: only compared, any number is harmless.
+    {"KVD_GRA", 1, One<&G::kvdGra>, -kAny - 1, kAny, 0},
+    {"KVD_WAV", 1, One<&G::kvdWav>, -kAny - 1, kAny, 0},
+    {"KVD_OGG", 1, One<&G::kvdOgg>, -kAny - 1, kAny, 0},
+    {"KVD_SE", 1, One<&G::kvdSe>, -kAny - 1, kAny, 0},
+    {"KVD_GJP", 1, One<&G::kvdGjp>, -kAny - 1, kAny, 0},
+    {"KVD_ANIM", 1, One<&G::kvdAnim>, -kAny - 1, kAny, 0},
+    {"TACHI_TYPE", 1, One<&G::tachiType>, -kAny - 1, kAny, 0},
+    {"TX_WORD_WRAP", 1, One<&G::txWordWrap>, 0, 1, 0},
+    // Volumes in hundredths of a decibel, 0 the loudest.
+    {"VOLUME1", 1, Volume<0>, -10000, 0, 0},
+    {"VOLUME2", 1, Volume<1>, -10000, 0, 0},
+    {"VOLUME3", 1, Volume<2>, -10000, 0, 0},
+    {"VOLUME4", 1, Volume<3>, -10000, 0, 0},
+    // The settings screen's buttons (left, top, right, bottom) and bars.
+    {"CFG_WM_WIN", 4, Rect4<&G::cfgWmWin>, -kPosX, kPosX, 0},
+    {"CFG_WM_FULL", 4, Rect4<&G::cfgWmFull>, -kPosX, kPosX, 0},
+    {"CFG_GM_NORMAL", 4, Rect4<&G::cfgGmNormal>, -kPosX, kPosX, 0},
+    {"CFG_GM_FAST", 4, Rect4<&G::cfgGmFast>, -kPosX, kPosX, 0},
+    {"CFG_TM_NORMAL", 4, Rect4<&G::cfgTmNormal>, -kPosX, kPosX, 0},
+    {"CFG_TM_FAST", 4, Rect4<&G::cfgTmFast>, -kPosX, kPosX, 0},
+    {"CFG_MS_STOP", 4, Rect4<&G::cfgMsStop>, -kPosX, kPosX, 0},
+    {"CFG_MS_NONE", 4, Rect4<&G::cfgMsNone>, -kPosX, kPosX, 0},
+    {"CFG_CLOSE", 4, Rect4<&G::cfgClose>, -kPosX, kPosX, 0},
+    {"CFG_DETAIL", 4, Rect4<&G::cfgDetail>, -kPosX, kPosX, 0},
+    {"CFG_VOL_DEFAULT", 4, Rect4<&G::cfgVolDefault>, -kPosX, kPosX, 0},
+    {"CFG_VOL_CVTEST", 4, Rect4<&G::cfgVolCvtest>, -kPosX, kPosX, 0},
+    {"CFG_VOL_BAR", 2, Pair<&G::cfgVolBar>, 0, kSizeX, 0},
+    {"CFG_VOL1", 2, BarOrigin<0>, -kPosX, kPosX, 0},
+    {"CFG_VOL2", 2, BarOrigin<1>, -kPosX, kPosX, 0},
+    {"CFG_VOL3", 2, BarOrigin<2>, -kPosX, kPosX, 0},
+    {"CFG_VOL4", 2, BarOrigin<3>, -kPosX, kPosX, 0},
 };
 
 struct TextKey {
@@ -70,20 +128,6 @@ constexpr TextKey kTextKeys[] = {
     {"CFG_VOL_KNOB", &GameConfig::cfgVolKnob},
 };
 
-struct RectKey {
-  const char* key;
-  ButtonRect GameConfig::*field;
-};
-
-constexpr RectKey kRectKeys[] = {
-    {"CFG_WM_WIN", &GameConfig::cfgWmWin},       {"CFG_WM_FULL", &GameConfig::cfgWmFull},
-    {"CFG_GM_NORMAL", &GameConfig::cfgGmNormal}, {"CFG_GM_FAST", &GameConfig::cfgGmFast},
-    {"CFG_TM_NORMAL", &GameConfig::cfgTmNormal}, {"CFG_TM_FAST", &GameConfig::cfgTmFast},
-    {"CFG_MS_STOP", &GameConfig::cfgMsStop},     {"CFG_MS_NONE", &GameConfig::cfgMsNone},
-    {"CFG_CLOSE", &GameConfig::cfgClose},        {"CFG_DETAIL", &GameConfig::cfgDetail},
-    {"CFG_VOL_DEFAULT", &GameConfig::cfgVolDefault}, {"CFG_VOL_CVTEST", &GameConfig::cfgVolCvtest},
-};
-
 // Converts `count` comma-separated fields of `value` into `out`.
 std::optional<ConfigError> ParseIntList(const std::string& key, std::string_view value, int32_t* out, int count) {
   for (int i = 0; i < count; ++i) {
@@ -95,30 +139,37 @@ std::optional<ConfigError> ParseIntList(const std::string& key, std::string_view
   return std::nullopt;
 }
 
-std::optional<ConfigError> StoreValue(GameConfig& config, const std::string& key, std::string_view value) {
+// Stores a numeric key's numbers, or its default when one lies outside the
+// key's range (the refusal is noted; reading goes on).
+std::optional<ConfigError> StoreNumbers(GameConfig& config, const ConfigRange& row, const std::string& key,
+                                        std::string_view value, std::vector<ConfigRefusal>& refused) {
+  int32_t numbers[4] = {};
+  if (row.count == 1) {
+    auto parsed = ParseStrictInt(value);
+    if (!parsed) return ConfigError{key, std::string(value), {}};
+    numbers[0] = *parsed;
+  } else if (auto error = ParseIntList(key, value, numbers, row.count)) {
+    return error;
+  }
+  int32_t* fields = row.fields(config);
+  for (int i = 0; i < row.count; ++i) {
+    if (numbers[i] >= row.low && numbers[i] <= row.high) continue;
+    refused.push_back({key, numbers[i], row.low, row.high, row.fallback});
+    for (int j = 0; j < row.count; ++j) fields[j] = row.fallback;
+    return std::nullopt;
+  }
+  for (int i = 0; i < row.count; ++i) fields[i] = numbers[i];
+  return std::nullopt;
+}
+
+std::optional<ConfigError> StoreValue(GameConfig& config, const std::string& key, std::string_view value,
+                                      std::vector<ConfigRefusal>& refused) {
   for (const auto& k : kTextKeys)
     if (key == k.key) {
       config.*k.field = std::string(value);
       return std::nullopt;
     }
-  for (const auto& k : kIntKeys)
-    if (key == k.key) {
-      auto parsed = ParseStrictInt(value);
-      if (!parsed) return ConfigError{key, std::string(value), {}};
-      config.*k.field = *parsed;
-      return std::nullopt;
-    }
-  for (const auto& k : kRectKeys)
-    if (key == k.key) return ParseIntList(key, value, (config.*k.field).data(), 4);
-  for (int i = 0; i < 4; ++i) {
-    if (key == "VOLUME" + std::to_string(i + 1)) {
-      auto parsed = ParseStrictInt(value);
-      if (!parsed) return ConfigError{key, std::string(value), {}};
-      config.volume[i] = *parsed;
-      return std::nullopt;
-    }
-    if (key == "CFG_VOL" + std::to_string(i + 1)) return ParseIntList(key, value, config.cfgVol[i].data(), 2);
-  }
+  if (const ConfigRange* row = FindNumericConfigKey(key)) return StoreNumbers(config, *row, key, value, refused);
   if (key == "CFG_GRA") {
     config.cfgGra = {CsvField(value, 0), CsvField(value, 1)};
     return std::nullopt;
@@ -130,7 +181,6 @@ std::optional<ConfigError> StoreValue(GameConfig& config, const std::string& key
     config.encoding = *encoding;
     return std::nullopt;
   }
-  if (key == "CFG_VOL_BAR") return ParseIntList(key, value, config.cfgVolBar.data(), 2);
   if (key == "NAME") {
     std::string numberText = CsvField(value, 0);
     auto number = ParseStrictInt(numberText);
@@ -147,35 +197,39 @@ std::optional<ConfigError> StoreValue(GameConfig& config, const std::string& key
 
 }  // namespace
 
+std::span<const ConfigRange> NumericConfigKeys() { return kNumericKeys; }
+
+const ConfigRange* FindNumericConfigKey(std::string_view upperKey) {
+  for (const ConfigRange& row : kNumericKeys)
+    if (upperKey == row.key) return &row;
+  return nullptr;
+}
+
 std::vector<std::string> ConfigKeys() {
   std::vector<std::string> keys;
   for (const auto& k : kTextKeys) keys.emplace_back(k.key);
-  for (const auto& k : kIntKeys) keys.emplace_back(k.key);
-  for (const auto& k : kRectKeys) keys.emplace_back(k.key);
-  for (int i = 1; i <= 4; ++i) {
-    keys.push_back("VOLUME" + std::to_string(i));
-    keys.push_back("CFG_VOL" + std::to_string(i));
-  }
-  for (const char* key : {"CFG_GRA", "CFG_VOL_BAR", "NAME", "CODE_PAGE"}) keys.emplace_back(key);
+  for (const ConfigRange& row : kNumericKeys) keys.emplace_back(row.key);
+  for (const char* key : {"CFG_GRA", "NAME", "CODE_PAGE"}) keys.emplace_back(key);
   return keys;
 }
 
 std::string ConfigKeyForm(std::string_view key) {
-  auto is = [&](const auto& table) {
-    for (const auto& k : table)
-      if (key == k.key) return true;
-    return false;
-  };
-  if (is(kTextKeys)) return "text";
-  if (is(kIntKeys) || (key.size() == 7 && key.substr(0, 6) == "VOLUME" && key[6] >= '1' && key[6] <= '4'))
+  for (const auto& k : kTextKeys)
+    if (key == k.key) return "text";
+  if (const ConfigRange* row = FindNumericConfigKey(key)) {
+    if (row->count == 4) return "four whole numbers: left,top,right,bottom";
+    if (row->count == 2) return "two whole numbers, e.g. 540,116";
     return "a whole number, e.g. 12";
-  if (is(kRectKeys)) return "four whole numbers: left,top,right,bottom";
-  if (key == "CFG_VOL_BAR" || (key.size() == 8 && key.substr(0, 7) == "CFG_VOL" && key[7] >= '1' && key[7] <= '4'))
-    return "two whole numbers, e.g. 540,116";
+  }
   if (key == "CFG_GRA") return "two picture names: NORMAL,LIT";
   if (key == "NAME") return "number,name,colour, e.g. 1,Aoi,GGG";
   if (key == "CODE_PAGE") return "one of 932, 1250, 1251 or 1252";
   return {};
+}
+
+std::string ConfigRefusal::Message() const {
+  return key + ": " + std::to_string(value) + " is outside the allowed range " + std::to_string(low) + ".." +
+         std::to_string(high) + "; the default " + std::to_string(fallback) + " is used";
 }
 
 std::string ConfigError::Message() const {
@@ -223,7 +277,7 @@ ConfigResult ParseGameConfig(std::string_view text) {
     if (line.empty() || line[0] == ';' || line[0] == '*') continue;
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
-    auto error = StoreValue(result.config, upper.substr(0, colon), line.substr(colon + 1));
+    auto error = StoreValue(result.config, upper.substr(0, colon), line.substr(colon + 1), result.refused);
     if (error) {
       result.error = std::move(error);
       break;

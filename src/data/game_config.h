@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,10 +74,35 @@ struct ConfigError {
   std::string Message() const;  // Shift-JIS, for the "Error!" box
 };
 
+// A numeric key's row: how many comma-separated numbers it takes, where they
+// go, the range a layout can use and the default kept when a number lies
+// outside it. The engine's reading and `kvtool check` both use these rows.
+struct ConfigRange {
+  const char* key;
+  int count;                         // 1, 2 or 4 numbers
+  int32_t* (*fields)(GameConfig&);   // the first of its `count` fields
+  int32_t low, high;                 // every number must lie in low..high
+  int32_t fallback;                  // the default, kept when one does not
+};
+
+// A number outside its key's range: the key keeps its default and start-up
+// goes on; the engine says so, and `kvtool check` reports it as an error.
+struct ConfigRefusal {
+  std::string key;
+  int32_t value = 0;
+  int32_t low = 0, high = 0, fallback = 0;
+  std::string Message() const;  // names the key, the value and the range
+};
+
 struct ConfigResult {
   GameConfig config;
   std::optional<ConfigError> error;
+  std::vector<ConfigRefusal> refused;
 };
+
+// Every numeric key, a row each, and the row of one (upper case), or null.
+std::span<const ConfigRange> NumericConfigKeys();
+const ConfigRange* FindNumericConfigKey(std::string_view upperKey);
 
 // Parses the unmasked "_config" member: NUL-terminated lines.
 ConfigResult ParseGameConfig(std::string_view text);

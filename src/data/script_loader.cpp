@@ -158,6 +158,23 @@ int32_t FindLabelIn(std::span<const uint8_t> script, std::string_view name) {
   return -1;
 }
 
+LabelTable::LabelTable(std::span<const uint8_t> script) {
+  const size_t size = script.size();
+  const char* base = reinterpret_cast<const char*>(script.data());
+  for (size_t p = 0; p < size; ++p) {
+    if (script[p] != ':') continue;
+    const std::string_view rest(base + p + 1, strnlen(base + p + 1, std::min<size_t>(size - p - 1, 128)));
+    if (rest.size() > 127) continue;  // longer than any name searched for
+    const int32_t after = static_cast<int32_t>(std::min(p + 1 + rest.size() + 1, size));
+    first_.emplace(UpperSjis(rest), after);  // the first place wins
+  }
+}
+
+int32_t LabelTable::Find(std::string_view name) const {
+  const auto found = first_.find(UpperSjis(name.substr(0, 127)));
+  return found == first_.end() ? -1 : found->second;
+}
+
 int32_t LineNumberAt(std::span<const uint8_t> script, int32_t pos) {
   const auto end = script.begin() + std::clamp<int64_t>(pos, 0, static_cast<int64_t>(script.size()));
   return static_cast<int32_t>(std::count(script.begin(), end, uint8_t{0})) + 1;

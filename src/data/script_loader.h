@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kv {
@@ -115,5 +116,18 @@ int32_t MapPositionByLine(std::span<const uint8_t> oldScript, std::span<const ui
 // of the line after the first place where a colon is followed by `name`
 // (any case) as the rest of its line, or -1.
 int32_t FindLabelIn(std::span<const uint8_t> script, std::string_view name);
+
+// The same search for many names over one script: every place a colon
+// starts a label is indexed once (by its upper-cased name; only names of up
+// to 127 bytes can match), so each lookup costs the name's length, not the
+// script's. Find gives exactly what FindLabelIn gives.
+class LabelTable {
+ public:
+  explicit LabelTable(std::span<const uint8_t> script);
+  int32_t Find(std::string_view name) const;
+
+ private:
+  std::unordered_map<std::string, int32_t> first_;
+};
 
 }  // namespace kv

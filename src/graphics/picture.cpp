@@ -309,34 +309,74 @@ bool PictureLoader::PictureExists(std::string_view name) const {
   return false;
 }
 
+void PictureLoader::DropOldest() const {
+  cachedBytes_ -= cache_.back().picture.Bytes();
+  cache_.pop_back();
+}
+
+bool PictureLoader::MakeRoom(size_t bytes, const Bitmap& replaced) const {
+  auto fits = [&] { return Bitmap::LiveBytes() - std::min(replaced.Bytes(), Bitmap::LiveBytes()) + bytes <= memoryBudget_; };
+  while (!fits() && !cache_.empty()) DropOldest();
+  for (const Releaser& release : releasers_)
+    while (!fits() && release()) {
+    }
+  return fits();
+}
+
 bool PictureLoader::LoadPicture(std::string_view name, Bitmap& bitmap) const {
   const ArchiveIndex* searched[] = {&archives_.jpegPictures, &archives_.pictures[2], &archives_.pictures[1],
                                     &archives_.pictures[0]};
+  auto refuse = [&](const ArchiveIndex* archive, int width, int height, size_t bytes) {
+    DiagnosticF("picture %.*s in %s: %dx%d (%zu MiB) does not fit the %zu MiB the engine gives pictures",
+                static_cast<int>(name.size()), name.data(), archive->path.c_str(), width, height, bytes >> 20,
+                memoryBudget_ >> 20);
+    return false;
+  };
+  auto tooLarge = [&](const ArchiveIndex* archive, int width, int height) {
+    DiagnosticF("picture %.*s in %s: %dx%d is larger than the engine shows (at most %d pixels a side)",
+                static_cast<int>(name.size()), name.data(), archive->path.c_str(), width, height, kMaxPictureSide);
+    return false;
+  };
   for (const ArchiveIndex* archive : searched) {
     const int position = archive->Lookup(name);
     if (position < 0) continue;
     for (auto kept = cache_.begin(); kept != cache_.end(); ++kept) {
       if (kept->archive != archive || kept->position != position) continue;
       cache_.splice(cache_.begin(), cache_, kept);
-      bitmap = kept->picture;
+      // The copy costs its bytes too (the kept one stays, most recent now).
+      const Bitmap& picture = cache_.front().picture;
+      if (!MakeRoom(picture.Bytes(), bitmap)) return refuse(archive, picture.Width(), picture.Height(), picture.Bytes());
+      bitmap = cache_.front().picture;
       return true;
     }
     auto member = ReadMember(*archive, position);
     if (!member) return false;  // ReadMember has said why
+    // A packed picture's header gives its size: one larger than the engine
+    // shows is refused, and room is made before it is decoded, so a refused
+    // one never takes its memory even for a moment.
+    if (archive != &archives_.jpegPictures && member->size() >= kPackedPictureHeaderSize) {
+      const int width = (*member)[12] | (*member)[13] << 8, height = (*member)[14] | (*member)[15] << 8;
+      if (width > kMaxPictureSide || height > kMaxPictureSide) return tooLarge(archive, width, height);
+      const size_t bytes = static_cast<size_t>((width * 3 + 3) & ~3) * static_cast<size_t>(height);
+      if (!MakeRoom(bytes, bitmap)) return refuse(archive, width, height, bytes);
+    }
     Result<Bitmap> decoded = archive == &archives_.jpegPictures ? DecodeJpeg(*member) : DecodePackedPicture(*member);
     if (!decoded.ok()) {
       DiagnosticF("picture %.*s in %s: %s", static_cast<int>(name.size()), name.data(), archive->path.c_str(),
                   decoded.error().c_str());
       return false;
     }
+    // A JPEG's size is known once it is decoded; it counts already.
+    const Bitmap& picture = decoded.value();
+    if (picture.Width() > kMaxPictureSide || picture.Height() > kMaxPictureSide)
+      return tooLarge(archive, picture.Width(), picture.Height());
+    if (!MakeRoom(0, bitmap)) return refuse(archive, picture.Width(), picture.Height(), picture.Bytes());
     bitmap = std::move(decoded).value();
-    const size_t bytes = static_cast<size_t>(bitmap.Stride()) * static_cast<size_t>(bitmap.Height());
-    if (bytes <= cacheBudget_) {
-      while (cachedBytes_ + bytes > cacheBudget_) {
-        const Bitmap& oldest = cache_.back().picture;
-        cachedBytes_ -= static_cast<size_t>(oldest.Stride()) * static_cast<size_t>(oldest.Height());
-        cache_.pop_back();
-      }
+    const size_t bytes = bitmap.Bytes();
+    // A kept copy doubles what the picture holds; one that does not fit
+    // the memory budget beside the picture is not kept.
+    if (bytes <= cacheBudget_ && MakeRoom(bytes, Bitmap())) {
+      while (cachedBytes_ + bytes > cacheBudget_) DropOldest();
       cache_.push_front({archive, position, bitmap});
       cachedBytes_ += bytes;
     }

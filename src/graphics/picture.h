@@ -65,11 +65,13 @@
 // picture a member declares is bounded by the member's size.
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/bitmap.h"
 #include "base/result.h"
@@ -85,6 +87,18 @@ inline constexpr uint8_t kPictureDeltaFlag = 0x80;
 // Above this a picture is taken as damaged rather than drawn (64 MiB, far
 // beyond any stage-sized picture).
 inline constexpr uint64_t kMaxPictureBytes = 64u << 20;
+// Nor does the loader take a picture wider or taller than this (the format
+// allows 65535): the stage is 800 x 600, and the tallest scrolled pictures
+// of real games are a few thousand rows.
+inline constexpr int kMaxPictureSide = 8192;
+
+// The most bytes of pixels all bitmaps together may hold when a picture is
+// loaded (Bitmap::LiveBytes: the stage and its layers, every cache, the
+// screens' pictures). A game's pictures take a few tens of megabytes; a
+// game whose small members decode to huge pictures would otherwise hold
+// gigabytes. Kept pictures go first to make room, least recently used
+// first; a picture that still does not fit is refused with a message.
+inline constexpr size_t kPictureMemoryBudget = 240u << 20;
 
 // The most bytes the dictionary stage can make from `payloadBytes`: a
 // control byte, a literal (nothing is there to refer back to yet), then
@@ -112,8 +126,16 @@ inline constexpr size_t kPictureCacheBytes = 32u << 20;
 // Finds pictures by name in a game's picture archives.
 class PictureLoader {
  public:
-  explicit PictureLoader(const ArchiveSet& archives, size_t cacheBytes = kPictureCacheBytes)
-      : archives_(archives), cacheBudget_(cacheBytes) {}
+  explicit PictureLoader(const ArchiveSet& archives, size_t cacheBytes = kPictureCacheBytes,
+                         size_t memoryBudget = kPictureMemoryBudget)
+      : archives_(archives), cacheBudget_(cacheBytes), memoryBudget_(memoryBudget) {}
+
+  // Something else that keeps pictures it can let go of (the standing
+  // pictures the stage keeps but does not show): called when a picture does
+  // not fit the budget, it releases its least recently used one and says
+  // whether it had one.
+  using Releaser = std::function<bool()>;
+  void AddReleaser(Releaser releaser) { releasers_.push_back(std::move(releaser)); }
 
   // Searches kv_gjp, then kv_gra3, kv_gra2, kv_gra; the first archive whose
   // index holds the name (any case) supplies the member. Not found, or a
@@ -136,8 +158,15 @@ class PictureLoader {
     int position;
     Bitmap picture;
   };
+  // Makes room for `bytes` more (replacing `replaced`), letting kept
+  // pictures go; false when even then they do not fit.
+  bool MakeRoom(size_t bytes, const Bitmap& replaced) const;
+  void DropOldest() const;
+
   const ArchiveSet& archives_;
   size_t cacheBudget_;
+  size_t memoryBudget_;
+  std::vector<Releaser> releasers_;
   // Engine thread only, as every caller is.
   mutable std::list<Cached> cache_;
   mutable size_t cachedBytes_ = 0;

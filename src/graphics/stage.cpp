@@ -308,6 +308,27 @@ void Stage::LoadSpriteEntry(int position) {
   pictures_.LoadPicture(maskName, sprite.mask);
 }
 
+bool Stage::ReleaseUnusedSprite() {
+  // The scratch picture of TACHI_TYPE 1 is split into its entry at once.
+  if (spriteLoadBitmap.Bytes() > 0) {
+    spriteLoadBitmap = Bitmap();
+    return true;
+  }
+  // The oldest entry first (entries are taken in turn), never one a
+  // position shows.
+  for (int k = 0; k < kSpriteCacheEntries; ++k) {
+    const int entry = (nextCacheEntry + k) % kSpriteCacheEntries;
+    SpriteCacheEntry& sprite = spriteCache[entry];
+    if (sprite.picture.Bytes() == 0 && sprite.mask.Bytes() == 0) continue;
+    if (std::find(spriteEntry.begin(), spriteEntry.end(), entry) != spriteEntry.end()) continue;
+    sprite.picture = Bitmap();
+    sprite.mask = Bitmap();
+    sprite.name = "0";
+    return true;
+  }
+  return false;
+}
+
 int Stage::SetSprites(std::string_view text) {
   const std::string upper = UpperSjis(text);
   for (int position = 0; position < kSpritePositions; ++position) {

@@ -57,6 +57,10 @@ class Stage {
   std::function<void(std::string_view upperName)> onBackgroundShown;
 
   void CreateBitmaps();
+  // Lets go of one kept standing picture no position shows (the oldest), or
+  // the scratch picture: the picture loader's way to make room. False when
+  // there was none.
+  bool ReleaseUnusedSprite();
   // S080..S099: the x centres and y tops of every layout's positions.
   void SetDefaultPositions();
 

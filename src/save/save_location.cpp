@@ -1,10 +1,13 @@
 #include "save/save_location.h"
 
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include "base/files.h"
 #include "base/sjis.h"
+#include "save/global_data.h"
 
 namespace kv {
 
@@ -51,6 +54,36 @@ std::string SaveDirectoryFor(const std::string& overrideDir, const std::string& 
   if (const char* xdg = std::getenv("XDG_DATA_HOME")) in.xdgDataHome = xdg;
   if (const char* home = std::getenv("HOME")) in.home = home;
   return ChooseSaveDirectory(in);
+}
+
+bool IsSaveTemporaryName(std::string_view name) {
+  const size_t mark = name.rfind(".tmp-");
+  if (mark == std::string_view::npos || name.size() != mark + 5 + 6) return false;
+  for (const char c : name.substr(mark + 5))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  const std::string_view base = name.substr(0, mark);
+  if (base == kGlobalFileName || base == kPlaylistFileName) return true;
+  // "save05.dat", "save05.pos": two digits.
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  return base.size() == 10 && base.substr(0, 4) == "save" && digit(base[4]) && digit(base[5]) &&
+         (base.substr(6) == ".dat" || base.substr(6) == ".pos");
+}
+
+int RemoveStaleSaveTemporaries(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  int removed = 0;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::directory_entry& entry = *it;
+    if (!IsSaveTemporaryName(entry.path().filename().string())) continue;
+    std::error_code fileEc;
+    if (!entry.is_regular_file(fileEc)) continue;
+    const auto written = entry.last_write_time(fileEc);
+    if (fileEc || now - written < std::chrono::seconds(kStaleTemporarySeconds)) continue;
+    if (fs::remove(entry.path(), fileEc)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace kv

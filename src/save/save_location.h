@@ -26,4 +26,16 @@ std::string ChooseSaveDirectory(const SaveLocationInputs& inputs);
 // looked up on this machine.
 std::string SaveDirectoryFor(const std::string& overrideDir, const std::string& gameDir, std::string_view gameId);
 
+// Whether `name` is a temporary file the engine's atomic writes make in the
+// save folder: a slot file, a resume sidecar, the global data or the
+// playlists followed by ".tmp-" and six letters or digits.
+bool IsSaveTemporaryName(std::string_view name);
+
+// Removes the temporaries of ours that a killed engine left in `dir` (a
+// finished write renames its temporary away). Only files older than
+// kStaleTemporarySeconds go: a younger one may be another engine's write in
+// progress (headless runs take no instance lock). Returns how many went.
+inline constexpr int kStaleTemporarySeconds = 10;
+int RemoveStaleSaveTemporaries(const std::string& dir);
+
 }  // namespace kv

@@ -1,4 +1,5 @@
 #include "save/save_slots.h"
+#include "save/save_location.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +74,9 @@ TextGrid GridFromBytes(const save::Grid& bytes) {
 void SaveSlots::SetDirectory(std::string dir) {
   directory_ = std::move(dir);
   p_.globalData.SetDirectory(directory_);
+  // What a killed engine's writes left behind (a finished write leaves none).
+  if (const int removed = RemoveStaleSaveTemporaries(directory_); removed > 0)
+    DiagnosticF("%s: removed %d unfinished save files", directory_.c_str(), removed);
 }
 
 std::string SaveSlots::SlotPath(int slot) const { return SlotFilePath(directory_, slot); }

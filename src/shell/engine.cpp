@@ -1,8 +1,11 @@
 #include "shell/engine.h"
 
+#include <cstdio>
+
 #include <chrono>
 
 #include "base/diag.h"
+#include "text/fallback_face.h"
 #include "base/files.h"
 #include "base/sjis.h"
 #include "core/system_vars.h"
@@ -68,6 +71,9 @@ Engine::Engine(Platform& platformRef, EngineOptions engineOptions)
                                     [this] { devOverlay.Toggle(); },
                                     [this](int x, int y) { RevealToolbar(x, y); }}) {
   interpreter.traceStep = options.traceStep;
+  // A picture that does not fit the memory budget first takes the room of
+  // standing pictures the stage keeps but does not show.
+  pictures.AddReleaser([this] { return stage.ReleaseUnusedSprite(); });
   // The log listens from the start when the developer asked for the overlay.
   if (options.developer) devOverlay.Enable();
   narrator.SetSink(platform.speech);
@@ -152,6 +158,13 @@ void Engine::InitEngine() {
                                                  loader.Aux().size()));
   config = std::move(parsed.config);
   vars.encoding = config.encoding;
+  // A number no layout can use was replaced by its key's default; the game
+  // plays on, and the player (or its maker) is told which.
+  for (const ConfigRefusal& refused : parsed.refused) {
+    const std::string text = "_config: " + refused.Message();
+    std::fprintf(stderr, "kvengine: %s\n", text.c_str());
+    Diagnostic(text);
+  }
   if (parsed.error) {
     FailStartup(parsed.error->Message());
     state.bootPending = true;
@@ -399,6 +412,13 @@ void Engine::LeaveExtrasScreen() {
 void Engine::TellNotices() {
   for (const std::string& text : globalData.TakeNotices())
     platform.dialogs.MessageBox(text, "Error!", DialogButtons::Ok, DialogIcon::Stop);
+  // No face at all: the built-in one draws the text, and the window says
+  // what to install. Asked at the first tick after the boot (the face's
+  // search began there), so every run shows it at the same time.
+  if (!fontChecked_) {
+    fontChecked_ = true;
+    if (glyphs.usingFallback()) screens.ShowNotice(std::string("No font: install ") + kFontPackage, 3000);
+  }
 }
 
 bool Engine::FormCloseQuery() {

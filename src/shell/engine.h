@@ -268,6 +268,7 @@ class Engine final : public InputSink, public EngineProbe {
   bool toolbarOverStage_ = false;
   bool switchingDisplay_ = false;
   DisplayMode currentDisplay_ = DisplayMode::Windowed;
+  bool fontChecked_ = false;  // whether the text face was checked for
   bool startupFailed_ = false;
   bool closedByPlayer_ = false;
 };

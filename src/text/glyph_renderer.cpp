@@ -1,5 +1,9 @@
 #include "text/glyph_renderer.h"
 
+#include <mutex>
+
+#include "text/fallback_face.h"
+
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -127,7 +131,21 @@ const GlyphCell& GlyphRenderer::glyphCell() const {
   return cell_;
 }
 
+void GlyphRenderer::UseFallbackFace() {
+  fallback_ = true;
+  // Said once a process, whatever the number of renderers: the player is to
+  // know why the text looks as it does, and what mends it.
+  static std::once_flag told;
+  std::call_once(told, [] {
+    std::fprintf(stderr,
+                 "kvengine: no usable font was found; install the package %s (the text is drawn with a small "
+                 "built-in face meanwhile)\n",
+                 kFontPackage);
+  });
+}
+
 void GlyphRenderer::CloseFace() {
+  fallback_ = false;
   if (face_) FT_Done_Face(static_cast<FT_Face>(face_));
   if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
   face_ = nullptr;
@@ -139,7 +157,8 @@ void GlyphRenderer::OpenFace() {
   CloseFace();
   const std::optional<FaceFile> found = FindFaceFile(font_.face, font_.bold, font_.encoding);
   if (!found) {
-    Note("glyphs: no font for '%s'", font_.face.c_str());
+    Note("glyphs: no font for '%s'; the built-in face draws the text", font_.face.c_str());
+    UseFallbackFace();
     return;
   }
   const std::string& path = found->path;
@@ -152,17 +171,20 @@ void GlyphRenderer::OpenFace() {
   FT_Face face = nullptr;
   if (path.empty() || FT_Init_FreeType(&library) != 0) {
     Note("glyphs: cannot start FreeType for '%s'", font_.face.c_str());
+    UseFallbackFace();
     return;
   }
   library_ = library;
   if (FT_New_Face(library, path.c_str(), index, &face) != 0) {
     Note("glyphs: cannot load %s", path.c_str());
+    UseFallbackFace();
     return;
   }
   const int size = std::clamp(font_.size, 1, 1000);
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) != 0) {
     Note("glyphs: %s has no size %d", path.c_str(), size);
     FT_Done_Face(face);
+    UseFallbackFace();
     return;
   }
   face_ = face;
@@ -202,9 +224,10 @@ void GlyphRenderer::FillCache() {
 bool GlyphRenderer::Rasterise(uint16_t code) {
   cell_.fill(0);
   advance_ = 0;
-  if (!face_) return false;
+  if (!face_ && !fallback_) return false;
   const char32_t cp = CodeToUnicode(code, font_.encoding);
   if (cp == 0) return false;
+  if (!face_) return FallbackGlyph(cp, font_.size, cell_, advance_);
   auto face = static_cast<FT_Face>(face_);
   const FT_UInt index = FT_Get_Char_Index(face, cp);
   if (index == 0) return false;
@@ -311,8 +334,15 @@ void GlyphRenderer::PrepareGlyph(std::string_view character) {
 
 int GlyphRenderer::Advance(std::string_view character) {
   Settle();
-  if (!face_ || character.empty()) return 0;
+  if ((!face_ && !fallback_) || character.empty()) return 0;
   const uint16_t code = CharacterCode(character, font_.encoding);
+  if (!face_) {
+    GlyphCell scratch;
+    int advance = 0;
+    const char32_t cp = CodeToUnicode(code, font_.encoding);
+    if (cp != 0) FallbackGlyph(cp, font_.size, scratch, advance);
+    return advance;
+  }
   if (auto known = advances_.find(code); known != advances_.end()) return known->second;
   int advance = 0;
   auto face = static_cast<FT_Face>(face_);
@@ -412,7 +442,7 @@ void GlyphRenderer::DrawStringCentred(std::string_view text, int x, int y, Bitma
 
 int GlyphRenderer::DrawText(std::string_view text, int x, int y, Bitmap& target, uint32_t colour) {
   Settle();
-  if (!face_) return 0;
+  if (!face_ && !fallback_) return 0;
   // The shared colour row changes for this text only.
   const uint32_t savedColour = textColour_;
   const bool savedSet = colourSet_;

@@ -86,6 +86,11 @@ class GlyphRenderer {
 
   // False when no usable face was found: then every glyph is blank.
   bool ready() const;
+  // True when no face could be found and the built-in one draws instead.
+  bool usingFallback() const {
+    Settle();
+    return fallback_;
+  }
   // The font file in use (empty when not ready).
   std::string faceFile() const;
 
@@ -136,6 +141,7 @@ class GlyphRenderer {
 
   void OpenFace();
   void CloseFace();
+  void UseFallbackFace();
   void FillCache();
   // Waits for a face still loading and tells what its loading diagnosed.
   void Settle() const;
@@ -155,6 +161,7 @@ class GlyphRenderer {
   void* face_ = nullptr;     // FT_Face
   std::string faceFile_;
   bool embolden_ = false;
+  bool fallback_ = false;  // no face: the built-in one draws
   int ascent_ = 0;
   int advance_ = 0;  // the advance of the last rasterised character
 

@@ -168,15 +168,21 @@ void MessageWindow::GridPosition(int row, int column, int& x, int& y) const {
 
 void MessageWindow::CellPosition(const TextGrid& grid, int row, int column, int& x, int& y) const {
   const GameConfig& c = config_;
+  // Computed in 64 bits and held far outside the stage, so no configured
+  // offset or pitch can wrap a position back onto it.
+  int64_t px, py;
   if (FullScreenLayout()) {
-    x = c.tx2OfsX + column * c.tx2PitchX;
-    y = c.tx2OfsY + row * c.tx2PitchY;
+    px = int64_t{c.tx2OfsX} + int64_t{column} * c.tx2PitchX;
+    py = int64_t{c.tx2OfsY} + int64_t{row} * c.tx2PitchY;
   } else {
-    x = c.txwOfsX + c.txOfsX + column * c.txPitchX;
-    y = c.txwOfsY + c.txOfsY + row * c.txPitchY;
+    px = int64_t{c.txwOfsX} + c.txOfsX + int64_t{column} * c.txPitchX;
+    py = int64_t{c.txwOfsY} + c.txOfsY + int64_t{row} * c.txPitchY;
   }
   // Word-wrapped rows place each glyph after the widths of those before it.
-  if (wordWrap()) x += PenX(grid, row, column) - column * (FullScreenLayout() ? c.tx2PitchX : c.txPitchX);
+  if (wordWrap()) px += PenX(grid, row, column) - int64_t{column} * (FullScreenLayout() ? c.tx2PitchX : c.txPitchX);
+  constexpr int64_t kFar = 1 << 20;
+  x = static_cast<int>(std::clamp(px, -kFar, kFar));
+  y = static_cast<int>(std::clamp(py, -kFar, kFar));
 }
 
 bool MessageWindow::PlaceGlyph(std::string_view glyph) {
@@ -511,13 +517,16 @@ void MessageWindow::AnimateClickMark() {
   if (x != markX_ || y != markY_) EraseClickMark();
   markX_ = x;
   markY_ = y;
-  // The frame's picture and mask must lie in the atlas, the mark on the stage.
-  const int sx = frame * width;
-  if (sx + width > markAtlas_.Width() || 2 * height > markAtlas_.Height()) {
+  // The frame's picture and mask must lie in the atlas, the mark on the stage
+  // (in 64 bits: the configured sizes and offsets may be any int32).
+  const int64_t frameLeft = int64_t{frame} * width;
+  if (frameLeft + width > markAtlas_.Width() || 2 * int64_t{height} > markAtlas_.Height()) {
     EraseClickMark();
     return;
   }
-  const int left = std::max(0, -markX_), right = std::min(width, kW - markX_);
+  const int sx = static_cast<int>(frameLeft);
+  const int left = static_cast<int>(std::clamp<int64_t>(-int64_t{markX_}, 0, width));
+  const int right = static_cast<int>(std::clamp<int64_t>(int64_t{kW} - markX_, 0, width));
   if (right <= left) return;
   // The mark is blended over the clean frame and put on the screen only
   // where the screen does not show it already: a game waiting for a click
@@ -527,8 +536,9 @@ void MessageWindow::AnimateClickMark() {
   std::vector<uint8_t> row(bytes);
   bool changed = false;
   for (int r = 0; r < height; ++r) {
-    const int rowY = markY_ + r;
-    if (rowY < 0 || rowY >= kH) continue;
+    const int64_t rowY64 = int64_t{markY_} + r;
+    if (rowY64 < 0 || rowY64 >= kH) continue;
+    const int rowY = static_cast<int>(rowY64);
     const int px = markX_ + left;
     BlendMaskPixels(stage.frameBitmap.Row(rowY) + 3 * px, markAtlas_.Row(r) + 3 * (sx + left), right - left,
                     markAtlas_.Row(r + height) + 3 * (sx + left), row.data());

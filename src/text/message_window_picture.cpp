@@ -43,13 +43,15 @@ void MessageWindow::BuildWindowBackground() {
   const int height = windowBackground_.Height(), width = windowBackground_.Width();
   // The skin is its picture over its opacity mask, each half its height.
   const int skinHalf = skin_.Height() / 2, skinRows = std::min(height, skinHalf);
-  for (int r = 0; r < height; ++r) {
-    const int sy = c.txwOfsY + r;
+  // Clipped in 64 bits: the configured offset may be any int32.
+  const int64_t ofsX = c.txwOfsX, ofsY = c.txwOfsY;
+  const int left = static_cast<int>(std::clamp<int64_t>(-ofsX, 0, width));
+  const int right = static_cast<int>(std::clamp<int64_t>(kW - ofsX, 0, width));
+  for (int r = 0; r < height && right > left; ++r) {
+    const int64_t sy = ofsY + r;
     if (sy < 0 || sy >= kH) continue;
-    const int left = std::max(0, -c.txwOfsX), right = std::min(width, kW - c.txwOfsX);
-    if (right <= left) break;
     uint8_t* out = windowBackground_.Row(r) + 3 * left;
-    const uint8_t* scene = stage.sceneBitmap.Row(sy) + 3 * (c.txwOfsX + left);
+    const uint8_t* scene = stage.sceneBitmap.Row(static_cast<int>(sy)) + 3 * (ofsX + left);
     std::memcpy(out, scene, 3 * static_cast<size_t>(right - left));
     const int skinRight = std::min(right, skin_.Width());
     if (r < skinRows && skinRight > left)

@@ -705,5 +705,65 @@ TEST_F(PictureLoaderTest, KeepsTheMostRecentlyUsedPicturesWithinItsBudget) {
   EXPECT_EQ(load("bg02"), 12);
 }
 
+// Decoded pictures together stay within the memory budget: kept copies give
+// way first, pictures held by their users never do, and a picture that does
+// not fit even then is refused with a message.
+TEST_F(PictureLoaderTest, DecodedPicturesStayWithinTheMemoryBudget) {
+  auto big = [](const std::string& name, uint32_t colour) {
+    return ArchiveMember{name, tool::EncodePackedPicture(Solid(400, 200, colour), true, false)};
+  };
+  Archive(archives.pictures[0], "kv_gra.kvl", {big("bg01", 1), big("bg02", 2), big("bg03", 3)});
+  const size_t one = 1200 * 200;
+  // Room for three such pictures beside everything else alive now.
+  PictureLoader loader(archives, kPictureCacheBytes, Bitmap::LiveBytes() + 3 * one + one / 2);
+  Bitmap held1, held2, held3, held4;
+  EXPECT_TRUE(loader.LoadPicture("bg01", held1));
+  EXPECT_EQ(loader.CachedBytes(), one);
+  EXPECT_TRUE(loader.LoadPicture("bg02", held2));
+  EXPECT_EQ(loader.CachedBytes(), one) << "bg01's kept copy gave way to bg02's";
+  EXPECT_TRUE(loader.LoadPicture("bg03", held3));
+  EXPECT_EQ(loader.CachedBytes(), 0u) << "no room left to keep a copy";
+  {
+    CapturedDiagnostics diagnostics;
+    EXPECT_FALSE(loader.LoadPicture("bg01", held4));
+    ASSERT_EQ(diagnostics.messages.size(), 1u);
+    EXPECT_NE(diagnostics.messages[0].find("400x200"), std::string::npos) << diagnostics.messages[0];
+    EXPECT_NE(diagnostics.messages[0].find("does not fit"), std::string::npos) << diagnostics.messages[0];
+  }
+  EXPECT_EQ(held4.Width(), 0);
+  // The pictures in use were left alone.
+  EXPECT_EQ(held1.Row(0)[2], 1);
+  EXPECT_EQ(held2.Row(0)[2], 2);
+  // A picture replacing one in use fits where it is.
+  EXPECT_TRUE(loader.LoadPicture("bg01", held3));
+  EXPECT_EQ(held3.Row(0)[2], 1);
+}
+
+// The format allows 65535 pixels a side; the loader takes at most 8192.
+TEST_F(PictureLoaderTest, PicturesLargerThanTheEngineShowsAreRefused) {
+  auto header = [](int width, int height) {
+    std::vector<uint8_t> member(kPackedPictureHeaderSize + 4, 0);
+    member[3] = 3;
+    member[4] = 4;
+    member[12] = static_cast<uint8_t>(width);
+    member[13] = static_cast<uint8_t>(width >> 8);
+    member[14] = static_cast<uint8_t>(height);
+    member[15] = static_cast<uint8_t>(height >> 8);
+    return member;
+  };
+  Archive(archives.pictures[0], "kv_gra.kvl",
+          {{"wide", header(8193, 1)}, {"tall", header(1, 8193)}, {"huge", header(65535, 65535)}});
+  Archive(archives.jpegPictures, "kv_gjp.kvl", {{"photo", MakeJpeg(Solid(8200, 8, 0), false)}});
+  PictureLoader loader(archives);
+  for (const char* name : {"wide", "tall", "huge", "photo"}) {
+    CapturedDiagnostics diagnostics;
+    Bitmap bitmap = Solid(2, 2, 0);
+    EXPECT_FALSE(loader.LoadPicture(name, bitmap)) << name;
+    EXPECT_EQ(bitmap.Width(), 2);
+    ASSERT_EQ(diagnostics.messages.size(), 1u) << name;
+    EXPECT_NE(diagnostics.messages[0].find("at most 8192 pixels a side"), std::string::npos) << diagnostics.messages[0];
+  }
+}
+
 }  // namespace
 }  // namespace kv

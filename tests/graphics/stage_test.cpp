@@ -98,6 +98,25 @@ TEST(Stage, TheCacheEvictsTheOldestEntry) {
   EXPECT_EQ(stage.spriteCache[1].name, "B1");
 }
 
+// The picture loader's way to make room: kept standing pictures that no
+// position shows go, the oldest first; shown ones stay.
+TEST(Stage, UnshownStandingPicturesAreReleasedForRoom) {
+  auto run = RunScene("*gra Abg\n*spr B1\n*spr B2\n*spr B3\n");
+  Stage& stage = run->engine->stage;
+  const int shown = stage.spriteEntry[0];
+  ASSERT_EQ(stage.spriteCache[shown].name, "B3");
+  EXPECT_TRUE(stage.ReleaseUnusedSprite());  // the scratch picture
+  EXPECT_EQ(stage.spriteLoadBitmap.Bytes(), 0u);
+  int released = 0;
+  while (stage.ReleaseUnusedSprite()) ++released;
+  EXPECT_GE(released, 2);  // B1 and B2 (and the empty entries' first pictures)
+  EXPECT_EQ(stage.spriteCache[shown].name, "B3");
+  EXPECT_EQ(stage.spriteCache[shown].picture.Width(), 40);
+  // A released picture is loaded again when a position shows it.
+  stage.SetSprites("B1");
+  EXPECT_EQ(stage.spriteCache[stage.spriteEntry[0]].picture.Width(), 40);
+}
+
 TEST(Stage, OverlayOrderOpacityAndMask) {
   std::map<std::string, Bitmap> pictures = Sprites();
   Bitmap mist(200, 100);  // side by side: green picture, mask white on the left half only

@@ -140,8 +140,10 @@ TEST(CommandLine, SecondInstanceSaysSoAndExitsWithCodeOne) {
   setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
   InstanceLock first;
   ASSERT_TRUE(first.Acquire());
-  // The windowed engine checks the lock before it touches the display.
-  auto r = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + kEngine + " " + KV_DEMO_DIR);
+  // The windowed engine checks the lock before it opens a window (after it
+  // made sure there is a display: SDL's dummy driver, asked for by name,
+  // passes for one here).
+  auto r = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy " + kEngine + " " + KV_DEMO_DIR);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.output, "kvengine: another kvengine is already running (it holds " + runtime.path() + "/kvengine.lock)\n");
   unsetenv("XDG_RUNTIME_DIR");
@@ -216,6 +218,42 @@ TEST(CommandLine, ScriptLogicThroughAHeadlessRun) {
   EXPECT_NE(json.find("\"T\":[12]"), std::string::npos);
   EXPECT_NE(json.find("\"E\":[100]"), std::string::npos);
   EXPECT_NE(json.find("\"done\""), std::string::npos);
+}
+
+// Without a display SDL would fall back to its offscreen driver and play
+// unseen for ever, holding the instance lock: the start is refused at once,
+// before the lock (held here, so a late refusal would name it instead).
+TEST(CommandLine, WindowedStartWithoutADisplayIsRefusedBeforeTheLock) {
+  TempDir cfg;
+  InstanceLock held;
+  const bool holding = held.Acquire();
+  auto r = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 " + kEngine + " " +
+                      KV_DEMO_DIR + " --config-dir " + cfg.path());
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("no display: set DISPLAY or WAYLAND_DISPLAY, or use --headless"), std::string::npos)
+      << r.output;
+  if (holding) EXPECT_EQ(r.output.find("already running"), std::string::npos) << r.output;
+}
+
+// A termination signal once main has begun ends the engine in order (exit
+// code 0), never by the signal's default action.
+TEST(CommandLine, TerminationSignalRightAfterStartEndsInOrder) {
+  TempDir out;
+  const std::string run = kEngine + " --headless --trace " + KV_DEMO_DIR + " --run-ms 600000 --config-dir " +
+                          out.path() + " --save-dir " + (out / "save");
+  // The signal follows the first line the engine prints.
+  const std::string script = "coproc ENGINE { exec " + run +
+                             " 2>&1; }\n"
+                             "pid=$ENGINE_PID; out=${ENGINE[0]}\n"
+                             "read -r line <&$out\n"
+                             "kill -TERM $pid\n"
+                             "cat <&$out >/dev/null\n"
+                             "wait $pid\n";
+  test::WriteText(out / "run.sh", script);
+  for (int i = 0; i < 3; ++i) {
+    auto r = RunCommand("bash " + (out / "run.sh"));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+  }
 }
 
 }  // namespace

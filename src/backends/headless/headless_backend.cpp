@@ -105,7 +105,7 @@ int HeadlessDisplay::ToolbarButtonNamed(const std::string& sjisCaption) const {
 HeadlessEvents::HeadlessEvents(VirtualClock& clock, EventQueue& queue, const HeadlessDisplay& display)
     : clock_(clock), queue_(queue), display_(display) {
   InstallTerminateHandlers();
-  signalsSeen_ = TerminateSignalCount();
+  signalsSeen_ = TerminateSignalsBeforeFirstSource();
 }
 
 void HeadlessEvents::PumpEvents(InputSink& sink) {

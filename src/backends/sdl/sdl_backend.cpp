@@ -23,6 +23,8 @@ class SdlBackend::Impl {
   std::unique_ptr<SdlDialogs> dialogs;
 };
 
+bool SdlBackend::DisplayAvailable(std::string* error) { return SdlSession::DisplayAvailable(error); }
+
 std::unique_ptr<SdlBackend> SdlBackend::Create(std::string* error, const std::string& rendererSetting,
                                                ScaleFilter scaleFilter, std::optional<WindowGeometry> geometry,
                                                SessionRecorder* recorder) {

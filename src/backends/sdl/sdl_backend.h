@@ -42,6 +42,12 @@ class SdlBackend {
   // With a `recorder` the session is recorded (session_recorder.h): the
   // clock is then a LockstepClock over the real one, and every input event
   // goes through the recorder on its way to the engine and the dialogs.
+  // Whether a window can be shown. SDL falls back to its offscreen or dummy
+  // video driver when there is no display; a windowed start would then play
+  // for ever with nothing to see (holding the instance lock), so those
+  // drivers are taken only when SDL_VIDEODRIVER names them. False with the
+  // message for the player otherwise.
+  static bool DisplayAvailable(std::string* error);
   static std::unique_ptr<SdlBackend> Create(std::string* error, const std::string& rendererSetting = "",
                                             ScaleFilter scaleFilter = ScaleFilter::Smooth,
                                             std::optional<WindowGeometry> geometry = std::nullopt,

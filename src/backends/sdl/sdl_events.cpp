@@ -21,7 +21,7 @@ SdlEvents::SdlEvents(SdlWindow& window, Clock& clock, LockstepClock* lockstep, S
     : window_(window), clock_(clock), timer_(clock.NowMs()), lockstep_(lockstep), recorder_(recorder) {
   mods_ = ModifiersOf(static_cast<Uint16>(SDL_GetModState()));
   InstallTerminateHandlers();
-  signalsSeen_ = TerminateSignalCount();
+  signalsSeen_ = TerminateSignalsBeforeFirstSource();
   SDL_StartTextInput();
 }
 

@@ -14,6 +14,9 @@ class SdlSession {
 
   bool Start(std::string* error);
 
+  // See SdlBackend::DisplayAvailable. Starts and stops SDL's video.
+  static bool DisplayAvailable(std::string* error);
+
   bool AudioReady() const { return audioReady_; }
 
  private:

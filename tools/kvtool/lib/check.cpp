@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <unordered_map>
 
 #include "base/files.h"
 #include "base/json_writer.h"
@@ -146,6 +148,9 @@ class Checker {
   }
 
   const CheckedScript* FindScript(std::string_view name) const;
+  // The script's labels, indexed the first time they are asked for: a
+  // game's checking stays linear however many jumps and labels it has.
+  int32_t FindLabel(const CheckedScript& script, std::string_view label);
   void CheckConfig(const CheckedScript* config);
   void CheckScript(const CheckedScript& script, bool story);
   void StoryLine(const Line& at, std::string_view line, bool conditional);
@@ -173,6 +178,8 @@ class Checker {
   const GameFiles& game_;
   std::vector<CheckDiagnostic> out_;
   std::vector<const CheckedScript*> effective_;
+  std::unordered_map<std::string, const CheckedScript*> byName_;  // upper-cased names of effective_
+  std::unordered_map<const CheckedScript*, LabelTable> labels_;
   std::set<std::string> definitions_;  // upper-cased names of definition scripts
   GameConfig config_;
   bool haveConfig_ = false;
@@ -207,15 +214,25 @@ std::set<std::string> DefinitionScripts(const GameFiles& game, std::set<std::str
 namespace {
 
 const CheckedScript* Checker::FindScript(std::string_view name) const {
-  for (const CheckedScript* s : effective_)
-    if (EqualsIgnoreCaseSjis(s->name, name)) return s;
-  return nullptr;
+  const auto found = byName_.find(UpperSjis(name));
+  return found == byName_.end() ? nullptr : found->second;
+}
+
+int32_t Checker::FindLabel(const CheckedScript& script, std::string_view label) {
+  auto found = labels_.find(&script);
+  if (found == labels_.end())
+    found = labels_.emplace(&script, LabelTable({reinterpret_cast<const uint8_t*>(script.text.data()),
+                                                 script.text.size()})).first;
+  return found->second.Find(label);
 }
 
 std::vector<CheckDiagnostic> Checker::Run() {
   std::set<std::string> seen;
   for (const CheckedScript& s : game_.scripts)
-    if (seen.insert(UpperSjis(s.name)).second) effective_.push_back(&s);
+    if (seen.insert(UpperSjis(s.name)).second) {
+      effective_.push_back(&s);
+      byName_.emplace(UpperSjis(s.name), &s);
+    }
   definitions_ = DefinitionScripts(game_);
 
   const CheckedScript* config = FindScript("_config");
@@ -288,6 +305,8 @@ void Checker::CheckConfig(const CheckedScript* config) {
               "; expected " + form);
       continue;
     }
+    for (const ConfigRefusal& refused : alone.refused)
+      Add(at, colon + 1, Severity::Error, refused.Message() + " by the engine");
     if (key == "NAME") {
       const auto number = ParseStrictInt(CsvField(line.substr(colon + 1), 0));
       if (number && (*number < 1 || *number >= kSpeakerCount))
@@ -552,7 +571,7 @@ void Checker::Command(const Line& at, std::string_view line, bool conditional) {
   switch (entry.names) {
     case OperandKind::Label:
       NeedLabel(at, operandAt, *at.script, operand);
-      if (FindLabelIn({reinterpret_cast<const uint8_t*>(at.script->text.data()), at.script->text.size()}, operand) < 0)
+      if (FindLabel(*at.script, operand) < 0)
         jumps = false;
       break;
     case OperandKind::Condition: {
@@ -764,8 +783,7 @@ void Checker::InlineCode(const Line& at, size_t open, std::string_view body) {
 // --- Names -------------------------------------------------------------------
 
 void Checker::NeedLabel(const Line& at, size_t offset, const CheckedScript& in, std::string_view label) {
-  const std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(in.text.data()), in.text.size());
-  if (FindLabelIn(text, label) >= 0) return;
+  if (FindLabel(in, label) >= 0) return;
   std::string message = "no label " + Quoted(label);
   if (&in != at.script) message += " in the script " + Quoted(in.name);
   std::vector<std::string> labels;
