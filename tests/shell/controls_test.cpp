@@ -312,16 +312,21 @@ TEST(WindowGeometry, ClampedToADisplayThatExists) {
   EXPECT_EQ(ReadWindowGeometry(again), (WindowGeometry{-1200, 40, 1024, 792, 1}));
 }
 
+// The demo played headless from an event file of tests/shell for runMs,
+// with its settings, saves and state dump in out under name.
+test::CommandResult PlayDemo(const test::TempDir& out, const std::string& events, const std::string& name,
+                             int runMs) {
+  return test::RunCommand(std::string(KV_ENGINE_PATH) + " " + KV_DEMO_DIR + " --headless --run-ms " +
+                          std::to_string(runMs) + " --events " + KV_SOURCE_DIR + "/tests/shell/" + events +
+                          " --config-dir " + (out / (name + "-config")) + " --save-dir " + (out / (name + "-save")) +
+                          " --dump-state " + (out / (name + ".json")));
+}
+
 // The demo with a game controller alone, as a player on the sofa plays it:
 // the story, the credits, the title's extras and "Quit".
 TEST(Pad, PlaysTheDemoWithoutMouseOrKeys) {
   test::TempDir out;
-  const auto play = [&](const std::string& name, int runMs) {
-    return test::RunCommand(std::string(KV_ENGINE_PATH) + " " + KV_DEMO_DIR + " --headless --run-ms " +
-                            std::to_string(runMs) + " --events " + KV_SOURCE_DIR +
-                            "/tests/shell/demo_pad.events --config-dir " + (out / (name + "-config")) +
-                            " --save-dir " + (out / (name + "-save")) + " --dump-state " + (out / (name + ".json")));
-  };
+  const auto play = [&](const std::string& name, int runMs) { return PlayDemo(out, "demo_pad.events", name, runMs); };
   // The same events cut off in the closing credits, for the story's facts
   // (the return to the title starts the game's variables afresh).
   auto r = play("story", 140000);
@@ -372,12 +377,7 @@ TEST(Pad, PlaysTheDemoWithoutMouseOrKeys) {
 // the title's "Continue", and "Quit".
 TEST(Keyboard, PlaysTheDemoWithoutMouseOrPad) {
   test::TempDir out;
-  const auto play = [&](const std::string& name, int runMs) {
-    return test::RunCommand(std::string(KV_ENGINE_PATH) + " " + KV_DEMO_DIR + " --headless --run-ms " +
-                            std::to_string(runMs) + " --events " + KV_SOURCE_DIR +
-                            "/tests/shell/demo_keys.events --config-dir " + (out / (name + "-config")) +
-                            " --save-dir " + (out / (name + "-save")) + " --dump-state " + (out / (name + ".json")));
-  };
+  const auto play = [&](const std::string& name, int runMs) { return PlayDemo(out, "demo_keys.events", name, runMs); };
   // Just after the name entry: the first name speaks on the plate.
   auto r = play("name", 12300);
   ASSERT_EQ(r.exitCode, 0) << r.output;

@@ -67,6 +67,18 @@ void WriteMistakeGame(const TempDir& dir) {
   std::filesystem::create_directories(dir / "voice");
 }
 
+// Checks the game in dir: each finding, in order, holds the expected text,
+// and there are no others.
+void ExpectFindings(const TempDir& dir, const std::vector<std::string>& expected) {
+  tool::GameFiles game;
+  std::string error;
+  ASSERT_TRUE(tool::ReadGameFiles(dir.path(), game, error)) << error;
+  std::vector<std::string> found;
+  for (const CheckDiagnostic& d : tool::CheckGame(game)) found.push_back(tool::FormatDiagnostic(d));
+  ASSERT_EQ(found.size(), expected.size()) << ::testing::PrintToString(found);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(found[i].find(expected[i]), std::string::npos) << found[i];
+}
+
 TEST(Check, ReportsEachMistakeWithItsFileAndLine) {
   TempDir dir;
   WriteMistakeGame(dir);
@@ -169,16 +181,10 @@ TEST(Check, SpeakersNeedANameEntryAndAPlate) {
   WriteText(dir / "scripts/_config.txt", "TITLE:x\nNAME:1,Aoi,GGG\nNAME:2,Ren,GGG\nEND\n");
   WriteText(dir / "scripts/main.txt", ">Aoi\nHi.\n\\\n>Mina\nHello.\n\\\n>[$1]\nMe.\n\\\n");
   WriteText(dir / "pictures/np01.png", "");
-  tool::GameFiles game;
-  std::string error;
-  ASSERT_TRUE(tool::ReadGameFiles(dir.path(), game, error)) << error;
-  std::vector<std::string> found;
-  for (const CheckDiagnostic& d : tool::CheckGame(game)) found.push_back(tool::FormatDiagnostic(d));
-  ASSERT_EQ(found.size(), 2u) << ::testing::PrintToString(found);
-  EXPECT_NE(found[0].find("_config.txt:3:6: warning: no name plate picture \"np02\": speaker 2 shows no plate"),
-            std::string::npos) << found[0];
-  EXPECT_NE(found[1].find("main.txt:4:2: warning: the speaker \"Mina\" has no NAME entry in _config"),
-            std::string::npos) << found[1];
+  ExpectFindings(dir, {
+      "_config.txt:3:6: warning: no name plate picture \"np02\": speaker 2 shows no plate",
+      "main.txt:4:2: warning: the speaker \"Mina\" has no NAME entry in _config",
+  });
 }
 
 // A script larger than the engine's script buffer checks as an error and
@@ -208,21 +214,14 @@ TEST(Check, LimitsOfTheEngineAreErrors) {
             "*gra A" + longName + " 6\n"                   // 5
             "*call " + longScript + "\n"                   // 6
             "*stitle " + std::string(63, 't') + "\n");     // 7: fits
-  tool::GameFiles game;
-  std::string error;
-  ASSERT_TRUE(tool::ReadGameFiles(dir.path(), game, error)) << error;
-  std::vector<std::string> found;
-  for (const CheckDiagnostic& d : tool::CheckGame(game)) found.push_back(tool::FormatDiagnostic(d));
-  const std::vector<std::string> expected = {
+  ExpectFindings(dir, {
       "main.txt:2:74: error: the text is 64 bytes; a string slot holds at most 63",
       "main.txt:3:9: error: string slot 12 does not exist (slots 0 to 9)",
       "main.txt:4:72: error: the save title is 64 bytes; a save title holds at most 63",
       "main.txt:5:6: error: the picture name is 65 bytes; the engine reads at most 63",
       "main.txt:6:7: error: the script name is 30 bytes; the engine keeps at most 29",
       "main.txt:6:7: error: no script",
-  };
-  ASSERT_EQ(found.size(), expected.size()) << ::testing::PrintToString(found);
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(found[i].find(expected[i]), std::string::npos) << found[i];
+  });
 }
 
 // Assignments are read as the engine reads them: a byte that is no part of
@@ -237,20 +236,13 @@ TEST(Check, AssignmentsTheEngineWouldMisread) {
             "*calc V002=3;Q001=1\n"                   // 4
             "!V004=V001=2\n"                          // 5
             "*if (V001=1) !V005=V9\n");               // 6
-  tool::GameFiles game;
-  std::string error;
-  ASSERT_TRUE(tool::ReadGameFiles(dir.path(), game, error)) << error;
-  std::vector<std::string> found;
-  for (const CheckDiagnostic& d : tool::CheckGame(game)) found.push_back(tool::FormatDiagnostic(d));
-  const std::vector<std::string> expected = {
+  ExpectFindings(dir, {
       "main.txt:2:13: error: \"x\" is no part of an expression: the engine stores 0",
       "main.txt:3:2: error: the index of \"V\" takes exactly 3 digits",
       "main.txt:4:14: error: an assignment stores into V, S, G, P, E, F or T, not \"Q\"",
       "main.txt:5:11: warning: the expression ends at \"=\"; the rest of it is ignored",
       "main.txt:6:20: error: a malformed index in the expression",
-  };
-  ASSERT_EQ(found.size(), expected.size()) << ::testing::PrintToString(found);
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(found[i].find(expected[i]), std::string::npos) << found[i];
+  });
 }
 
 // Each command's arguments are compared with the shape its table row gives:
@@ -325,18 +317,11 @@ TEST(Check, ACommandWithoutItsOperandIsAMissingArgument) {
   TempDir dir;
   WriteText(dir / "scripts/_config.txt", "TITLE:x\nEND\n");
   WriteText(dir / "scripts/main.txt", "*gra\n*music\n*spr BAOI\n*if (V001=1) *shake 1,2,3,4\n");
-  tool::GameFiles game;
-  std::string error;
-  ASSERT_TRUE(tool::ReadGameFiles(dir.path(), game, error)) << error;
-  std::vector<std::string> found;
-  for (const CheckDiagnostic& d : tool::CheckGame(game)) found.push_back(tool::FormatDiagnostic(d));
-  const std::vector<std::string> expected = {
+  ExpectFindings(dir, {
       "main.txt:1:5: error: missing argument: *gra takes name [kind] [L|R]",
       "main.txt:2:7: error: missing argument: *music takes number",
       "main.txt:4:27: error: extra argument \"4\": *shake takes",
-  };
-  ASSERT_EQ(found.size(), expected.size()) << ::testing::PrintToString(found);
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(found[i].find(expected[i]), std::string::npos) << found[i];
+  });
 }
 
 TEST(Check, TheDemoChecksClean) {
