@@ -54,19 +54,25 @@ static bool DriverShowsWindows() {
 
 bool SdlSession::DisplayAvailable(std::string* error) {
   SetHints();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    DiagnosticF("sdl: no video (%s)", SDL_GetError());
-    *error = kNoDisplay;
-    return false;
-  }
-  if (!DriverShowsWindows()) {
+  // A display that is named but does not answer yet (a display server still
+  // starting, or too busy to accept at once) gets a few tries before the
+  // start is refused; with none named the refusal is immediate.
+  const bool displayNamed = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+  const int tries = displayNamed ? 10 : 1;
+  for (int attempt = 1;; ++attempt) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      DiagnosticF("sdl: no video (%s)", SDL_GetError());
+    } else if (DriverShowsWindows()) {
+      // The video stays up for Start, on the same display connection: a
+      // second connection could fail where the first did not and fall back.
+      return true;
+    }
     SDL_Quit();
-    *error = kNoDisplay;
-    return false;
+    if (attempt >= tries) break;
+    SDL_Delay(200);
   }
-  // The video stays up for Start, on the same display connection: a second
-  // connection could fail where the first did not and fall back again.
-  return true;
+  *error = kNoDisplay;
+  return false;
 }
 
 bool SdlSession::Start(std::string* error) {
